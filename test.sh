@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test build (AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs every test and each benchmark once on
+# small input. Extra arguments go to ctest, e.g. ./test.sh -R PieceTable
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+bash scripts/deps.sh
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+jobs=$(nproc)
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DKIV_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error "$@"
