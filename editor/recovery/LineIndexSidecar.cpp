@@ -1,0 +1,117 @@
+#include "editor/recovery/LineIndexSidecar.h"
+
+#include <cstring>
+#include <vector>
+
+#include "editor/util/Fnv1a.h"
+
+namespace editor {
+namespace {
+
+constexpr char kMagic[4] = {'Z', 'U', 'X', '1'};
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void put_u64(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// Little-endian reads over a record; every read checks the bytes left.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view data) : data_(data) {}
+
+  bool u32(std::uint32_t& value) { return read(value, 4); }
+  bool u64(std::uint64_t& value) { return read(value, 8); }
+  std::uint64_t remaining() const { return data_.size() - pos_; }
+  std::size_t position() const { return pos_; }
+
+ private:
+  template <typename T>
+  bool read(T& value, std::size_t bytes) {
+    if (remaining() < bytes) return false;
+    value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) value |= T(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
+    pos_ += bytes;
+    return true;
+  }
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+SidecarKey make_sidecar_key(const char* bytes, std::uint64_t size, std::uint64_t mtime) {
+  SidecarKey key{size, mtime, 0, 0};
+  if (bytes == nullptr || size == 0) return key;
+  const std::uint64_t n = std::min(size, kSidecarKeyHashBytes);
+  key.head_hash = fnv1a64(std::string_view(bytes, n));
+  key.tail_hash = fnv1a64(std::string_view(bytes + (size - n), n));
+  return key;
+}
+
+std::string serialize_index(const BufferLineIndex& index, const SidecarKey& key) {
+  std::string out(kMagic, sizeof kMagic);
+  put_u32(out, kSidecarVersion);
+  put_u64(out, key.size);
+  put_u64(out, key.mtime);
+  put_u64(out, key.head_hash);
+  put_u64(out, key.tail_hash);
+  put_u64(out, index.total_bytes());
+  put_u64(out, index.block_size());
+  put_u64(out, index.block_count());
+  put_u64(out, index.exact_original_newline_count());
+  for (std::uint64_t block = 0; block < index.block_count(); ++block) {
+    const std::vector<std::uint32_t> offsets = index.block_local_offsets(block);
+    put_u32(out, static_cast<std::uint32_t>(offsets.size()));
+    for (std::uint32_t offset : offsets) put_u32(out, offset);
+  }
+  put_u64(out, fnv1a64(out));
+  return out;
+}
+
+std::optional<BufferLineIndex> deserialize_index(std::string_view record, const SidecarKey& expected) {
+  if (record.size() < 4 || std::memcmp(record.data(), kMagic, 4) != 0) return std::nullopt;
+  Cursor cursor(record.substr(4));
+  std::uint32_t version = 0;
+  if (!cursor.u32(version) || version != kSidecarVersion) return std::nullopt;
+  SidecarKey stored;
+  if (!cursor.u64(stored.size) || !cursor.u64(stored.mtime) || !cursor.u64(stored.head_hash) ||
+      !cursor.u64(stored.tail_hash) || stored != expected) {
+    return std::nullopt;
+  }
+  std::uint64_t total = 0, block_size = 0, block_count = 0, newline_count = 0;
+  if (!cursor.u64(total) || !cursor.u64(block_size) || !cursor.u64(block_count) || !cursor.u64(newline_count)) {
+    return std::nullopt;
+  }
+  if (block_size == 0 && total != 0) return std::nullopt;
+  const std::uint64_t expected_blocks = block_size == 0 ? 0 : total / block_size + (total % block_size != 0);
+  if (block_count != expected_blocks || cursor.remaining() / 4 < block_count) return std::nullopt;
+
+  std::vector<std::vector<std::uint32_t>> blocks(block_count);
+  std::uint64_t newlines = 0;
+  for (auto& offsets : blocks) {
+    std::uint32_t n = 0;
+    if (!cursor.u32(n) || cursor.remaining() / 4 < n) return std::nullopt;
+    offsets.resize(n);
+    for (std::uint32_t& offset : offsets) {
+      cursor.u32(offset);
+      if (offset >= block_size) return std::nullopt;
+    }
+    newlines += n;
+  }
+  if (newlines != newline_count) return std::nullopt;
+  const std::size_t checksum_at = 4 + cursor.position();
+  std::uint64_t checksum = 0;
+  if (!cursor.u64(checksum) || cursor.remaining() != 0) return std::nullopt;
+  if (fnv1a64(record.substr(0, checksum_at)) != checksum) return std::nullopt;
+
+  BufferLineIndex index = BufferLineIndex::from_complete_blocks(total, block_size, blocks);
+  if (!index.is_complete()) return std::nullopt;
+  return index;
+}
+
+}  // namespace editor

@@ -1,0 +1,102 @@
+#include "editor/recovery/LineIndexSidecar.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/util/Fnv1a.h"
+
+namespace editor {
+namespace {
+
+BufferLineIndex complete_index(const std::string& text, std::uint64_t block_size) {
+  BufferLineIndex index;
+  index.begin_progressive(text.size(), block_size);
+  for (std::uint64_t block = 0; block < index.block_count(); ++block) {
+    index.ingest_block(block, scan_block(std::string_view(text).substr(block * block_size, block_size)));
+  }
+  return index;
+}
+
+TEST(LineIndexSidecar, KeyHashesOverlappingEnds) {
+  std::string bytes(100'000, 'x');
+  bytes[0] = 'a';
+  bytes[99'999] = 'z';
+  const auto key = make_sidecar_key(bytes.data(), bytes.size(), 7);
+  EXPECT_EQ(key.head_hash, fnv1a64(std::string_view(bytes).substr(0, 65'536)));
+  EXPECT_EQ(key.tail_hash, fnv1a64(std::string_view(bytes).substr(100'000 - 65'536)));
+  EXPECT_EQ(make_sidecar_key(nullptr, 5, 7), (SidecarKey{5, 7, 0, 0}));
+}
+
+TEST(LineIndexSidecar, RoundTripsACompleteIndex) {
+  const std::string text = "one\ntwo\n\nthree\nfour and more\nfive\n";
+  const auto key = make_sidecar_key(text.data(), text.size(), 123);
+  const auto original = complete_index(text, 8);
+  const std::string record = serialize_index(original, key);
+  auto restored = deserialize_index(record, key);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_TRUE(restored->is_complete());
+  EXPECT_EQ(restored->exact_original_newline_count(), 6u);
+  for (std::uint64_t block = 0; block < original.block_count(); ++block) {
+    EXPECT_EQ(restored->block_local_offsets(block), original.block_local_offsets(block)) << "block " << block;
+  }
+
+  BufferLineIndex empty;
+  empty.begin_progressive(0, kDefaultIndexBlockSize);
+  const SidecarKey empty_key{0, 1, 0, 0};
+  const std::string empty_record = serialize_index(empty, empty_key);
+  EXPECT_EQ(empty_record.size(), 72u + 8u);
+  ASSERT_TRUE(deserialize_index(empty_record, empty_key).has_value());
+  EXPECT_TRUE(deserialize_index(empty_record, empty_key)->is_complete());
+}
+
+TEST(LineIndexSidecar, RefusesAnyDamage) {
+  const std::string text = "a\nbb\nccc\ndddd\n";
+  const auto key = make_sidecar_key(text.data(), text.size(), 99);
+  const std::string record = serialize_index(complete_index(text, 4), key);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    std::string flipped = record;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x01);
+    EXPECT_FALSE(deserialize_index(flipped, key).has_value()) << "flipped byte " << i;
+  }
+  EXPECT_FALSE(deserialize_index(record + '\0', key).has_value());
+  EXPECT_FALSE(deserialize_index(record.substr(0, record.size() - 1), key).has_value());
+  SidecarKey other_time = key;
+  other_time.mtime = 100;
+  EXPECT_FALSE(deserialize_index(record, other_time).has_value());
+}
+
+TEST(LineIndexSidecar, RefusesAnInconsistentNewlineCountEvenWithAValidChecksum) {
+  const std::string text = "a\nb\n";
+  const auto key = make_sidecar_key(text.data(), text.size(), 1);
+  std::string record = serialize_index(complete_index(text, 1024), key);
+  record.resize(record.size() - 8);
+  record[64] = 3;  // claims three newlines where the blocks hold two
+  std::string checksum;
+  const std::uint64_t sum = fnv1a64(record);
+  for (int i = 0; i < 8; ++i) checksum.push_back(static_cast<char>((sum >> (8 * i)) & 0xff));
+  EXPECT_FALSE(deserialize_index(record + checksum, key).has_value());
+}
+
+TEST(LineIndexSidecar, ReaderSurvivesRandomMutations) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string(i % 17, 'x') + "\n";
+  const auto key = make_sidecar_key(text.data(), text.size(), 5);
+  const std::string record = serialize_index(complete_index(text, 256), key);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5000; ++round) {
+    std::string mutated = record;
+    for (int e = 1 + static_cast<int>(rng() % 3); e > 0 && mutated.size() > 40; --e) {
+      const std::size_t at = 40 + rng() % (mutated.size() - 40);  // past the key, so the parser goes on
+      if (rng() % 4 == 0) {
+        mutated.resize(at);
+      } else {
+        mutated[at] = static_cast<char>(rng());
+      }
+    }
+    EXPECT_FALSE(deserialize_index(mutated, key).has_value() && mutated != record) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace editor
