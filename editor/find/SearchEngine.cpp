@@ -1,0 +1,263 @@
+#include "editor/find/SearchEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "editor/find/LineRegex.h"
+#include "editor/find/LiteralMatcher.h"
+
+namespace editor {
+
+namespace {
+
+// A literal scan cuts long chunks into slices of this size, so cancellation
+// is asked at least this often.
+constexpr std::uint64_t kSliceBytes = 1'048'576;
+// Regular expressions read the document in blocks of whole lines of about
+// this size; a longer line is read alone.
+constexpr std::uint64_t kLineBlockBytes = 1'048'576;
+// Step of the backward search for the start of a line.
+constexpr std::uint64_t kBackScanBytes = 65'536;
+
+constexpr std::uint64_t kStop = std::numeric_limits<std::uint64_t>::max();
+
+bool whole_word_in_table(const PieceTable& table, std::uint64_t start, std::uint64_t end) {
+  if (start > 0 && is_word_byte(static_cast<unsigned char>(table.at(start - 1)))) return false;
+  if (end < table.size() && is_word_byte(static_cast<unsigned char>(table.at(end)))) return false;
+  return true;
+}
+
+// Reports, in ascending order, every position p >= from with p + n <= end
+// where `matcher` matches, walking the table's chunks with the last n - 1
+// bytes of the text before each slice carried over, so a match that spans
+// slices is found once, in the slice where it ends. `visit(p)` returns the
+// smallest position to report next (greater than p), or kStop. `keep_going()`
+// is asked before each slice.
+template <class Visit, class KeepGoing>
+void scan_literal(const PieceTable& table, const LiteralMatcher& matcher, std::uint64_t from,
+                  std::uint64_t end, Visit&& visit, KeepGoing&& keep_going) {
+  const std::size_t keep = matcher.size() - 1;
+  std::string carry;
+  std::string boundary;
+  carry.reserve(keep);
+  boundary.reserve(2 * keep);
+  std::uint64_t slice_start = from;
+  std::uint64_t next = from;
+  table.for_each_chunk(from, end - from, [&](std::string_view chunk) {
+    while (!chunk.empty()) {
+      if (!keep_going()) return false;
+      const std::string_view slice = chunk.substr(0, kSliceBytes);
+      chunk.remove_prefix(slice.size());
+      if (!carry.empty() && next < slice_start) {
+        // Matches that start in the carry and end in this slice.
+        boundary.assign(carry);
+        boundary.append(slice.substr(0, std::min(slice.size(), keep)));
+        const std::uint64_t base = slice_start - carry.size();
+        std::size_t p = matcher.find_in(boundary, next > base ? next - base : 0);
+        while (p != LiteralMatcher::npos && p < carry.size()) {
+          next = visit(base + p);
+          if (next == kStop) return false;
+          if (next >= slice_start) break;
+          p = matcher.find_in(boundary, next - base);
+        }
+      }
+      if (next < slice_start + slice.size()) {
+        std::size_t p = matcher.find_in(slice, next > slice_start ? next - slice_start : 0);
+        while (p != LiteralMatcher::npos) {
+          next = visit(slice_start + p);
+          if (next == kStop) return false;
+          if (next - slice_start >= slice.size()) break;
+          p = matcher.find_in(slice, next - slice_start);
+        }
+      }
+      if (slice.size() >= keep) {
+        carry.assign(slice.substr(slice.size() - keep));
+      } else {
+        carry.append(slice);
+        if (carry.size() > keep) carry.erase(0, carry.size() - keep);
+      }
+      slice_start += slice.size();
+    }
+    return true;
+  });
+}
+
+// Offset just past the first LF at or after `from`, or the size.
+std::uint64_t line_end_after(const PieceTable& table, std::uint64_t from) {
+  std::uint64_t result = table.size();
+  std::uint64_t chunk_start = from;
+  table.for_each_chunk(from, table.size() - from, [&](std::string_view chunk) {
+    if (const void* lf = std::memchr(chunk.data(), '\n', chunk.size())) {
+      result = chunk_start + static_cast<std::uint64_t>(static_cast<const char*>(lf) - chunk.data()) + 1;
+      return false;
+    }
+    chunk_start += chunk.size();
+    return true;
+  });
+  return result;
+}
+
+// Offset of the first byte of the line holding `offset`. Reads the table
+// itself rather than its line index, which may still be an estimate.
+std::uint64_t line_start_before(const PieceTable& table, std::uint64_t offset) {
+  std::uint64_t end = offset;
+  while (end > 0) {
+    const std::uint64_t begin = end > kBackScanBytes ? end - kBackScanBytes : 0;
+    const std::string bytes = table.substr(begin, end - begin);
+    if (const void* lf = memrchr(bytes.data(), '\n', bytes.size())) {
+      return begin + static_cast<std::uint64_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+    }
+    end = begin;
+  }
+  return 0;
+}
+
+// Matches every line from the one holding `from` to the last, as LineRegex
+// describes, starting at `from` on the first. `before_line()` is asked before
+// each line and stops the walk when false; `on_match` likewise after each
+// non-empty match. Lines are read in blocks, each with one byte of context
+// on either side.
+template <class BeforeLine, class OnMatch>
+void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint64_t from,
+                      BeforeLine&& before_line, OnMatch&& on_match) {
+  const std::uint64_t size = table.size();
+  std::uint64_t line_begin = line_start_before(table, from);
+  // Matches the line [begin, end) of `bytes`, whose first byte lies at
+  // document offset `base`; false once the walk is to stop.
+  auto match_line = [&](std::string_view bytes, std::uint64_t base, std::size_t begin, std::size_t end) {
+    if (!before_line()) return false;
+    const std::size_t context_begin = begin > 0 ? begin - 1 : 0;
+    const std::size_t context_end = std::min(end + 1, bytes.size());
+    const std::string_view context = bytes.substr(context_begin, context_end - context_begin);
+    const std::uint64_t line_offset = base + begin;
+    std::size_t start = begin - context_begin;
+    if (from > line_offset) start += static_cast<std::size_t>(from - line_offset);
+    while (start <= end - context_begin) {
+      const auto match = regex.next_match(context, begin - context_begin, end - context_begin, start);
+      if (!match) break;
+      const std::uint64_t shift = base + context_begin;
+      if (!on_match(SearchMatch{match->start + shift, match->end + shift})) return false;
+      start = static_cast<std::size_t>(match->end);
+    }
+    return true;
+  };
+  while (line_begin < size) {
+    const std::uint64_t block_begin = line_begin > 0 ? line_begin - 1 : 0;
+    const std::string block = table.substr(block_begin, kLineBlockBytes);
+    const bool block_reaches_end = block_begin + block.size() >= size;
+    std::size_t pos = static_cast<std::size_t>(line_begin - block_begin);
+    const std::size_t first_line = pos;
+    while (pos < block.size()) {
+      const void* lf = std::memchr(block.data() + pos, '\n', block.size() - pos);
+      std::size_t line_end = block.size();
+      if (lf) line_end = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+      // The line and the byte after it must both be in the block.
+      if (!block_reaches_end && line_end >= block.size()) break;
+      if (!match_line(block, block_begin, pos, line_end)) return;
+      pos = line_end;
+    }
+    if (pos == first_line) {
+      // A line longer than a block: read it alone.
+      const std::uint64_t line_end = line_end_after(table, line_begin);
+      const std::uint64_t context_end = std::min(line_end + 1, size);
+      const std::string line = table.substr(block_begin, context_end - block_begin);
+      const auto begin = static_cast<std::size_t>(line_begin - block_begin);
+      if (!match_line(line, block_begin, begin, begin + static_cast<std::size_t>(line_end - line_begin))) return;
+      line_begin = line_end;
+    } else {
+      line_begin = block_begin + pos;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> SearchEngine::regex_error(std::string_view pattern, SearchOptions options) {
+  if (!options.regex) return std::nullopt;
+  const LineRegex regex(pattern, options.case_sensitive);
+  if (regex.ok()) return std::nullopt;
+  return regex.error();
+}
+
+std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std::string_view pattern,
+                                                   std::uint64_t from, SearchOptions options) {
+  const std::uint64_t size = table.size();
+  if (pattern.empty() || from >= size) return std::nullopt;
+  std::optional<SearchMatch> result;
+  if (options.regex) {
+    const LineRegex regex(pattern, options.case_sensitive);
+    if (!regex.ok()) return std::nullopt;
+    walk_regex_lines(
+        table, regex, from, [] { return true; },
+        [&](const SearchMatch& match) {
+          result = match;
+          return false;
+        });
+    return result;
+  }
+  const LiteralMatcher matcher(pattern, options.case_sensitive);
+  const std::uint64_t n = pattern.size();
+  scan_literal(
+      table, matcher, from, size,
+      [&](std::uint64_t p) {
+        if (options.whole_word && !whole_word_in_table(table, p, p + n)) return p + 1;
+        result = SearchMatch{p, p + n};
+        return kStop;
+      },
+      [] { return true; });
+  return result;
+}
+
+std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::string_view pattern,
+                                                SearchOptions options, const CancelPredicate& cancel) {
+  std::vector<SearchMatch> matches;
+  if (pattern.empty() || table.empty()) return matches;
+  auto cancelled = [&cancel] { return cancel && cancel(); };
+  if (options.regex) {
+    const LineRegex regex(pattern, options.case_sensitive);
+    if (!regex.ok()) return matches;
+    walk_regex_lines(
+        table, regex, 0, [&] { return !cancelled(); },
+        [&](const SearchMatch& match) {
+          matches.push_back(match);
+          return !cancelled();
+        });
+    return matches;
+  }
+  if (cancelled()) return matches;
+  const LiteralMatcher matcher(pattern, options.case_sensitive);
+  const std::uint64_t n = pattern.size();
+  scan_literal(
+      table, matcher, 0, table.size(),
+      [&](std::uint64_t p) {
+        if (options.whole_word && !whole_word_in_table(table, p, p + n)) return p + 1;
+        matches.push_back({p, p + n});
+        return cancelled() ? kStop : p + n;
+      },
+      [&] { return !cancelled(); });
+  return matches;
+}
+
+std::vector<SearchMatch> SearchEngine::find_all_in_range(const PieceTable& table, std::string_view pattern,
+                                                         std::uint64_t from, std::uint64_t to,
+                                                         SearchOptions options) {
+  std::vector<SearchMatch> matches;
+  const std::uint64_t size = table.size();
+  if (pattern.empty() || from >= to || from >= size) return matches;
+  to = std::min(to, size);
+  const std::uint64_t n = pattern.size();
+  const std::uint64_t end = std::min(size, to + n - 1);
+  const LiteralMatcher matcher(pattern, options.case_sensitive);
+  scan_literal(
+      table, matcher, from, end,
+      [&](std::uint64_t p) {
+        if (p >= to) return kStop;
+        if (!options.whole_word || whole_word_in_table(table, p, p + n)) matches.push_back({p, p + n});
+        return p + 1;
+      },
+      [] { return true; });
+  return matches;
+}
+
+}  // namespace editor

@@ -1,0 +1,57 @@
+// In-document search over a piece table, without copying the document:
+// literal patterns stream the table's chunks, regular expressions read one
+// line at a time (see LineRegex for `^`, `$` and line breaks). The editor
+// tab's find bar, match highlighting and next/previous-occurrence commands
+// call it.
+//
+//   auto next = SearchEngine::find_next(table, "needle", caret, options);
+//   auto visible = SearchEngine::find_all_in_range(table, "needle", top, bottom, options);
+//
+// Offsets are document byte offsets; lists are ascending by start. An empty
+// pattern, a regular expression that does not compile or a start past the end
+// give nothing. Stateless; called on the thread that owns the table.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/find/SearchOptions.h"
+#include "editor/text/PieceTable.h"
+
+namespace editor {
+
+class SearchEngine {
+ public:
+  // Asked while find_all runs; true stops it with the matches found so far.
+  using CancelPredicate = std::function<bool()>;
+
+  // RE2's error text when `options.regex` is set and `pattern` does not
+  // compile; nothing otherwise.
+  static std::optional<std::string> regex_error(std::string_view pattern, SearchOptions options);
+
+  // The first match starting at or after `from`. Forward only; never wraps.
+  static std::optional<SearchMatch> find_next(const PieceTable& table, std::string_view pattern,
+                                              std::uint64_t from, SearchOptions options);
+
+  // Every match, not overlapping. `cancel` (may be empty) is asked before the
+  // search, after every match, and between 1 MiB slices of the text (literal)
+  // or before every line (regular expression); when it answers true the
+  // matches found so far come back. No cap on the count: the size mode's cap
+  // belongs to the caller, which can enforce it through `cancel`.
+  static std::vector<SearchMatch> find_all(const PieceTable& table, std::string_view pattern,
+                                           SearchOptions options, const CancelPredicate& cancel = {});
+
+  // Literal matches (the `regex` flag is not consulted) that start in
+  // [from, to), overlapping ones included: aa in aaaa gives [0,2) [1,3) [2,4).
+  // A match starting before `to` is reported whole. Whole-word tests see the
+  // bytes outside the range.
+  static std::vector<SearchMatch> find_all_in_range(const PieceTable& table, std::string_view pattern,
+                                                    std::uint64_t from, std::uint64_t to,
+                                                    SearchOptions options);
+};
+
+}  // namespace editor

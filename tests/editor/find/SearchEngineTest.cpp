@@ -1,0 +1,226 @@
+#include "editor/find/SearchEngine.h"
+
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChoppedTable.h"
+#include "editor/find/TextQuery.h"
+
+namespace editor {
+namespace {
+
+using Matches = std::vector<SearchMatch>;
+
+constexpr SearchOptions kExact{.case_sensitive = true};
+constexpr SearchOptions kFolding{.case_sensitive = false};
+constexpr SearchOptions kExactWords{.case_sensitive = true, .whole_word = true};
+constexpr SearchOptions kRegex{.case_sensitive = true, .regex = true};
+
+std::string describe(const Matches& matches) {
+  std::string out;
+  for (const SearchMatch& m : matches) out += "[" + std::to_string(m.start) + "," + std::to_string(m.end) + ") ";
+  return out.empty() ? "none" : out;
+}
+
+// Every match find_next reports when stepped from each match's end.
+Matches by_find_next(const PieceTable& table, std::string_view pattern, SearchOptions options) {
+  Matches matches;
+  std::uint64_t from = 0;
+  while (auto match = SearchEngine::find_next(table, pattern, from, options)) {
+    matches.push_back(*match);
+    from = match->end;
+  }
+  return matches;
+}
+
+TEST(SearchEngine, LiteralMatchesAcrossChunkBoundaries) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string pattern;
+    SearchOptions options;
+    Matches expected;
+  };
+  const std::string greeting = "ПРИВЕТ и привет, Привет";
+  const Case cases[] = {
+      {"two bytes", "xxabxabxxxab", "ab", kExact, {{2, 4}, {5, 7}, {10, 12}}},
+      {"one byte", "a.b.c.d", ".", kExact, {{1, 2}, {3, 4}, {5, 6}}},
+      {"folding from a non-ASCII letter", greeting, "пРиВеТ", kFolding,
+       {{0, 12}, {16, 28}, {30, 42}}},
+      {"folding ASCII", "Needle nEEDLE", "needle", kFolding, {{0, 6}, {7, 13}}},
+      {"whole words", "cat concat cat_x caté (cat)", "cat", kExactWords, {{0, 3}, {24, 27}}},
+      {"longer than the text", "ab", "abc", kExact, {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {1, 2, 3, 5, 64}) {
+      const PieceTable table = kiv_test::chopped_table(c.text, piece);
+      ASSERT_EQ(table.substr(0, table.size()), c.text);
+      const Matches all = SearchEngine::find_all(table, c.pattern, c.options);
+      EXPECT_EQ(all, c.expected) << c.name << ", pieces of " << piece << ": got " << describe(all);
+      EXPECT_EQ(by_find_next(table, c.pattern, c.options), c.expected) << c.name << ", pieces of " << piece;
+      const Matches in_range = SearchEngine::find_all_in_range(table, c.pattern, 0, table.size(), c.options);
+      EXPECT_EQ(in_range, c.expected) << c.name << ", pieces of " << piece << ": got " << describe(in_range);
+    }
+  }
+}
+
+TEST(SearchEngine, LongChunksAreSearchedInSlicesWithoutLosingMatches) {
+  // One owned piece of 3 MiB: the scan cuts it into 1 MiB slices.
+  std::string text(3 * 1'048'576, 'e');
+  text.replace(1'048'576 - 3, 6, "needle");
+  text.replace(2 * 1'048'576 - 1, 6, "NEEDLE");
+  const PieceTable table{std::string(text)};
+  ASSERT_EQ(kiv_test::chunk_count(table), 1u);
+  EXPECT_EQ(SearchEngine::find_all(table, "needle", kFolding),
+            (Matches{{1'048'573, 1'048'579}, {2'097'151, 2'097'157}}));
+  EXPECT_EQ(SearchEngine::find_next(table, "NEEDLE", 0, kExact), (SearchMatch{2'097'151, 2'097'157}));
+}
+
+TEST(SearchEngine, EmptyPatternFindsNothing) {
+  const PieceTable table{std::string("abc")};
+  for (const SearchOptions options : {kExact, kFolding, kExactWords, kRegex}) {
+    EXPECT_FALSE(SearchEngine::find_next(table, "", 0, options));
+    EXPECT_TRUE(SearchEngine::find_all(table, "", options).empty());
+    EXPECT_TRUE(SearchEngine::find_all_in_range(table, "", 0, 3, options).empty());
+  }
+  EXPECT_FALSE(SearchEngine::find_next(table, "a", 3, kExact));
+  EXPECT_FALSE(SearchEngine::find_next(PieceTable(), "a", 0, kExact));
+}
+
+TEST(SearchEngine, RangeSearchOverlapsWhereFindAllDoesNot) {
+  const PieceTable table = kiv_test::chopped_table("aaaa", 1);
+  EXPECT_EQ(SearchEngine::find_all_in_range(table, "aa", 0, 4, kExact), (Matches{{0, 2}, {1, 3}, {2, 4}}));
+  EXPECT_EQ(SearchEngine::find_all(table, "aa", kExact), (Matches{{0, 2}, {2, 4}}));
+
+  const PieceTable words = kiv_test::chopped_table("xxabcxx concat", 2);
+  // A match that starts before `to` is reported whole; one starting at `to` is not.
+  EXPECT_EQ(SearchEngine::find_all_in_range(words, "abc", 0, 3, kExact), (Matches{{2, 5}}));
+  EXPECT_TRUE(SearchEngine::find_all_in_range(words, "abc", 0, 2, kExact).empty());
+  EXPECT_TRUE(SearchEngine::find_all_in_range(words, "abc", 3, 99, kExact).empty());
+  // The whole-word test looks outside the range: "cat" of "concat" stays rejected.
+  EXPECT_TRUE(SearchEngine::find_all_in_range(words, "cat", 11, 14, kExactWords).empty());
+  EXPECT_EQ(SearchEngine::find_all_in_range(words, "cat", 11, 14, kExact), (Matches{{11, 14}}));
+  // The regex flag is not consulted.
+  EXPECT_EQ(SearchEngine::find_all_in_range(words, "a.c", 0, 14, kRegex), Matches{});
+}
+
+TEST(SearchEngine, CancelReturnsThePartialListAndNothingCapsTheCount) {
+  const std::string text(150'000, 'a');
+  const PieceTable table{std::string(text)};
+  // More hits than the largest size-mode cap: the engine keeps them all.
+  EXPECT_EQ(SearchEngine::find_all(table, "a", kExact).size(), 150'000u);
+
+  for (const SearchOptions options : {kExact, kRegex}) {
+    int asked = 0;
+    const Matches partial = SearchEngine::find_all(table, "aa", options, [&asked] { return ++asked > 5; });
+    ASSERT_FALSE(partial.empty()) << "regex " << options.regex;
+    EXPECT_LT(partial.size(), 75'000u) << "regex " << options.regex;
+    for (std::size_t i = 0; i < partial.size(); ++i) {
+      EXPECT_EQ(partial[i], (SearchMatch{2 * i, 2 * i + 2}));
+    }
+    EXPECT_TRUE(SearchEngine::find_all(table, "aa", options, [] { return true; }).empty());
+  }
+}
+
+TEST(SearchEngine, RegexLinesAndAnchors) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    Matches expected;
+  };
+  const Case cases[] = {
+      {"a\nb", "a$", {{0, 1}}},             // `$` matches before a line's LF
+      {"b\na", "a$", {{2, 3}}},
+      {"a\nb", "^b", {{2, 3}}},
+      {"a\nb", "a\\n", {{0, 2}}},           // the LF itself can be matched
+      {"a\nb", "\\n$", {}},                 // ... but `$` after it sees the next line
+      {"a\n\nb", "\\n$", {{1, 2}}},
+      {"a\nb", "a.b", {}},                  // '.' never matches LF
+      {"abc", "x*", {}},                    // empty matches are skipped
+      {"xx", "x*", {{0, 2}}},
+      {"a\nb", "\\Ab", {}},               // `\A` and `\z` stay the ends of the whole text
+      {"a\na", "a\\z", {{2, 3}}},
+      {"foo bar\nfoo", "^foo", {{0, 3}, {8, 11}}},
+      {"line\n", "^$", {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {1, 64}) {
+      const PieceTable table = kiv_test::chopped_table(c.text, piece);
+      const Matches all = SearchEngine::find_all(table, c.pattern, kRegex);
+      EXPECT_EQ(all, c.expected) << "/" << c.pattern << "/ pieces of " << piece << ": got " << describe(all);
+      EXPECT_EQ(by_find_next(table, c.pattern, kRegex), c.expected) << "/" << c.pattern << "/ by find_next";
+    }
+    const Matches plain = TextQuery(c.pattern, kRegex).find_all(c.text);
+    EXPECT_EQ(plain, c.expected) << "/" << c.pattern << "/ as a text query: got " << describe(plain);
+  }
+}
+
+TEST(SearchEngine, RegexFindNextStartsInsideALine) {
+  const PieceTable table = kiv_test::chopped_table("foo foo\nfoo", 2);
+  EXPECT_EQ(SearchEngine::find_next(table, "foo", 1, kRegex), (SearchMatch{4, 7}));
+  // The line is judged whole: the second foo is not at a line start.
+  EXPECT_EQ(SearchEngine::find_next(table, "^foo", 1, kRegex), (SearchMatch{8, 11}));
+  EXPECT_FALSE(SearchEngine::find_next(table, "^foo", 9, kRegex));
+  EXPECT_EQ(SearchEngine::find_next(table, "FOO", 0, SearchOptions{.regex = true}), (SearchMatch{0, 3}));
+}
+
+TEST(SearchEngine, RegexReadsLinesAcrossBlocks) {
+  // Lines around the 1 MiB block border, and one line longer than a block.
+  std::string text(1'048'570, 'x');
+  text += "\nhit\n";
+  text += std::string(2'500'000, 'y') + "hit\nhit";
+  const PieceTable table{std::string(text)};
+  const Matches all = SearchEngine::find_all(table, "^hit$|yhit", kRegex);
+  EXPECT_EQ(all, (Matches{{1'048'571, 1'048'574}, {3'548'574, 3'548'578}, {3'548'579, 3'548'582}}))
+      << describe(all);
+  EXPECT_EQ(all, TextQuery("^hit$|yhit", kRegex).find_all(text));
+}
+
+TEST(SearchEngine, RegexErrorIsRe2sTextAboutThePatternAsWritten) {
+  RE2::Options quiet;
+  quiet.set_log_errors(false);
+  for (const char* pattern : {"(abc", "a)", "x**", "[z-a]"}) {
+    const auto error = SearchEngine::regex_error(pattern, kRegex);
+    ASSERT_TRUE(error) << pattern;
+    EXPECT_EQ(*error, RE2(pattern, quiet).error()) << pattern;
+    EXPECT_TRUE(SearchEngine::find_all(PieceTable(std::string("abc")), pattern, kRegex).empty());
+    EXPECT_FALSE(TextQuery(pattern, kRegex).is_valid());
+  }
+  std::string huge;
+  for (int i = 0; i < 5; ++i) huge += "\\pL{1000}";
+  const auto too_large = SearchEngine::regex_error(huge, kRegex);
+  ASSERT_TRUE(too_large);
+  EXPECT_NE(too_large->find("too large"), std::string::npos) << *too_large;
+  EXPECT_FALSE(SearchEngine::regex_error("(abc", kExact));
+  EXPECT_FALSE(SearchEngine::regex_error("a(b)c$", kRegex));
+}
+
+TEST(SearchEngine, SearchesAMappedFileWhileItsLineIndexIsIncomplete) {
+  const auto folder = std::filesystem::temp_directory_path() / ("kiv_find_mapped_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = (folder / "big.txt").string();
+  std::string text;
+  for (int i = 0; i < 200'000; ++i) text += "line " + std::to_string(i) + " of filler text\n";
+  const std::uint64_t target = text.size();
+  text += "the needle\n";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  PieceTable table;
+  ASSERT_TRUE(table.load_from_file(path, kMapThreshold));
+  ASSERT_TRUE(table.progressive()) << "the file should be large enough to be indexed in the background";
+  EXPECT_EQ(SearchEngine::find_next(table, "^the needle$", 0, kRegex), (SearchMatch{target, target + 10}));
+  EXPECT_EQ(SearchEngine::find_next(table, "needle", target - 50, kRegex), (SearchMatch{target + 4, target + 10}));
+  EXPECT_EQ(SearchEngine::find_all(table, "NEEDLE", kFolding), (Matches{{target + 4, target + 10}}));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace editor

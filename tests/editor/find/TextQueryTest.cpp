@@ -1,0 +1,127 @@
+#include "editor/find/TextQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace editor {
+namespace {
+
+using Matches = std::vector<SearchMatch>;
+
+constexpr SearchOptions kExact{.case_sensitive = true};
+constexpr SearchOptions kFolding{.case_sensitive = false};
+constexpr SearchOptions kFoldingWords{.case_sensitive = false, .whole_word = true};
+constexpr SearchOptions kRegex{.case_sensitive = true, .regex = true};
+
+TEST(TextQuery, ValidityAndMatchShape) {
+  struct Case {
+    const char* pattern;
+    SearchOptions options;
+    bool valid;
+    std::uint64_t max_newlines;
+    std::uint64_t match_bytes;
+  };
+  const Case cases[] = {
+      {"", kExact, false, 0, 0},
+      {"", kRegex, false, 0, 0},
+      {"needle", kFolding, true, 0, 6},
+      {"a\r\nb", kExact, true, 1, 4},    // CR LF counts as one line break
+      {"a\rb\nc\r", kExact, true, 3, 6}, // lone CRs count too
+      {"a\\nb", kRegex, true, 0, 0},     // a regular expression never runs past its line
+      {"(a", kRegex, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TextQuery query(c.pattern, c.options);
+    EXPECT_EQ(query.is_valid(), c.valid) << "\"" << c.pattern << "\"";
+    EXPECT_EQ(query.max_newlines(), c.max_newlines) << "\"" << c.pattern << "\"";
+    EXPECT_EQ(query.match_bytes(), c.match_bytes) << "\"" << c.pattern << "\"";
+  }
+}
+
+TEST(TextQuery, FindsLiteralsFromAStart) {
+  const std::string text = "Cat cat concat CAT_x cat";
+  const TextQuery words("cat", kFoldingWords);
+  EXPECT_EQ(words.find_all(text), (Matches{{0, 3}, {4, 7}, {21, 24}}));
+  EXPECT_EQ(words.find_all_from(text, 1), (Matches{{4, 7}, {21, 24}}));
+  EXPECT_EQ(words.find_all_from(text, 24), Matches{});
+  EXPECT_EQ(words.find_all_from(text, 25), Matches{});
+  EXPECT_EQ(TextQuery("aa", kExact).find_all("aaaaa"), (Matches{{0, 2}, {2, 4}}));
+  EXPECT_EQ(TextQuery("", kExact).find_all(text), Matches{});
+}
+
+TEST(TextQuery, RegexFromAStartSeesTheWholeLine) {
+  const std::string text = "foo foo\nfoo";
+  const TextQuery anchored("^foo", kRegex);
+  EXPECT_EQ(anchored.find_all_from(text, 1), (Matches{{8, 11}}));
+  const TextQuery bounded("\\bfoo", kRegex);
+  EXPECT_EQ(bounded.find_all_from(text, 1), (Matches{{4, 7}, {8, 11}}));
+  EXPECT_EQ(TextQuery("o*", kRegex).find_all_from(text, 2), (Matches{{2, 3}, {5, 7}, {9, 11}}));
+  EXPECT_EQ(TextQuery("(a", kRegex).find_all(text), Matches{});
+}
+
+TEST(TextQuery, RawPrefilterRulesOutOnlyCertainMisses) {
+  struct Case {
+    const char* pattern;
+    SearchOptions options;
+    const char* bytes;
+    bool can_match;
+  };
+  const Case cases[] = {
+      {"needle", kExact, "a needle here", true},
+      {"needle", kExact, "a NEEDLE here", false},
+      {"needle", kFolding, "a NeEdLe here", true},
+      {"needle", kFolding, "a needl", false},
+      {"abc", kExact, "ab", false},
+      {"cat", kFoldingWords, "concat", true},        // whole words are not judged on raw bytes
+      {"é", kExact, "plain ascii", true},            // non-ASCII: raw bytes may be another encoding
+      {"a\nb", kExact, "nothing alike", true},       // line breaks: raw bytes may hold CR LF
+      {"zzz", kRegex, "abc", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextQuery(c.pattern, c.options).can_match_raw(c.bytes), c.can_match)
+        << "\"" << c.pattern << "\" over \"" << c.bytes << "\"";
+  }
+}
+
+TEST(TextQuery, MovedFromQueryIsEmpty) {
+  TextQuery query("x", kExact);
+  TextQuery other = std::move(query);
+  EXPECT_TRUE(other.is_valid());
+  EXPECT_FALSE(query.is_valid());  // NOLINT(bugprone-use-after-move): the moved-from state is the contract
+  EXPECT_EQ(query.find_all("xx"), Matches{});
+  EXPECT_TRUE(query.can_match_raw("abc"));
+}
+
+// Find in files shares one query among its workers. Run under ASan in CI and
+// by hand under ThreadSanitizer.
+TEST(TextQuery, OneQueryServesManyThreadsAtOnce) {
+  std::string text;
+  for (int i = 0; i < 2'000; ++i) text += "line " + std::to_string(i) + ": Needle and needle_x\n";
+  const TextQuery literal("needle", kFoldingWords);
+  const TextQuery regex("^line \\d*7:|needle_\\w$", kRegex);
+  const Matches literal_expected = literal.find_all(text);
+  const Matches regex_expected = regex.find_all(text);
+  ASSERT_EQ(literal_expected.size(), 2'000u);
+  ASSERT_EQ(regex_expected.size(), 2'200u);
+
+  constexpr int kThreads = 8;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        if (literal.find_all(text) != literal_expected) ++failures[t];
+        if (regex.find_all(text) != regex_expected) ++failures[t];
+        if (!literal.can_match_raw(text)) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace editor
