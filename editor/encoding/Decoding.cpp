@@ -6,28 +6,22 @@
 
 #include "editor/encoding/Detection.h"
 #include "editor/encoding/SingleByteTables.h"
+#include "editor/encoding/Words.h"
 
 namespace editor::encoding {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Little-endian load independent of the host; compiles to one load.
-inline std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
+using detail::kHighBits;
+using detail::load_le64;
 
 inline unsigned unit_at(const unsigned char* p, bool little) {
   return little ? (p[0] | (unsigned(p[1]) << 8)) : ((unsigned(p[0]) << 8) | p[1]);
 }
 
 // Writes the low byte of each 16-bit lane of `lanes` (four lanes) to `out`.
-inline void narrow_four(std::uint64_t lanes, char* out) {
+inline std::uint64_t narrow_four(std::uint64_t lanes) {
   lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFull;
-  lanes = (lanes | (lanes >> 16)) & 0x00000000FFFFFFFFull;
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(lanes >> (8 * i));
+  return (lanes | (lanes >> 16)) & 0x00000000FFFFFFFFull;
 }
 
 inline char* put_utf8(std::uint32_t cp, char* out) {
@@ -65,8 +59,7 @@ const char* walk_utf16(std::string_view payload, bool little, char* out, bool* o
       if (((first | second) & ascii_mask) == 0) {
         if (out) {
           const int shift = little ? 0 : 8;
-          narrow_four(first >> shift, out);
-          narrow_four(second >> shift, out + 4);
+          detail::store_le64(out, narrow_four(first >> shift) | (narrow_four(second >> shift) << 32));
           out += 8;
         }
         p += 16;
@@ -132,27 +125,36 @@ const Utf8Forms& forms_for(TextEncoding encoding) {
 void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = begin + bytes.size();
+  // Whole words of ASCII are copied as they are; any other word goes through
+  // the forms table byte by byte without a branch per byte.
+  const auto* words_end = begin + bytes.size() / 8 * 8;
   std::size_t total = 0;
-  for (const auto* p = begin; p < end;) {
-    if (end - p >= 8 && (load_le64(p) & kHighBits) == 0) {
+  for (const auto* p = begin; p < words_end; p += 8) {
+    if ((load_le64(p) & kHighBits) == 0) {
       total += 8;
-      p += 8;
       continue;
     }
-    total += forms.length[*p++];
+    for (int i = 0; i < 8; ++i) total += forms.length[p[i]];
   }
+  for (const auto* p = words_end; p < end; ++p) total += forms.length[*p];
+
   // Three spare bytes let every form be written with one four-byte copy.
   out.resize(total + 3);
   char* dst = out.data();
-  for (const auto* p = begin; p < end;) {
-    if (end - p >= 8 && (load_le64(p) & kHighBits) == 0) {
+  for (const auto* p = begin; p < words_end; p += 8) {
+    if ((load_le64(p) & kHighBits) == 0) {
       std::memcpy(dst, p, 8);
       dst += 8;
-      p += 8;
       continue;
     }
+    for (int i = 0; i < 8; ++i) {
+      std::memcpy(dst, forms.bytes[p[i]].data(), 4);
+      dst += forms.length[p[i]];
+    }
+  }
+  for (const auto* p = words_end; p < end; ++p) {
     std::memcpy(dst, forms.bytes[*p].data(), 4);
-    dst += forms.length[*p++];
+    dst += forms.length[*p];
   }
   out.resize(total);
 }

@@ -1,21 +1,16 @@
 #include "editor/encoding/Detection.h"
 
-#include <bit>
 #include <cstdint>
 
 #include "editor/encoding/Decoding.h"
 #include "editor/encoding/Utf8Step.h"
+#include "editor/encoding/Words.h"
 
 namespace editor::encoding {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-inline std::uint64_t load_le64(const unsigned char* p) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
+using detail::kHighBits;
+using detail::load_le64;
 
 struct LetterCounts {
   std::uint64_t high = 0;     // bytes 80-FF
@@ -25,6 +20,13 @@ struct LetterCounts {
 
 inline bool is_cp866_letter(unsigned char byte) {
   return (byte >= 0x80 && byte <= 0xAF) || (byte >= 0xE0 && byte <= 0xEF);
+}
+
+// The number of bytes of `word` whose bit 7 is set; `word` has no other bits.
+// A multiply instead of std::popcount, which without a popcount instruction
+// in the target becomes a library call.
+inline std::uint64_t count_high_bits(std::uint64_t word) {
+  return ((word >> 7) * 0x0101010101010101ull) >> 56;
 }
 
 // Eight bytes at a time: a left shift by k moves bit 7-k of every byte to
@@ -39,9 +41,9 @@ LetterCounts count_letters(std::string_view bytes) {
     const std::uint64_t b6 = b7 << 1, b5 = b7 << 2, b4 = b7 << 3;
     // Top nibbles 8, 9, A and E are cp866 letters; B, C, D and F are not.
     const std::uint64_t cp866 = b7 & ((~b6 & ~(b5 & b4)) | (b6 & b5 & ~b4)) & kHighBits;
-    counts.high += std::popcount(b7 & kHighBits);
-    counts.cp1251 += std::popcount(b7 & b6 & kHighBits);
-    counts.cp866 += std::popcount(cp866);
+    counts.high += count_high_bits(b7 & kHighBits);
+    counts.cp1251 += count_high_bits(b7 & b6 & kHighBits);
+    counts.cp866 += count_high_bits(cp866);
   }
   for (; p < end; ++p) {
     counts.high += *p >= 0x80;
@@ -78,6 +80,10 @@ TextEncoding detect_body(std::string_view bytes, bool prefix) {
     if (step.status == detail::Utf8Status::Truncated && prefix) break;
     ++invalid;
     ++offset;
+    // The rest can add at most one multi-byte character per two bytes; once
+    // even that cannot outvote the ill-formed bytes, the walk's verdict is
+    // settled and the remaining bytes need not be stepped through.
+    if (100 * invalid > multibyte + (bytes.size() - offset) / 2) break;
   }
   if (invalid == 0 || (multibyte > 0 && 100 * invalid <= multibyte)) return TextEncoding::Utf8;
 

@@ -1,23 +1,32 @@
 #include "editor/encoding/Encoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/encoding/SingleByteTables.h"
 #include "editor/encoding/Utf8Step.h"
+#include "editor/encoding/Words.h"
 
 namespace editor::encoding {
 namespace {
 
-inline void put_unit(std::uint32_t unit, bool little, std::string& out) {
+inline char* put_unit(std::uint32_t unit, bool little, char* out) {
   const char low = static_cast<char>(unit & 0xFF);
   const char high = static_cast<char>(unit >> 8);
-  if (little) {
-    out.push_back(low);
-    out.push_back(high);
-  } else {
-    out.push_back(high);
-    out.push_back(low);
+  out[0] = little ? low : high;
+  out[1] = little ? high : low;
+  return out + 2;
+}
+
+// Eight ASCII bytes as eight UTF-16 units in the target's byte order.
+inline char* widen_eight(std::uint64_t bytes, bool little, char* out) {
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t lanes = (bytes >> (32 * half)) & 0xFFFFFFFFull;
+    lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
+    lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
+    detail::store_le64(out + 8 * half, little ? lanes : lanes << 8);
   }
+  return out + 16;
 }
 
 // The byte of `code_point` in a reverse table, or -1.
@@ -57,52 +66,70 @@ bool Encoder::feed(std::string_view slice, std::string& out) {
   const bool utf16 = is_utf16(target);
   const bool little = target == TextEncoding::Utf16Le;
   const detail::ReverseTable* reverse = utf16 ? nullptr : detail::reverse_table(target);
-  out.reserve(out.size() + (utf16 ? 2 * text.size() : text.size()));
 
-  // ASCII is the same in every single-byte table, so runs of it are copied.
+  // Every UTF-8 byte becomes at most two UTF-16 bytes (a four-byte sequence
+  // gives a four-byte pair) or at most one single byte; the string is grown
+  // to that bound, written through a pointer and cut back before returning.
+  const std::size_t start = out.size();
+  out.resize(start + (utf16 ? 2 * text.size() : text.size()));
+  char* dst = out.data() + start;
+  const auto finish_at = [&](char* at) { out.resize(static_cast<std::size_t>(at - out.data())); };
+
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t q = 0; q < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[q]);
-    if (byte < 0x80) {
-      if (utf16) {
-        put_unit(byte, little, out);
-        ++q;
-      } else {
-        std::size_t run = q + 1;
-        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-        out.append(text.substr(q, run - q));
-        q = run;
+    // ASCII is the same in every single-byte table, so runs of it are copied.
+    if (text.size() - q >= 8) {
+      const std::uint64_t word = detail::load_le64(data + q);
+      if ((word & detail::kHighBits) == 0) {
+        if (utf16) {
+          dst = widen_eight(word, little, dst);
+        } else {
+          std::memcpy(dst, data + q, 8);
+          dst += 8;
+        }
+        q += 8;
+        continue;
       }
+    }
+    const unsigned char byte = data[q];
+    if (byte < 0x80) {
+      dst = utf16 ? put_unit(byte, little, dst) : (*dst = static_cast<char>(byte), dst + 1);
+      ++q;
       continue;
     }
     const detail::Utf8Step step = detail::utf8_step(text, q);
     if (step.status == detail::Utf8Status::Invalid) {
+      finish_at(dst);
       error = {base + q, byte, true};
       failed = true;
       return false;
     }
     if (step.status == detail::Utf8Status::Truncated) {
+      finish_at(dst);
       pending.assign(text.substr(q));
       return true;
     }
     const std::uint32_t cp = step.code_point;
     if (utf16) {
       if (cp <= 0xFFFF) {
-        put_unit(cp, little, out);
+        dst = put_unit(cp, little, dst);
       } else {
-        put_unit(0xD800 + ((cp - 0x10000) >> 10), little, out);
-        put_unit(0xDC00 + ((cp - 0x10000) & 0x3FF), little, out);
+        dst = put_unit(0xD800 + ((cp - 0x10000) >> 10), little, dst);
+        dst = put_unit(0xDC00 + ((cp - 0x10000) & 0x3FF), little, dst);
       }
     } else {
       const int mapped = reverse_lookup(*reverse, cp);
       if (mapped < 0) {
+        finish_at(dst);
         error = {base + q, cp, false};
         failed = true;
         return false;
       }
-      out.push_back(static_cast<char>(mapped));
+      *dst++ = static_cast<char>(mapped);
     }
     q += step.length;
   }
+  finish_at(dst);
   return true;
 }
 
