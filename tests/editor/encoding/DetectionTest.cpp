@@ -61,8 +61,9 @@ TEST(Detection, TableOfCases) {
       // Ill-formed bytes first, the letters that outvote them later.
       {"early invalid, later multibyte", repeat("\xFF", 10) + repeat("\xD0\x9F", 1000),
        TextEncoding::Utf8, TextEncoding::Utf8},
+      // Then the letter vote: A = 1011, B = 1000, neither wins by a fifth.
       {"early invalid, too few later", repeat("\xFF", 11) + repeat("\xD0\x9F", 1000),
-       TextEncoding::Windows1251, TextEncoding::Windows1251},
+       TextEncoding::Windows1252, TextEncoding::Windows1252},
       {"ill-formed without multibyte", "abc\x80", TextEncoding::Cp866, TextEncoding::Cp866},
   };
   for (const Case& c : cases) {
