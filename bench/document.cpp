@@ -1,0 +1,152 @@
+// Opening and saving big documents.
+//
+// Open: wall time from `load` of a large UTF-8 file until the document
+// answers `line_count`, and the bytes read through system calls on the way
+// (the goal: the 64 KiB prefix only; the first 1 MiB index block comes
+// through the mapping).
+// Save: a document with LF text saved with CRLF expansion to windows-1251,
+// against `cp` of a file of the same size in the same run, and how far the
+// peak resident memory rose above the text itself during the saves (slices of
+// 1 MiB, never the whole text).
+//
+// Full size is 1 GiB; KIV_BENCH_SMOKE=1 uses 8 MiB. Files go to
+// $KIV_BENCH_DIR or the system temporary folder and are removed at exit.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BenchSupport.h"
+#include "editor/document/Document.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::uint64_t kSize = kiv_bench::input_size(1ull << 30, 8ull << 20);
+
+// Removes the benchmark's folder when the program ends.
+struct Workspace {
+  fs::path dir;
+  Workspace() {
+    const std::string base = kiv_bench::env_or_empty("KIV_BENCH_DIR");
+    dir = (base.empty() ? fs::temp_directory_path() : fs::path(base)) /
+          ("kiv-bench-document-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  ~Workspace() { fs::remove_all(dir); }
+};
+
+Workspace& workspace() {
+  static Workspace instance;
+  return instance;
+}
+
+// Mixed ASCII and Cyrillic lines of about 60 bytes, all of it mappable to
+// windows-1251.
+std::string sample_text(std::uint64_t size) {
+  const std::string line = "Строка текста для проверки сохранения, line of text 0123\n";
+  std::string text;
+  text.reserve(size);
+  while (text.size() + line.size() <= size) text += line;
+  text.append(size - text.size(), 'x');
+  return text;
+}
+
+const fs::path& utf8_file() {
+  static const fs::path path = [] {
+    const fs::path file = workspace().dir / "source.txt";
+    std::ofstream(file, std::ios::binary) << sample_text(kSize);
+    return file;
+  }();
+  return path;
+}
+
+// Bytes this process has read through read-like system calls so far.
+std::uint64_t syscall_read_bytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+std::uint64_t peak_rss_bytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+void BM_OpenLargeUtf8UntilLineCount(benchmark::State& state) {
+  const fs::path& file = utf8_file();
+  std::uint64_t read_total = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = syscall_read_bytes();
+    editor::Document doc;
+    if (!doc.load(file)) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(doc.table().line_count());
+    state.PauseTiming();
+    read_total += syscall_read_bytes() - before;
+    if (!doc.raw_bytes()) state.SkipWithError("the file was not mapped");
+    state.ResumeTiming();
+  }
+  state.counters["read_bytes_per_open"] =
+      benchmark::Counter(static_cast<double>(read_total), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OpenLargeUtf8UntilLineCount)->Unit(benchmark::kMillisecond);
+
+void BM_SaveCrlfWindows1251(benchmark::State& state) {
+  editor::Document doc;
+  doc.replace_all(sample_text(kSize), editor::encoding::TextEncoding::Windows1251);
+  doc.set_eol(editor::EolKind::Crlf);
+  const fs::path target = workspace().dir / "saved-1251.txt";
+  const std::uint64_t rss_with_text = peak_rss_bytes();
+  for (auto _ : state) {
+    if (!doc.save(target)) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  state.counters["peak_rss_rise_MiB"] =
+      static_cast<double>(peak_rss_bytes() - rss_with_text) / (1024.0 * 1024.0);
+  fs::remove(target);
+}
+BENCHMARK(BM_SaveCrlfWindows1251)->Unit(benchmark::kMillisecond);
+
+void BM_CopyWithCp(benchmark::State& state) {
+  const std::string source = utf8_file().string();
+  const std::string target = (workspace().dir / "copied.txt").string();
+  for (auto _ : state) {
+    const char* argv[] = {"cp", source.c_str(), target.c_str(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("cp could not be started");
+      break;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  fs::remove(target);
+}
+BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond);
+
+}  // namespace
