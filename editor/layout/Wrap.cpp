@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -53,7 +52,19 @@ float compute_indent_px(std::string_view text, float width, const Metrics& metri
   return capped < 0.f ? 0.f : capped;
 }
 
-using Pending = std::deque<GraphemeInfo>;
+// The clusters segmented but not yet emitted: the live ones are
+// clusters[head..]. Emitting a row only moves `head`; the emitted prefix is
+// erased before the next chunk is appended, so the storage never holds more
+// than the current row plus one chunk's clusters, and once it has grown to
+// that size no further allocation happens.
+struct Pending {
+  std::vector<GraphemeInfo> clusters;
+  std::size_t head = 0;
+
+  std::size_t size() const { return clusters.size() - head; }
+  const GraphemeInfo& operator[](std::size_t i) const { return clusters[head + i]; }
+  void drop_front(std::size_t n) { head += n; }
+};
 
 std::string_view cluster_text(std::string_view text, const GraphemeInfo& cluster) {
   return text.substr(cluster.offset, cluster.length);
@@ -75,7 +86,6 @@ void wrap_core(std::string_view text, float width, const Metrics& metrics, const
   const std::uint64_t length = text.size();
   const std::uint64_t chunk = std::max<std::size_t>(chunk_bytes, 1);
   Pending pending;
-  std::vector<GraphemeInfo> scratch;
   std::uint64_t pos = 0;
 
   auto ensure = [&](std::size_t index) {
@@ -83,14 +93,21 @@ void wrap_core(std::string_view text, float width, const Metrics& metrics, const
       std::uint64_t end = std::min(pos + chunk, length);
       while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
       const std::string_view piece = text.substr(pos, end - pos);
-      scratch.clear();
-      segmenter.segment(piece, scratch);
-      for (GraphemeInfo info : scratch) {
+      pending.clusters.erase(pending.clusters.begin(),
+                             pending.clusters.begin() + static_cast<std::ptrdiff_t>(pending.head));
+      pending.head = 0;
+      const std::size_t first_new = pending.clusters.size();
+      // A chunk has at most one cluster per byte. Room for that up front
+      // keeps the storage from doubling past the row plus one chunk.
+      const std::size_t needed = first_new + piece.size();
+      if (pending.clusters.capacity() < needed) pending.clusters.reserve(needed + needed / 8);
+      segmenter.segment(piece, pending.clusters);
+      for (std::size_t i = first_new; i < pending.clusters.size(); ++i) {
+        GraphemeInfo& info = pending.clusters[i];
         // A segmenter outside its contract must not make us read past the chunk.
         info.offset = std::min<std::uint64_t>(info.offset, piece.size());
         info.length = std::min<std::uint64_t>(info.length, piece.size() - info.offset);
         info.offset += pos;
-        pending.push_back(info);
       }
       pos = end;
     }
@@ -110,7 +127,7 @@ void wrap_core(std::string_view text, float width, const Metrics& metrics, const
       const std::size_t n = last_break ? *last_break + 1 : placed;
       emit(pending, n, row_start, first_row);
       row_start = pending[n].offset;
-      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+      pending.drop_front(n);
       placed -= n;
       x = measure_run(text, pending, placed, metrics);
       first_row = false;
