@@ -110,6 +110,42 @@ CharBytes folding_bytes(const unsigned char* pattern_char, const LenientChar& c)
   return bytes;
 }
 
+// Positions [from, end) are tested 64 at a time: `bits` has bit i set when
+// position `position` + i passes the byte filter (see scan).
+struct CandidateBlock {
+  std::size_t position = 0;
+  std::uint64_t bits = 0;
+};
+
+// The filter of one position, for blocks shorter than 64 positions.
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+bool passes_filter(const unsigned char* data, std::size_t p, std::size_t last_offset, const unsigned char* first,
+                   const unsigned char* last) {
+  const unsigned char head = data[p];
+  if (head != first[0] && (!kTwoFirst || head != first[1])) return false;
+  if (kCheckLast) {
+    const unsigned char tail = data[p + last_offset];
+    if (tail != last[0] && (!kTwoLast || tail != last[1])) return false;
+  }
+  return true;
+}
+
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+CandidateBlock scalar_block(const unsigned char* data, std::size_t from, std::size_t end,
+                            std::size_t last_offset, const unsigned char* first, const unsigned char* last) {
+  for (std::size_t block = from; block < end; block += 64) {
+    const std::size_t limit = end - block < 64 ? end - block : 64;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < limit; ++i) {
+      if (passes_filter<kTwoFirst, kCheckLast, kTwoLast>(data, block + i, last_offset, first, last)) {
+        bits |= std::uint64_t{1} << i;
+      }
+    }
+    if (bits != 0) return {block, bits};
+  }
+  return {end, 0};
+}
+
 #if defined(KIV_FIND_X86)
 
 bool cpu_has_avx2() {
@@ -117,114 +153,123 @@ bool cpu_has_avx2() {
   return has;
 }
 
-// Candidate scan: positions p in [from, end) where data[p] is one of `first`
-// and data[p + last_offset] one of `last`, each verified in increasing order.
-// Callers guarantee end + last_offset <= buffer length.
-template <bool kTwoFirst, bool kCheckLast, bool kTwoLast, class Verify>
-__attribute__((target("avx2"))) std::size_t scan_avx2(const unsigned char* data, std::size_t from,
-                                                      std::size_t end, std::size_t last_offset,
-                                                      const unsigned char* first, const unsigned char* last,
-                                                      const Verify& verify) {
+// The next block from `from` with a candidate, or {end, 0}. Kept free of
+// calls so the broadcast bytes stay in registers; verification happens in
+// the caller, which comes back only once per block with a candidate.
+// The filter bits of 32 positions from p.
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t hits_avx2(
+    const unsigned char* data, std::size_t p, std::size_t last_offset, __m256i first0, __m256i first1,
+    __m256i last0, __m256i last1) {
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+  __m256i found = _mm256_cmpeq_epi8(head, first0);
+  if constexpr (kTwoFirst) found = _mm256_or_si256(found, _mm256_cmpeq_epi8(head, first1));
+  if constexpr (kCheckLast) {
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + last_offset));
+    __m256i tail_found = _mm256_cmpeq_epi8(tail, last0);
+    if constexpr (kTwoLast) tail_found = _mm256_or_si256(tail_found, _mm256_cmpeq_epi8(tail, last1));
+    found = _mm256_and_si256(found, tail_found);
+  }
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
+
+// The next block from `from` with a candidate, or {end, 0}. Kept free of
+// calls so the broadcast bytes stay in registers; verification happens in
+// the caller, which comes back only once per block with a candidate.
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+__attribute__((target("avx2"), noinline)) CandidateBlock next_block_avx2(const unsigned char* data,
+                                                                         std::size_t from, std::size_t end,
+                                                                         std::size_t last_offset,
+                                                                         const unsigned char* first,
+                                                                         const unsigned char* last) {
   const __m256i first0 = _mm256_set1_epi8(static_cast<char>(first[0]));
   const __m256i first1 = _mm256_set1_epi8(static_cast<char>(first[1]));
   const __m256i last0 = _mm256_set1_epi8(static_cast<char>(last[0]));
   const __m256i last1 = _mm256_set1_epi8(static_cast<char>(last[1]));
   std::size_t p = from;
-  while (p + 32 <= end) {
-    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-    __m256i hits = _mm256_cmpeq_epi8(head, first0);
-    if constexpr (kTwoFirst) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(head, first1));
-    if constexpr (kCheckLast) {
-      const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + last_offset));
-      __m256i tail_hits = _mm256_cmpeq_epi8(tail, last0);
-      if constexpr (kTwoLast) tail_hits = _mm256_or_si256(tail_hits, _mm256_cmpeq_epi8(tail, last1));
-      hits = _mm256_and_si256(hits, tail_hits);
-    }
-    auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
-    while (bits != 0) {
-      const std::size_t candidate = p + static_cast<std::size_t>(__builtin_ctz(bits));
-      if (verify(candidate)) return candidate;
-      bits &= bits - 1;
-    }
-    p += 32;
+  for (; p + 64 <= end; p += 64) {
+    const std::uint64_t bits =
+        hits_avx2<kTwoFirst, kCheckLast, kTwoLast>(data, p, last_offset, first0, first1, last0, last1) |
+        (hits_avx2<kTwoFirst, kCheckLast, kTwoLast>(data, p + 32, last_offset, first0, first1, last0, last1) << 32);
+    if (bits != 0) return {p, bits};
   }
-  for (; p < end; ++p) {
-    const unsigned char head = data[p];
-    if (head != first[0] && (!kTwoFirst || head != first[1])) continue;
-    if (kCheckLast) {
-      const unsigned char tail = data[p + last_offset];
-      if (tail != last[0] && (!kTwoLast || tail != last[1])) continue;
-    }
-    if (verify(p)) return p;
-  }
-  return LiteralMatcher::npos;
+  return scalar_block<kTwoFirst, kCheckLast, kTwoLast>(data, p, end, last_offset, first, last);
 }
 
-template <bool kTwoFirst, bool kCheckLast, bool kTwoLast, class Verify>
-std::size_t scan_sse2(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
-                      const unsigned char* first, const unsigned char* last, const Verify& verify) {
+// The filter bits of 16 positions from p.
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+inline std::uint64_t hits_sse2(const unsigned char* data, std::size_t p, std::size_t last_offset, __m128i first0,
+                               __m128i first1, __m128i last0, __m128i last1) {
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+  __m128i found = _mm_cmpeq_epi8(head, first0);
+  if constexpr (kTwoFirst) found = _mm_or_si128(found, _mm_cmpeq_epi8(head, first1));
+  if constexpr (kCheckLast) {
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + last_offset));
+    __m128i tail_found = _mm_cmpeq_epi8(tail, last0);
+    if constexpr (kTwoLast) tail_found = _mm_or_si128(tail_found, _mm_cmpeq_epi8(tail, last1));
+    found = _mm_and_si128(found, tail_found);
+  }
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+}
+
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+__attribute__((noinline)) CandidateBlock next_block_sse2(const unsigned char* data, std::size_t from,
+                                                         std::size_t end, std::size_t last_offset,
+                                                         const unsigned char* first, const unsigned char* last) {
   const __m128i first0 = _mm_set1_epi8(static_cast<char>(first[0]));
   const __m128i first1 = _mm_set1_epi8(static_cast<char>(first[1]));
   const __m128i last0 = _mm_set1_epi8(static_cast<char>(last[0]));
   const __m128i last1 = _mm_set1_epi8(static_cast<char>(last[1]));
   std::size_t p = from;
-  while (p + 16 <= end) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    __m128i hits = _mm_cmpeq_epi8(head, first0);
-    if constexpr (kTwoFirst) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(head, first1));
-    if constexpr (kCheckLast) {
-      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + last_offset));
-      __m128i tail_hits = _mm_cmpeq_epi8(tail, last0);
-      if constexpr (kTwoLast) tail_hits = _mm_or_si128(tail_hits, _mm_cmpeq_epi8(tail, last1));
-      hits = _mm_and_si128(hits, tail_hits);
+  for (; p + 64 <= end; p += 64) {
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < 4; ++part) {
+      bits |= hits_sse2<kTwoFirst, kCheckLast, kTwoLast>(data, p + 16 * part, last_offset, first0, first1, last0,
+                                                         last1)
+              << (16 * part);
     }
-    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-    while (bits != 0) {
-      const std::size_t candidate = p + static_cast<std::size_t>(__builtin_ctz(bits));
-      if (verify(candidate)) return candidate;
-      bits &= bits - 1;
-    }
-    p += 16;
+    if (bits != 0) return {p, bits};
   }
-  for (; p < end; ++p) {
-    const unsigned char head = data[p];
-    if (head != first[0] && (!kTwoFirst || head != first[1])) continue;
-    if (kCheckLast) {
-      const unsigned char tail = data[p + last_offset];
-      if (tail != last[0] && (!kTwoLast || tail != last[1])) continue;
-    }
-    if (verify(p)) return p;
-  }
-  return LiteralMatcher::npos;
+  return scalar_block<kTwoFirst, kCheckLast, kTwoLast>(data, p, end, last_offset, first, last);
 }
 
-template <bool kTwoFirst, bool kCheckLast, bool kTwoLast, class Verify>
-std::size_t scan(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
-                 const unsigned char* first, const unsigned char* last, const Verify& verify) {
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+CandidateBlock next_block(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
+                          const unsigned char* first, const unsigned char* last) {
   if (cpu_has_avx2()) {
-    return scan_avx2<kTwoFirst, kCheckLast, kTwoLast>(data, from, end, last_offset, first, last, verify);
+    return next_block_avx2<kTwoFirst, kCheckLast, kTwoLast>(data, from, end, last_offset, first, last);
   }
-  return scan_sse2<kTwoFirst, kCheckLast, kTwoLast>(data, from, end, last_offset, first, last, verify);
+  return next_block_sse2<kTwoFirst, kCheckLast, kTwoLast>(data, from, end, last_offset, first, last);
 }
 
 #else
 
-template <bool kTwoFirst, bool kCheckLast, bool kTwoLast, class Verify>
-std::size_t scan(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
-                 const unsigned char* first, const unsigned char* last, const Verify& verify) {
-  for (std::size_t p = from; p < end; ++p) {
-    const unsigned char head = data[p];
-    if (head != first[0] && (!kTwoFirst || head != first[1])) continue;
-    if (kCheckLast) {
-      const unsigned char tail = data[p + last_offset];
-      if (tail != last[0] && (!kTwoLast || tail != last[1])) continue;
-    }
-    if (verify(p)) return p;
-  }
-  return LiteralMatcher::npos;
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast>
+CandidateBlock next_block(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
+                          const unsigned char* first, const unsigned char* last) {
+  return scalar_block<kTwoFirst, kCheckLast, kTwoLast>(data, from, end, last_offset, first, last);
 }
 
 #endif
+
+// Candidate scan: positions p in [from, end) where data[p] is one of `first`
+// and, when kCheckLast, data[p + last_offset] one of `last`; candidates are
+// verified in increasing order and the first verified one is returned.
+// Callers guarantee end + last_offset <= buffer length.
+template <bool kTwoFirst, bool kCheckLast, bool kTwoLast, class Verify>
+std::size_t scan(const unsigned char* data, std::size_t from, std::size_t end, std::size_t last_offset,
+                 const unsigned char* first, const unsigned char* last, const Verify& verify) {
+  std::size_t p = from;
+  while (p < end) {
+    const CandidateBlock block = next_block<kTwoFirst, kCheckLast, kTwoLast>(data, p, end, last_offset, first, last);
+    for (std::uint64_t bits = block.bits; bits != 0; bits &= bits - 1) {
+      const std::size_t candidate = block.position + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (verify(candidate)) return candidate;
+    }
+    p = block.position + 64;
+  }
+  return LiteralMatcher::npos;
+}
 
 // Picks the scan instance for the shapes of the two byte choices.
 template <class Verify>
