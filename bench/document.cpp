@@ -7,7 +7,8 @@
 // Save: a document with LF text saved with CRLF expansion to windows-1251,
 // against `cp` of a file of the same size in the same run, and how far the
 // peak resident memory rose above the text itself during the saves (slices of
-// 1 MiB, never the whole text).
+// 1 MiB, never the whole text). Both run on wall time; the save includes the
+// writer's flush to disk, which `cp` does not do.
 //
 // Full size is 1 GiB; KIV_BENCH_SMOKE=1 uses 8 MiB. Files go to
 // $KIV_BENCH_DIR or the system temporary folder and are removed at exit.
@@ -125,7 +126,7 @@ void BM_SaveCrlfWindows1251(benchmark::State& state) {
       static_cast<double>(peak_rss_bytes() - rss_with_text) / (1024.0 * 1024.0);
   fs::remove(target);
 }
-BENCHMARK(BM_SaveCrlfWindows1251)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCrlfWindows1251)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyWithCp(benchmark::State& state) {
   const std::string source = utf8_file().string();
@@ -147,6 +148,6 @@ void BM_CopyWithCp(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
   fs::remove(target);
 }
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
