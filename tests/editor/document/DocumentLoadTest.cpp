@@ -98,6 +98,12 @@ TEST_F(DocumentLoadTest, DecodedTextIsUtf8) {
   ASSERT_EQ(doc.load(put("ru.txt", "caf\xE9\n"), TextEncoding::Windows1252), Document::LoadStatus::Ok);
   EXPECT_EQ(text_of(doc), "café\n");
   EXPECT_EQ(doc.encoding(), TextEncoding::Windows1252);
+
+  const Document opened(put("opened.TXT", "one\r\ntwo"));
+  EXPECT_EQ(opened.table().substr(0, 100), "one\ntwo");
+  EXPECT_EQ(opened.eol(), EolKind::Crlf);
+  EXPECT_EQ(opened.language(), "txt");
+  EXPECT_FALSE(opened.dirty());
 }
 
 TEST_F(DocumentLoadTest, HugeFilesAreMappedWhateverTheirEncoding) {
