@@ -42,9 +42,8 @@ bool BufferLineIndex::ingest_block(std::uint64_t block,
   if (block >= blocks_.size() || ingested_[block] != 0) return false;
   const std::uint64_t base = block * block_size_;
   std::vector<std::uint64_t>& stored = blocks_[block];
-  stored.clear();
-  stored.reserve(newlines.offsets.size());
-  for (std::uint32_t local : newlines.offsets) stored.push_back(base + local);
+  stored.assign(newlines.offsets.begin(), newlines.offsets.end());
+  for (std::uint64_t& offset : stored) offset += base;
   ingested_[block] = 1;
   ++ingested_count_;
   recompute_prefix();

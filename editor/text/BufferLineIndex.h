@@ -44,6 +44,15 @@ struct BlockNewlines {
 // 4 GiB.
 BlockNewlines scan_block(std::string_view bytes);
 
+namespace detail {
+// The instruction sets scan_block can use; it picks the best one the
+// processor has. Exposed so every kernel can be checked on any machine.
+enum class ScanKernel { Portable, Sse2, Avx2 };
+bool scan_kernel_available(ScanKernel kernel);
+// scan_block with a given kernel; empty when the kernel is not available.
+BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel);
+}  // namespace detail
+
 class BufferLineIndex {
  public:
   BufferLineIndex() = default;

@@ -41,14 +41,21 @@ TEST(ScanBlock, MatchesMemchrOnEveryShape) {
     for (int percent : {1, 30, 100}) inputs.push_back(text_with_newlines(size, random, percent));
   // A newline in the last byte after a long run without one.
   inputs.push_back(std::string(191, 'b') + "\n");
-  for (const std::string& input : inputs) {
-    const BlockNewlines found = scan_block(input);
-    EXPECT_EQ(found.offsets, memchr_offsets(input)) << "input of " << input.size() << " bytes";
-  }
-  // An unaligned view into a larger buffer.
+  // Views that start off any vector alignment.
   const std::string big = text_with_newlines(5000, random, 5);
-  const std::string_view unaligned = std::string_view(big).substr(3, 4000);
-  EXPECT_EQ(scan_block(unaligned).offsets, memchr_offsets(unaligned));
+  std::vector<std::string_view> views(inputs.begin(), inputs.end());
+  for (std::size_t skip : {1u, 3u, 17u}) views.push_back(std::string_view(big).substr(skip, 4000));
+  for (std::string_view input : views)
+    EXPECT_EQ(scan_block(input).offsets, memchr_offsets(input))
+        << "input of " << input.size() << " bytes";
+
+  using detail::ScanKernel;
+  for (ScanKernel kernel : {ScanKernel::Portable, ScanKernel::Sse2, ScanKernel::Avx2}) {
+    if (!detail::scan_kernel_available(kernel)) continue;
+    for (std::string_view input : views)
+      EXPECT_EQ(detail::scan_block_using(input, kernel).offsets, memchr_offsets(input))
+          << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
+  }
 }
 
 // An original of 5 blocks of 16 bytes, the last one short, the middle one
