@@ -8,7 +8,7 @@
 // pattern may match the LF itself (`a\n`), but no match runs past it. The
 // caller passes the line together with one byte on each side where the text
 // has them; those bytes are context only and decide `^`, `$` and `\b` at the
-// line's borders, so a line looks the same whatever the text around it.
+// line's borders, and keep `\A` and `\z` to the ends of the whole text.
 //
 // Used by SearchEngine over document lines and by TextQuery over plain text.
 // Immutable after construction; `next_match` may run on many threads at once.

@@ -1,0 +1,204 @@
+// Literal find_all over a memory-mapped document with a rare needle, exact
+// and folding case, beside memmem over the same mapped bytes and, when it is
+// installed, ripgrep counting the same needle in the same file.
+//
+// The document is 1 GiB (4 MiB in smoke mode) of word-like lines written to a
+// temporary folder and removed at exit. KIV_BENCH_FIND_FILE names an existing
+// file to search instead (it is then left alone).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "editor/find/SearchEngine.h"
+#include "editor/text/PieceTable.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t kFullSize = 1ull << 30;
+constexpr std::uint64_t kSmokeSize = 4ull << 20;
+constexpr std::uint64_t kBlockSize = 1ull << 20;
+constexpr int kNeedleCount = 16;
+constexpr const char* kNeedle = "quixotically";
+constexpr const char* kFoldedNeedle = "QuiXotically";
+
+// One document for every benchmark of the run.
+class Corpus {
+ public:
+  static Corpus& instance() {
+    static Corpus corpus;
+    return corpus;
+  }
+
+  const editor::PieceTable& table() const { return table_; }
+  const std::string& path() const { return path_; }
+  bool ok() const { return ok_; }
+
+  ~Corpus() {
+    table_ = editor::PieceTable();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  Corpus() {
+    path_ = kiv_bench::env_or_empty("KIV_BENCH_FIND_FILE");
+    if (path_.empty()) {
+      folder_ = std::filesystem::temp_directory_path() / ("kiv_bench_find_" + std::to_string(getpid()));
+      std::filesystem::create_directories(folder_);
+      path_ = (folder_ / "corpus.txt").string();
+      write_corpus(path_, kiv_bench::input_size(kFullSize, kSmokeSize));
+    }
+    ok_ = table_.load_from_file(path_, editor::kMapThreshold);
+  }
+
+  // Lines of common words; the needle appears kNeedleCount times, spread out.
+  static void write_corpus(const std::string& path, std::uint64_t size) {
+    static const char* const kWords[] = {"the",   "of",     "and",    "editor", "line",   "buffer", "piece",
+                                         "table", "search", "match",  "quick",  "brown",  "fox",    "jumps",
+                                         "over",  "lazy",   "dog",    "return", "value",  "const",  "auto",
+                                         "int",   "string", "vector", "file",   "index",  "query",  "text"};
+    std::mt19937 random(42);
+    std::string block;
+    block.reserve(kBlockSize + 64);
+    std::size_t line = 0;
+    while (block.size() < kBlockSize) {
+      block += kWords[random() % std::size(kWords)];
+      block += (++line % 12 == 0) ? '\n' : ' ';
+    }
+    block.resize(kBlockSize);
+    block.back() = '\n';
+    std::ofstream out(path, std::ios::binary);
+    const std::uint64_t blocks = size / kBlockSize;
+    const std::uint64_t every = blocks / kNeedleCount > 0 ? blocks / kNeedleCount : 1;
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+      if (i % every == every / 2) {
+        std::string marked = block;
+        marked.replace(kBlockSize / 2, std::strlen(kNeedle), kNeedle);
+        out.write(marked.data(), static_cast<std::streamsize>(marked.size()));
+      } else {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      }
+    }
+  }
+
+  std::filesystem::path folder_;
+  std::string path_;
+  editor::PieceTable table_;
+  bool ok_ = false;
+};
+
+void find_all(benchmark::State& state, const char* needle, bool case_sensitive) {
+  const Corpus& corpus = Corpus::instance();
+  if (!corpus.ok()) {
+    state.SkipWithError("could not load the corpus");
+    return;
+  }
+  const editor::SearchOptions options{.case_sensitive = case_sensitive};
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const auto matches = editor::SearchEngine::find_all(corpus.table(), needle, options);
+    found = matches.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.table().size()));
+}
+
+void BM_FindAllExact(benchmark::State& state) { find_all(state, kNeedle, true); }
+void BM_FindAllFolding(benchmark::State& state) { find_all(state, kFoldedNeedle, false); }
+
+void BM_Memmem(benchmark::State& state) {
+  const Corpus& corpus = Corpus::instance();
+  if (!corpus.ok()) {
+    state.SkipWithError("could not load the corpus");
+    return;
+  }
+  const std::string_view bytes = corpus.table().buffer_view(editor::BufferKind::Original);
+  const std::size_t needle_size = std::strlen(kNeedle);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    const char* at = bytes.data();
+    const char* end = bytes.data() + bytes.size();
+    while (const void* hit = memmem(at, static_cast<std::size_t>(end - at), kNeedle, needle_size)) {
+      ++found;
+      at = static_cast<const char*>(hit) + needle_size;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// Runs ripgrep with the given flags on the corpus; true when it ran and
+// exited with 0 (found) or 1 (nothing found).
+bool run_ripgrep(const std::string& program, const std::vector<std::string>& flags, const std::string& path) {
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), flags.begin(), flags.end());
+  args.push_back("--");
+  args.push_back(kNeedle);
+  args.push_back(path);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+}
+
+std::string ripgrep_path() {
+  for (const char* candidate : {"/usr/bin/rg", "/usr/local/bin/rg"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+void ripgrep(benchmark::State& state, const std::vector<std::string>& flags) {
+  const Corpus& corpus = Corpus::instance();
+  const std::string program = ripgrep_path();
+  if (program.empty()) {
+    state.SkipWithError("ripgrep is not installed");
+    return;
+  }
+  if (!corpus.ok()) {
+    state.SkipWithError("could not load the corpus");
+    return;
+  }
+  for (auto _ : state) {
+    if (!run_ripgrep(program, flags, corpus.path())) {
+      state.SkipWithError("ripgrep failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.table().size()));
+}
+
+void BM_RipgrepExact(benchmark::State& state) { ripgrep(state, {"-c", "-s", "--fixed-strings"}); }
+void BM_RipgrepFolding(benchmark::State& state) { ripgrep(state, {"-c", "-i", "--fixed-strings"}); }
+
+}  // namespace
+
+BENCHMARK(BM_FindAllExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindAllFolding)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepFolding)->Unit(benchmark::kMillisecond)->UseRealTime();
