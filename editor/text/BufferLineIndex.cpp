@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace editor {
 
@@ -20,6 +21,25 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 }  // namespace
+
+BufferLineIndex::BufferLineIndex(BufferLineIndex&& other) noexcept {
+  *this = std::move(other);
+}
+
+BufferLineIndex& BufferLineIndex::operator=(BufferLineIndex&& other) noexcept {
+  if (this == &other) return *this;
+  added_newlines_ = std::move(other.added_newlines_);
+  total_bytes_ = other.total_bytes_;
+  block_size_ = other.block_size_;
+  blocks_ = std::move(other.blocks_);
+  ingested_ = std::move(other.ingested_);
+  prefix_ = std::move(other.prefix_);
+  ingested_count_ = other.ingested_count_;
+  complete_ = other.complete_;
+  leading_ = other.leading_;
+  other.clear();
+  return *this;
+}
 
 void BufferLineIndex::begin_progressive(std::uint64_t original_size,
                                         std::uint64_t block_size) {

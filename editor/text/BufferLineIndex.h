@@ -56,8 +56,9 @@ BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel);
 class BufferLineIndex {
  public:
   BufferLineIndex() = default;
-  BufferLineIndex(BufferLineIndex&&) noexcept = default;
-  BufferLineIndex& operator=(BufferLineIndex&&) noexcept = default;
+  // A move leaves the source empty, as after `clear`.
+  BufferLineIndex(BufferLineIndex&& other) noexcept;
+  BufferLineIndex& operator=(BufferLineIndex&& other) noexcept;
   BufferLineIndex(const BufferLineIndex&) = delete;
   BufferLineIndex& operator=(const BufferLineIndex&) = delete;
 

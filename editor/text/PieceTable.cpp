@@ -115,7 +115,6 @@ PieceTable& PieceTable::operator=(PieceTable&& other) noexcept {
   damaged_ = other.damaged_;
   other.original_.clear();
   other.added_.clear();
-  other.line_index_.clear();
   other.root_ = nullptr;
   other.progressive_ = false;
   other.version_ = 0;

@@ -245,8 +245,12 @@ TEST(BufferLineIndex, CompleteBlocksRoundTripThroughLocalOffsets) {
   std::vector<std::vector<std::uint32_t>> blocks;
   for (std::uint64_t block = 0; block < scanned.block_count(); ++block)
     blocks.push_back(scanned.block_local_offsets(block));
-  const BufferLineIndex restored =
+  BufferLineIndex source =
       BufferLineIndex::from_complete_blocks(kFiveBlocks.size(), kBlock, blocks);
+  const BufferLineIndex restored = std::move(source);
+  EXPECT_EQ(source.block_count(), 0u) << "a moved-from index is empty";
+  EXPECT_FALSE(source.is_complete());
+  EXPECT_EQ(source.exact_offset_of_line(1), std::nullopt);
   EXPECT_TRUE(restored.is_complete());
   EXPECT_EQ(restored.exact_original_newline_count(), newlines_in(kFiveBlocks));
   for (std::uint64_t line = 0; line <= 14; ++line)
