@@ -1,7 +1,11 @@
-// Throughput of detection, decoding and the streaming Encoder, each beside a
-// plain memcpy of the same number of bytes as the physical limit.
+// Throughput of detection, decoding and the streaming Encoder. Each reports
+// beside its bytes per second how many times longer it took than a plain
+// memcpy of the same input bytes in the same run ("x_memcpy"), the physical
+// limit; decoding aims to stay within 4x.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -40,42 +44,63 @@ std::string encoded(const std::string& text, TextEncoding encoding) {
 
 std::size_t total_bytes() { return kiv_bench::input_size(16u << 20, 1u << 20); }
 
-void BM_Memcpy(benchmark::State& state) {
-  const std::string source = sample_utf8(static_cast<std::size_t>(state.range(0)));
-  std::string target(source.size(), '\0');
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), source.size());
+using Seconds = std::chrono::duration<double>;
+
+// The fastest of a few plain copies of `bytes`: the physical limit the
+// conversions are measured against.
+double memcpy_seconds(const std::string& bytes) {
+  std::string target(bytes.size(), '\0');
+  double best = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(target.data(), bytes.data(), bytes.size());
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
+    best = std::min(best, Seconds(std::chrono::steady_clock::now() - start).count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  return best;
+}
+
+// Times each iteration's body and reports, beside the throughput, how many
+// times slower than memcpy of the same input bytes it ran ("x_memcpy").
+template <typename Body>
+void run_against_memcpy(benchmark::State& state, const std::string& input, Body body) {
+  double spent = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    spent += Seconds(std::chrono::steady_clock::now() - start).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  if (state.iterations() > 0) {
+    state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / memcpy_seconds(input);
+  }
 }
 
 void BM_Detect64K(benchmark::State& state) {
   const auto encoding = static_cast<TextEncoding>(state.range(0));
   const std::string text = encoded(sample_utf8(64u << 10), encoding);
   state.SetLabel(std::string(editor::encoding::to_id(encoding)));
-  for (auto _ : state) benchmark::DoNotOptimize(editor::encoding::detect(text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  run_against_memcpy(state, text, [&] { benchmark::DoNotOptimize(editor::encoding::detect(text)); });
 }
 
 void BM_Decode(benchmark::State& state) {
   const auto encoding = static_cast<TextEncoding>(state.range(0));
   const std::string bytes = encoded(sample_utf8(total_bytes()), encoding);
   std::string out;
-  for (auto _ : state) {
+  state.SetLabel(std::string(editor::encoding::to_id(encoding)));
+  run_against_memcpy(state, bytes, [&] {
     benchmark::DoNotOptimize(editor::encoding::decode_into(bytes, encoding, out));
     benchmark::DoNotOptimize(out.data());
-  }
-  state.SetLabel(std::string(editor::encoding::to_id(encoding)));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  });
 }
 
 void BM_EncoderFeed(benchmark::State& state) {
   const auto encoding = static_cast<TextEncoding>(state.range(0));
   const std::string text = sample_utf8(total_bytes());
   std::string out;
-  for (auto _ : state) {
+  state.SetLabel(std::string(editor::encoding::to_id(encoding)));
+  run_against_memcpy(state, text, [&] {
     Encoder encoder(encoding);
     for (std::size_t at = 0; at < text.size(); at += kSlice) {
       out.clear();
@@ -83,12 +108,9 @@ void BM_EncoderFeed(benchmark::State& state) {
     }
     encoder.finish(out);
     benchmark::DoNotOptimize(out.data());
-  }
-  state.SetLabel(std::string(editor::encoding::to_id(encoding)));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  });
 }
 
-BENCHMARK(BM_Memcpy)->Arg(64 << 10)->Arg(static_cast<int64_t>(total_bytes()));
 BENCHMARK(BM_Detect64K)
     ->Arg(static_cast<int>(TextEncoding::Utf8))
     ->Arg(static_cast<int>(TextEncoding::Windows1251));
