@@ -97,13 +97,13 @@ PieceTable::PieceTable(std::string text) : original_(std::move(text)) {
   version_ = next_version();
 }
 
-PieceTable::~PieceTable() { destroy_mapping(); }
+PieceTable::~PieceTable() { unmap(); }
 
 PieceTable::PieceTable(PieceTable&& other) noexcept { *this = std::move(other); }
 
 PieceTable& PieceTable::operator=(PieceTable&& other) noexcept {
   if (this == &other) return *this;
-  destroy_mapping();
+  unmap();
   original_ = std::move(other.original_);
   added_ = std::move(other.added_);
   mapping_ = std::move(other.mapping_);
@@ -124,7 +124,7 @@ PieceTable& PieceTable::operator=(PieceTable&& other) noexcept {
 }
 
 void PieceTable::reset_state() {
-  destroy_mapping();
+  unmap();
   original_.clear();
   original_.shrink_to_fit();
   added_.clear();
@@ -213,8 +213,11 @@ char PieceTable::at(std::uint64_t offset) const {
       continue;
     }
     offset -= left;
-    if (offset < node->piece.length)
-      return buffer_view(node->piece.buffer)[node->piece.start + offset];
+    if (offset < node->piece.length) {
+      const std::string_view bytes = buffer_view(node->piece.buffer);
+      const std::uint64_t position = node->piece.start + offset;
+      return position < bytes.size() ? bytes[position] : '\0';
+    }
     offset -= node->piece.length;
     node = node->right.get();
   }
@@ -282,10 +285,13 @@ void PieceTable::for_each_chunk_impl(const NodePtr& subtree, std::uint64_t from,
     const std::uint64_t piece_end = piece_begin + piece.length;
     const std::uint64_t lo = std::max(piece_begin, from);
     const std::uint64_t hi = std::min(piece_end, end);
-    if (lo < hi) {
-      const std::string_view bytes = buffer_view(piece.buffer);
-      if (!callback(context, bytes.substr(piece.start + (lo - piece_begin), hi - lo)))
-        return;
+    // A snapshot that outlived its mapping (destroy_mapping) points past the
+    // buffer; its runs are clipped to the bytes that exist.
+    const std::string_view bytes = buffer_view(piece.buffer);
+    const std::uint64_t position = piece.start + (lo - piece_begin);
+    if (lo < hi && position < bytes.size()) {
+      const std::uint64_t run = std::min<std::uint64_t>(hi - lo, bytes.size() - position);
+      if (!callback(context, bytes.substr(position, run))) return;
     }
     if (piece_end >= end) return;
     node = frame.node->right.get();
@@ -518,11 +524,20 @@ void PieceTable::restore_full_index(BufferLineIndex index) {
 bool PieceTable::release_mmap_to_owned(std::uint64_t byte_limit) {
   if (!mapping_ || progressive_ || mapping_->length >= byte_limit) return false;
   original_.assign(mapping_->data, static_cast<std::size_t>(mapping_->length));
-  destroy_mapping();
+  unmap();
   return true;
 }
 
 void PieceTable::destroy_mapping() {
+  if (!mapping_) return;
+  unmap();
+  // The text's original bytes are gone with the mapping.
+  root_ = nullptr;
+  progressive_ = false;
+  progressive_size_ = 0;
+}
+
+void PieceTable::unmap() {
   if (!mapping_) return;
   mapping_->guard.release();
   damaged_ = damaged_ || mapping_->guard.damaged();

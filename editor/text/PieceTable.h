@@ -201,7 +201,9 @@ class PieceTable {
   // shorter than `byte_limit`: copies the bytes into owned memory, unmaps and
   // returns true. Workers reading the mapping must be stopped first.
   bool release_mmap_to_owned(std::uint64_t byte_limit);
-  // Unmaps and closes the mapping and forgets it.
+  // Unmaps and closes the mapping and forgets it. The text, whose original
+  // bytes were the mapping's, becomes empty; older snapshots then read only
+  // the bytes that still exist.
   void destroy_mapping();
   // Takes `text` as the owned original and starts a progressive index over
   // it with `block_size` (0 = kDefaultIndexBlockSize); no block is in yet.
@@ -220,6 +222,7 @@ class PieceTable {
 
  private:
   void reset_state();
+  void unmap();
   void seed_from_original();
   void finalize_lines();
   std::uint64_t original_size() const;

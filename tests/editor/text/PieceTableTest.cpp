@@ -440,5 +440,23 @@ TEST(PieceTable, ReleasesOnlyMappingsBelowTheLimit) {
   EXPECT_EQ(whole(table), before) << "the text no longer depends on the file";
 }
 
+TEST(PieceTable, DestroyedMappingLeavesNoDanglingReads) {
+  TempDir dir;
+  PieceTable table;
+  ASSERT_TRUE(table.load_from_file(dir.lines_file("mapped.txt", 8192, 32), 0));
+  ASSERT_TRUE(table.has_mapping());
+  table.insert(4096, "added\n");
+  const PieceTable::Snapshot edited = table.snapshot();
+  table.destroy_mapping();
+  EXPECT_FALSE(table.has_mapping());
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(table.line_count(), 1u);
+  EXPECT_EQ(table.substr(edited, 0, edited.length), "added\n")
+      << "only the bytes that still exist";
+  table.restore(edited);
+  EXPECT_EQ(table.at(0), '\0');
+  EXPECT_EQ(table.at(4096), 'a');
+}
+
 }  // namespace
 }  // namespace editor
