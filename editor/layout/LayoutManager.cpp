@@ -1,0 +1,326 @@
+#include "editor/layout/LayoutManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "editor/layout/Wrap.h"
+
+namespace editor::layout {
+namespace {
+
+int clamp_row(std::int64_t row, std::size_t rows) {
+  if (row < 0 || rows == 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(row, static_cast<std::int64_t>(rows) - 1));
+}
+
+// The boundary of the row nearest x; the earlier one on a tie.
+std::uint64_t nearest_boundary(const VisualLine& row, float x) {
+  if (row.xs.size() < 2 || row.offsets.size() != row.xs.size()) return row.start;
+  auto it = std::lower_bound(row.xs.begin(), row.xs.end(), x);
+  std::size_t k = static_cast<std::size_t>(it - row.xs.begin());
+  if (k == row.xs.size()) return row.offsets.back();
+  if (k > 0 && std::abs(x - row.xs[k - 1]) <= std::abs(row.xs[k] - x)) --k;
+  return row.offsets[k];
+}
+
+}  // namespace
+
+LayoutManager::LayoutManager(const Document& document, const IWidthMeasurer& measurer,
+                             const IGraphemeSegmenter& segmenter, int tab_width)
+    : document_(document),
+      measurer_(measurer),
+      segmenter_(segmenter),
+      tab_width_(tab_width < 1 ? kDefaultTabWidth : tab_width) {
+  rebuild_index();
+}
+
+void LayoutManager::relayout_everything() {
+  cache_.clear();
+  ++layout_epoch_;
+  rebuild_index();
+}
+
+void LayoutManager::set_wrap_enabled(bool enabled) {
+  if (enabled == wrap_enabled_) return;
+  wrap_enabled_ = enabled;
+  relayout_everything();
+}
+
+void LayoutManager::set_tab_width(int tab_width) {
+  const int value = tab_width < 1 ? kDefaultTabWidth : tab_width;
+  if (value == tab_width_) return;
+  tab_width_ = value;
+  relayout_everything();
+}
+
+void LayoutManager::set_wrap_indent_mode(WrapIndentMode mode) {
+  if (mode == wrap_indent_mode_) return;
+  wrap_indent_mode_ = mode;
+  ++indent_stamp_;
+  relayout_everything();
+}
+
+void LayoutManager::set_cell_grid(bool cell_grid) {
+  if (cell_grid == cell_grid_) return;
+  cell_grid_ = cell_grid;
+  relayout_everything();
+}
+
+bool LayoutManager::set_fold_view(const FoldView* view) {
+  FoldView next = view != nullptr ? *view : FoldView();
+  const bool same = has_fold_view_ && fold_view_.same_folds_as(next);
+  fold_view_ = std::move(next);
+  has_fold_view_ = true;
+  if (same) return false;
+  rebuild_index();
+  return true;
+}
+
+float LayoutManager::effective_wrap_width() const {
+  if (!wrap_enabled_) return kUnwrappedWidth;
+  return std::max(viewport_width_, measurer_.space_advance());
+}
+
+void LayoutManager::invalidate_all_layouts() {
+  cache_.clear();
+  ++layout_epoch_;
+}
+
+void LayoutManager::on_text_changed(const Document::Change& change) {
+  using Kind = Document::Change::Kind;
+  if (change.kind == Kind::IndexProgress || change.kind == Kind::EncodingChanged) return;
+  ++text_version_;
+  if (change.kind != Kind::Inserted && change.kind != Kind::Erased) {
+    relayout_everything();
+    return;
+  }
+  const std::uint32_t paragraph = document_.table().line_at(change.offset);
+  const auto breaks = static_cast<int>(
+      std::min<std::ptrdiff_t>(std::count(change.text.begin(), change.text.end(), '\n'), INT32_MAX));
+  if (breaks == 0) {
+    cache_.invalidate(paragraph);
+    int rows = 1;
+    if (is_hidden(paragraph)) {
+      rows = 0;
+    } else if (wrap_enabled_) {
+      rows = static_cast<int>(layout_of(paragraph).rows.size());
+    }
+    index_.update(paragraph, rows);
+    return;
+  }
+  if (change.kind == Kind::Erased) {
+    cache_.splice_lines(paragraph, breaks, 0);
+  } else {
+    cache_.splice_lines(paragraph, 0, breaks);
+  }
+  rebuild_index();
+}
+
+void LayoutManager::on_width_changed(float width) {
+  if (width == viewport_width_) return;
+  viewport_width_ = width;
+  relayout_everything();
+}
+
+void LayoutManager::on_font_changed() { relayout_everything(); }
+
+void LayoutManager::on_line_count_changed() { relayout_everything(); }
+
+void LayoutManager::on_folds_changed() { rebuild_index(); }
+
+void LayoutManager::rebuild_index() {
+  const std::uint32_t lines = document_.table().line_count();
+  std::vector<int> counts(lines, 1);
+  if (wrap_enabled_) {
+    const float width = effective_wrap_width();
+    const std::uint64_t generation = measurer_.generation();
+    for (std::uint32_t p = 0; p < lines; ++p) {
+      if (const ParagraphLayout* layout = cache_.peek(p, layout_epoch_, width, generation, indent_stamp_)) {
+        counts[p] = static_cast<int>(layout->rows.size());
+      }
+    }
+  }
+  if (has_fold_view_) {
+    for (const FoldView::Hidden& span : fold_view_.hidden()) {
+      if (span.first >= lines) break;
+      std::fill(counts.begin() + span.first, counts.begin() + std::min<std::uint64_t>(std::uint64_t{span.last} + 1, lines), 0);
+    }
+  }
+  index_.reset(std::move(counts));
+}
+
+std::string LayoutManager::line_text(std::uint32_t paragraph) const {
+  const PieceTable& table = document_.table();
+  const std::uint64_t start = table.offset_of_line(paragraph);
+  const std::uint64_t next =
+      std::uint64_t{paragraph} + 1 < table.line_count() ? table.offset_of_line(paragraph + 1) : table.size();
+  std::string text = table.substr(start, next > start ? next - start : 0);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
+ParagraphLayout LayoutManager::wrap(std::uint32_t paragraph, float width) const {
+  ParagraphLayout layout = wrap_paragraph(line_text(paragraph), width, measurer_, segmenter_, tab_width_,
+                                          wrap_indent_mode_, cell_grid_);
+  layout.layout_epoch = layout_epoch_;
+  layout.indent_stamp = indent_stamp_;
+  return layout;
+}
+
+const ParagraphLayout& LayoutManager::layout_of(std::uint32_t paragraph) const {
+  const float width = effective_wrap_width();
+  const std::uint64_t generation = measurer_.generation();
+  if (auto position = cache_.find(paragraph)) {
+    ParagraphLayout& cached = (*position)->layout;
+    if (cached.layout_epoch != layout_epoch_ || cached.width != width || cached.font_generation != generation ||
+        cached.indent_stamp != indent_stamp_) {
+      cached = wrap(paragraph, width);
+    }
+    cache_.touch(*position);
+    return cached;
+  }
+  return cache_.put(paragraph, wrap(paragraph, width));
+}
+
+int LayoutManager::effective_rows(std::uint32_t paragraph) const {
+  if (is_hidden(paragraph)) return 0;
+  if (!wrap_enabled_) return 1;
+  const ParagraphLayout* layout =
+      cache_.peek(paragraph, layout_epoch_, effective_wrap_width(), measurer_.generation(), indent_stamp_);
+  return layout != nullptr ? static_cast<int>(layout->rows.size()) : 1;
+}
+
+void LayoutManager::lay_out_all() {
+  if (!wrap_enabled_) return;
+  const std::uint32_t lines = document_.table().line_count();
+  std::vector<int> counts(lines, 0);
+  for (std::uint32_t p = 0; p < lines; ++p) {
+    if (!is_hidden(p)) counts[p] = static_cast<int>(layout_of(p).rows.size());
+  }
+  index_.reset(std::move(counts));
+}
+
+RowRef LayoutManager::row_at(std::int64_t visual_row) const {
+  if (index_.total() == 0) return RowRef{};
+  const std::uint32_t paragraph = index_.paragraph_at_visual_line(visual_row);
+  const ParagraphLayout& layout = layout_of(paragraph);
+  const int row = clamp_row(visual_row - index_.visual_lines_before(paragraph), layout.rows.size());
+  const VisualLine& line = layout.rows[static_cast<std::size_t>(row)];
+  RowRef ref;
+  ref.line = paragraph;
+  ref.paragraph = paragraph;
+  ref.start = line.start;
+  ref.end = line.end;
+  ref.row = row;
+  ref.first_row = row == 0;
+  ref.indent = line.indent;
+  return ref;
+}
+
+std::int64_t LayoutManager::first_visual_row_of(std::uint32_t paragraph) const {
+  if (is_hidden(paragraph)) {
+    // The outermost range hiding a line may have its own header hidden by
+    // another folded range; follow the headers up to a visible one.
+    std::uint32_t line = paragraph;
+    for (std::size_t step = 0; step <= fold_view_.folded().size() && is_hidden(line); ++step) {
+      const std::optional<FoldRange> range = fold_view_.enclosing(line);
+      if (!range) break;
+      line = range->first;
+    }
+    return index_.visual_lines_before(line);
+  }
+  return index_.visual_lines_before(paragraph);
+}
+
+std::int64_t LayoutManager::visual_row_of(std::uint32_t paragraph, std::uint64_t byte) const {
+  if (is_hidden(paragraph)) return first_visual_row_of(paragraph);
+  const std::int64_t base = index_.visual_lines_before(paragraph);
+  const std::vector<VisualLine>& rows = layout_of(paragraph).rows;
+  std::int64_t below = -1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].start <= byte && byte <= rows[i].end) return base + static_cast<std::int64_t>(i);
+    if (rows[i].end < byte) below = static_cast<std::int64_t>(i);
+  }
+  return base + std::max<std::int64_t>(below, 0);
+}
+
+float LayoutManager::x_at(std::uint32_t paragraph, int row, std::uint64_t byte) const {
+  const std::vector<VisualLine>& rows = layout_of(paragraph).rows;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return 0.f;
+  const VisualLine& line = rows[static_cast<std::size_t>(row)];
+  auto it = std::lower_bound(line.offsets.begin(), line.offsets.end(), byte);
+  if (it == line.offsets.end()) return line.width;
+  const auto k = static_cast<std::size_t>(it - line.offsets.begin());
+  return k < line.xs.size() ? line.xs[k] : line.width;
+}
+
+std::uint64_t LayoutManager::byte_at_x(std::uint32_t paragraph, int row, float x) const {
+  const std::vector<VisualLine>& rows = layout_of(paragraph).rows;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return 0;
+  return nearest_boundary(rows[static_cast<std::size_t>(row)], x);
+}
+
+VisualPos LayoutManager::move_visual(std::uint32_t paragraph, int row, std::uint64_t, int delta,
+                                     float preferred_x) const {
+  if (index_.total() == 0) return VisualPos{0, 0, nearest_boundary(layout_of(0).rows.front(), preferred_x)};
+  const std::int64_t target = std::clamp<std::int64_t>(
+      index_.visual_lines_before(paragraph) + row + delta, 0, index_.total() - 1);
+  const std::uint32_t next = index_.paragraph_at_visual_line(target);
+  const ParagraphLayout& layout = layout_of(next);
+  const int next_row = clamp_row(target - index_.visual_lines_before(next), layout.rows.size());
+  return VisualPos{next, next_row, nearest_boundary(layout.rows[static_cast<std::size_t>(next_row)], preferred_x)};
+}
+
+VisualPos LayoutManager::home_end_visual(std::uint32_t paragraph, int row, bool end) const {
+  const ParagraphLayout& layout = layout_of(paragraph);
+  const int clamped = clamp_row(row, layout.rows.size());
+  const VisualLine& line = layout.rows[static_cast<std::size_t>(clamped)];
+  return VisualPos{paragraph, clamped, end ? line.end : line.start};
+}
+
+bool LayoutManager::stamps_match(std::uint64_t text_version, float width, std::uint64_t font_generation,
+                                 std::uint64_t indent_stamp) const {
+  return text_version == text_version_ && width == effective_wrap_width() &&
+         font_generation == measurer_.generation() && indent_stamp == indent_stamp_;
+}
+
+bool LayoutManager::ingest(std::uint32_t paragraph, ParagraphLayout layout, std::uint64_t text_version, float width,
+                           std::uint64_t font_generation, std::uint64_t indent_stamp) {
+  if (!stamps_match(text_version, width, font_generation, indent_stamp)) return false;
+  if (paragraph >= document_.table().line_count() || layout.rows.empty()) return false;
+  layout.layout_epoch = layout_epoch_;
+  layout.width = width;
+  layout.font_generation = font_generation;
+  layout.indent_stamp = indent_stamp;
+  const ParagraphLayout& stored = cache_.put(paragraph, std::move(layout));
+  int rows = static_cast<int>(stored.rows.size());
+  if (is_hidden(paragraph)) {
+    rows = 0;
+  } else if (!wrap_enabled_) {
+    rows = 1;
+  }
+  index_.update(paragraph, rows);
+  return true;
+}
+
+std::size_t LayoutManager::ingest_row_counts(std::uint32_t first, const std::vector<int>& counts,
+                                             std::uint64_t text_version, float width, std::uint64_t font_generation,
+                                             std::uint64_t indent_stamp) {
+  if (counts.empty() || !stamps_match(text_version, width, font_generation, indent_stamp)) return 0;
+  const std::uint64_t lines = document_.table().line_count();
+  std::size_t updated = 0;
+  for (std::size_t i = 0; i < counts.size() && first + std::uint64_t{i} < lines; ++i) {
+    const auto paragraph = static_cast<std::uint32_t>(first + i);
+    index_.update(paragraph, is_hidden(paragraph) ? 0 : std::max(counts[i], 1));
+    ++updated;
+  }
+  return updated;
+}
+
+bool LayoutManager::is_hidden(std::uint32_t paragraph) const {
+  return has_fold_view_ && fold_view_.is_hidden(paragraph);
+}
+
+}  // namespace editor::layout

@@ -1,0 +1,187 @@
+// Maps a document's paragraphs (lines) to the visual rows of the text view.
+// With soft wrap off every visible paragraph is one row; with it on a
+// paragraph takes as many rows as wrap_paragraph makes at the current width.
+// Folded paragraphs take none. Row counts live in a VisualLineIndex, where a
+// paragraph never laid out counts one row, so building the index never lays
+// text out; layouts the view needed are kept in a LayoutCache, each stamped
+// with the settings it was made under.
+//
+// The text view owns one manager per bound document and tells it every
+// document change and every width, font, wrap, tab and fold change; the
+// manager subscribes to nothing. Background workers lay out and count rows
+// off the GUI thread from copies of the text and these stamps, and hand the
+// results back through ingest and ingest_row_counts, which drop them when a
+// stamp no longer matches.
+//
+//   LayoutManager manager(document, measurer, segmenter, 4);
+//   manager.set_wrap_enabled(true);
+//   manager.on_width_changed(640.f);
+//   RowRef row = manager.row_at(12);
+//
+// GUI thread only. Queries are const but may lay paragraphs out and cache them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/document/Document.h"
+#include "editor/layout/FoldView.h"
+#include "editor/layout/GraphemeSegmenter.h"
+#include "editor/layout/LayoutCache.h"
+#include "editor/layout/ParagraphLayout.h"
+#include "editor/layout/VisualLineIndex.h"
+#include "editor/layout/WidthMeasurer.h"
+
+namespace editor::layout {
+
+// The wrap width while soft wrap is off: wide enough for any row.
+inline constexpr float kUnwrappedWidth = 1e9f;
+// Tab width used for values below 1.
+inline constexpr int kDefaultTabWidth = 4;
+
+// One visual row as the view asks for it.
+struct RowRef {
+  std::uint32_t line = 0;
+  std::uint64_t start = 0;  // byte offset of the row in the paragraph
+  std::uint64_t end = 0;    // just past the row
+  bool first_row = true;
+  std::uint32_t paragraph = 0;  // same as line
+  int row = 0;                  // index within the paragraph
+  float indent = 0.f;           // 0 on first rows
+};
+
+// A caret position in visual terms.
+struct VisualPos {
+  std::uint32_t paragraph = 0;
+  int row = 0;
+  std::uint64_t byte = 0;  // offset within the paragraph
+};
+
+class LayoutManager {
+ public:
+  // Keeps references to all three; they must outlive the manager.
+  LayoutManager(const Document& document, const IWidthMeasurer& measurer, const IGraphemeSegmenter& segmenter,
+                int tab_width);
+
+  // Each does nothing when the value is unchanged; otherwise every layout
+  // becomes stale (new epoch) and the index is rebuilt.
+  void set_wrap_enabled(bool enabled);
+  void set_tab_width(int tab_width);  // below 1 becomes kDefaultTabWidth
+  void set_wrap_indent_mode(WrapIndentMode mode);
+  // Whole-cell advances for monospaced grids.
+  void set_cell_grid(bool cell_grid);
+
+  // Installs a copy of `view` (nothing hidden for null). False, keeping the
+  // index, when a view was installed before with the same folds; otherwise
+  // rebuilds the index and returns true.
+  bool set_fold_view(const FoldView* view);
+
+  // kUnwrappedWidth while wrap is off; else the viewport width, never below
+  // one space advance.
+  float effective_wrap_width() const;
+  // Every cached layout becomes stale; the index keeps its counts.
+  void invalidate_all_layouts();
+
+  // Typing inside one paragraph relays that paragraph only; edits that add
+  // or remove line breaks renumber the cache and rebuild the index. Index
+  // progress and encoding changes change nothing.
+  void on_text_changed(const Document::Change& change);
+  // Stored even while wrap is off.
+  void on_width_changed(float width);
+  void on_font_changed();
+  // Progressive line indexing grew the line count.
+  void on_line_count_changed();
+  void on_folds_changed();
+
+  // Row counts of every paragraph from the fold view, the wrap setting and
+  // current cached layouts (1 when there is none). Lays nothing out.
+  void rebuild_index();
+
+  // The paragraph's bytes without one trailing "\n" and then one "\r".
+  std::string line_text(std::uint32_t paragraph) const;
+  // The paragraph's current layout, made now when the cache has none.
+  // Valid until the cache next changes.
+  const ParagraphLayout& layout_of(std::uint32_t paragraph) const;
+  // 0 when hidden, 1 with wrap off, the rows of a current cached layout,
+  // else 1. Never lays out.
+  int effective_rows(std::uint32_t paragraph) const;
+  // With wrap on, lays out every visible paragraph and makes the index exact.
+  void lay_out_all();
+
+  // The row at visual row v (clamped into the document); the default RowRef
+  // when there are no rows.
+  RowRef row_at(std::int64_t visual_row) const;
+  // The visual row of the paragraph's first row; a hidden paragraph answers
+  // the row of the visible header of the folded range that hides it.
+  std::int64_t first_visual_row_of(std::uint32_t paragraph) const;
+  // The visual row holding the byte; a byte at a wrap point belongs to the
+  // earlier row.
+  std::int64_t visual_row_of(std::uint32_t paragraph, std::uint64_t byte) const;
+  // x of the byte's boundary in the row, from the row's text start (the
+  // indent is not included); 0 for a row outside the paragraph.
+  float x_at(std::uint32_t paragraph, int row, std::uint64_t byte) const;
+  // Offset of the boundary nearest x (the earlier one on a tie); 0 for a row
+  // outside the paragraph.
+  std::uint64_t byte_at_x(std::uint32_t paragraph, int row, float x) const;
+  // `delta` visual rows from (paragraph, row), clamped to the document, at the
+  // boundary nearest `preferred_x`. `byte` is accepted and not used.
+  VisualPos move_visual(std::uint32_t paragraph, int row, std::uint64_t byte, int delta, float preferred_x) const;
+  // Start (end false) or end of the row, clamped into the paragraph.
+  VisualPos home_end_visual(std::uint32_t paragraph, int row, bool end) const;
+
+  // A worker's layout of `paragraph`, accepted only when made for the
+  // current text version, effective width, font generation and indent stamp,
+  // for a paragraph below the line count, and with at least one row.
+  bool ingest(std::uint32_t paragraph, ParagraphLayout layout, std::uint64_t text_version, float width,
+              std::uint64_t font_generation, std::uint64_t indent_stamp);
+  // A worker's row counts of paragraphs first, first + 1, ... under the same
+  // stamp tests; hidden paragraphs get 0, counts below 1 count 1. Returns
+  // the number of paragraphs updated; caches nothing.
+  std::size_t ingest_row_counts(std::uint32_t first, const std::vector<int>& counts, std::uint64_t text_version,
+                                float width, std::uint64_t font_generation, std::uint64_t indent_stamp);
+
+  // Stamps the view copies into background requests and its paint caches.
+  std::uint64_t text_version() const { return text_version_; }
+  std::uint64_t layout_epoch() const { return layout_epoch_; }
+  std::uint64_t indent_stamp() const { return indent_stamp_; }
+  int tab_width() const { return tab_width_; }
+  WrapIndentMode wrap_indent_mode() const { return wrap_indent_mode_; }
+  const IWidthMeasurer& measurer() const { return measurer_; }
+  bool wrap_enabled() const { return wrap_enabled_; }
+  bool cell_grid() const { return cell_grid_; }
+  float viewport_width() const { return viewport_width_; }
+  bool has_fold_view() const { return has_fold_view_; }
+  const FoldView& fold_view() const { return fold_view_; }
+  const VisualLineIndex& index() const { return index_; }
+  const LayoutCache& cache() const { return cache_; }
+  std::int64_t total_rows() const { return index_.total(); }
+
+ private:
+  bool is_hidden(std::uint32_t paragraph) const;
+  bool stamps_match(std::uint64_t text_version, float width, std::uint64_t font_generation,
+                    std::uint64_t indent_stamp) const;
+  ParagraphLayout wrap(std::uint32_t paragraph, float width) const;
+  // Clears the cache, starts a new epoch and rebuilds the index.
+  void relayout_everything();
+
+  const Document& document_;
+  const IWidthMeasurer& measurer_;
+  const IGraphemeSegmenter& segmenter_;
+  FoldView fold_view_;
+  bool has_fold_view_ = false;
+  int tab_width_;
+  bool wrap_enabled_ = false;
+  float viewport_width_ = kUnwrappedWidth;
+  std::uint64_t text_version_ = 1;  // advanced by every change that can change layout
+  std::uint64_t layout_epoch_ = 1;  // advanced whenever every cached layout becomes stale
+  WrapIndentMode wrap_indent_mode_ = WrapIndentMode::None;
+  std::uint64_t indent_stamp_ = 1;  // advanced when wrap_indent_mode_ changes
+  bool cell_grid_ = false;
+  // Filled by const queries: a cache of what the view asked for.
+  mutable LayoutCache cache_{kLayoutCacheCapacity};
+  VisualLineIndex index_;
+};
+
+}  // namespace editor::layout
