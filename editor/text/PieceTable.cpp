@@ -61,11 +61,8 @@ NodePtr merge(const NodePtr& a, const NodePtr& b) {
   return with_children(b, merge(a, b->left), b->right);
 }
 
-}  // namespace
-
-namespace {
-
-// Splitting needs the line index to count the newlines of a cut piece.
+// Both halves of a cut piece keep the cut node's priority; the line index
+// counts the newlines of the first half.
 std::pair<NodePtr, NodePtr> split_at_offset(const NodePtr& node, std::uint64_t k,
                                             const BufferLineIndex& index) {
   if (!node) return {nullptr, nullptr};
