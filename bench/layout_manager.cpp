@@ -1,0 +1,96 @@
+// The layout manager on very large documents.
+//
+// BM_RebuildIndexWrapOff rebuilds the visual line index of a document of
+// 10^7 lines (10^5 in smoke mode) with wrap off: no layout, counts only.
+// BM_KeystrokeWrapOn types one character into a middle paragraph of a 1 GiB
+// document (10^7 lines of about 107 bytes; 4 MiB in smoke mode) with wrap on:
+// the document edit, one synchronous paragraph layout and a logarithmic index
+// update. The goal is a keystroke's core work under 1 ms at 10^7 lines.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "BenchSupport.h"
+#include "editor/document/Document.h"
+#include "editor/layout/LayoutManager.h"
+
+namespace {
+
+using editor::Document;
+using editor::layout::GraphemeInfo;
+using editor::layout::LayoutManager;
+
+class MonoMeasurer : public editor::layout::IWidthMeasurer {
+ public:
+  float space_advance() const override { return 8.f; }
+  float advance(std::string_view) const override { return 8.f; }
+  std::uint64_t generation() const override { return 1; }
+};
+
+// One cluster per byte (the text is ASCII), a break opportunity after spaces.
+class ByteSegmenter : public editor::layout::IGraphemeSegmenter {
+ public:
+  void segment(std::string_view text, std::vector<GraphemeInfo>& out) const override {
+    for (std::size_t i = 0; i < text.size(); ++i) out.push_back({i, 1, text[i] == ' ' && i + 1 < text.size()});
+  }
+};
+
+// `lines` lines of `line_bytes` bytes each (the line break included).
+std::string make_text(std::uint64_t lines, std::uint64_t line_bytes) {
+  static const std::string kWords = "the quick brown fox jumps over the lazy dog ";
+  std::string line;
+  while (line.size() + 1 < line_bytes) line += kWords;
+  line.resize(line_bytes - 1);
+  line += '\n';
+  std::string text;
+  text.reserve(lines * line_bytes);
+  for (std::uint64_t i = 0; i < lines; ++i) text += line;
+  text.pop_back();
+  return text;
+}
+
+void BM_RebuildIndexWrapOff(benchmark::State& state) {
+  const std::uint64_t lines = kiv_bench::input_size(10'000'000, 100'000);
+  Document document;
+  document.replace_all(make_text(lines, 2));
+  MonoMeasurer measurer;
+  ByteSegmenter segmenter;
+  LayoutManager manager(document, measurer, segmenter, 4);
+  for (auto _ : state) {
+    manager.rebuild_index();
+    benchmark::ClobberMemory();
+  }
+  state.counters["lines"] = static_cast<double>(document.table().line_count());
+  state.counters["ns_per_line"] = benchmark::Counter(
+      static_cast<double>(document.table().line_count()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["total_rows"] = static_cast<double>(manager.total_rows());
+}
+BENCHMARK(BM_RebuildIndexWrapOff)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeWrapOn(benchmark::State& state) {
+  const std::uint64_t line_bytes = 107;
+  const std::uint64_t lines = kiv_bench::input_size(1'073'741'824, 4'194'304) / line_bytes;
+  Document document;
+  document.replace_all(make_text(lines, line_bytes));
+  MonoMeasurer measurer;
+  ByteSegmenter segmenter;
+  LayoutManager manager(document, measurer, segmenter, 4);
+  auto subscription = document.add_listener([&](const Document::Change& change) { manager.on_text_changed(change); });
+  manager.set_wrap_enabled(true);
+  manager.on_width_changed(400.f);  // about 2 rows per line
+  const auto paragraph = static_cast<std::uint32_t>(lines / 2);
+  const std::uint64_t offset = document.table().offset_of_line(paragraph) + 10;
+  std::uint64_t group = 1;
+  for (auto _ : state) {
+    document.insert(offset, "x", group++);
+    benchmark::ClobberMemory();
+  }
+  state.counters["lines"] = static_cast<double>(document.table().line_count());
+  state.counters["bytes"] = static_cast<double>(document.table().size());
+  state.counters["rows_of_edited_paragraph"] = manager.effective_rows(paragraph);
+}
+BENCHMARK(BM_KeystrokeWrapOn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
