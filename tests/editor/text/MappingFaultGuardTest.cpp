@@ -70,7 +70,6 @@ TEST_F(MappingFaultGuardTest, TruncatedMappedFileReadsZerosAndIsMarkedDamaged) {
 }
 
 TEST_F(MappingFaultGuardTest, FaultOutsideGuardedRegionsKeepsItsUsualEnd) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string path = make_file(4 * kMiB);
   PieceTable guarded;  // installs the handler
   ASSERT_TRUE(guarded.load_from_file(path, kMapThreshold));
