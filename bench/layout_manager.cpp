@@ -69,28 +69,55 @@ void BM_RebuildIndexWrapOff(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildIndexWrapOff)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeWrapOn(benchmark::State& state) {
-  const std::uint64_t line_bytes = 107;
-  const std::uint64_t lines = kiv_bench::input_size(1'073'741'824, 4'194'304) / line_bytes;
+struct HugeWrappedDocument {
+  static constexpr std::uint64_t kLineBytes = 107;
+
+  HugeWrappedDocument()
+      : lines(kiv_bench::input_size(1'073'741'824, 4'194'304) / kLineBytes),
+        manager((document.replace_all(make_text(lines, kLineBytes)), document), measurer, segmenter, 4),
+        subscription(document.add_listener([this](const Document::Change& change) { manager.on_text_changed(change); })) {
+    manager.set_wrap_enabled(true);
+    manager.on_width_changed(400.f);  // about 2 rows per line
+  }
+
+  std::uint64_t lines;
   Document document;
-  document.replace_all(make_text(lines, line_bytes));
   MonoMeasurer measurer;
   ByteSegmenter segmenter;
-  LayoutManager manager(document, measurer, segmenter, 4);
-  auto subscription = document.add_listener([&](const Document::Change& change) { manager.on_text_changed(change); });
-  manager.set_wrap_enabled(true);
-  manager.on_width_changed(400.f);  // about 2 rows per line
-  const auto paragraph = static_cast<std::uint32_t>(lines / 2);
-  const std::uint64_t offset = document.table().offset_of_line(paragraph) + 10;
+  LayoutManager manager;
+  Document::Subscription subscription;
+};
+
+// Typing a character and deleting it again, so the paragraph keeps its size:
+// each edit is the piece-table change, its undo step and the manager's work.
+void BM_KeystrokeWrapOn(benchmark::State& state) {
+  HugeWrappedDocument huge;
+  const auto paragraph = static_cast<std::uint32_t>(huge.lines / 2);
+  const std::uint64_t offset = huge.document.table().offset_of_line(paragraph) + 10;
   std::uint64_t group = 1;
   for (auto _ : state) {
-    document.insert(offset, "x", group++);
-    benchmark::ClobberMemory();
+    huge.document.insert(offset, "x", group++);
+    huge.document.erase(offset, 1, group++);
   }
-  state.counters["lines"] = static_cast<double>(document.table().line_count());
-  state.counters["bytes"] = static_cast<double>(document.table().size());
-  state.counters["rows_of_edited_paragraph"] = manager.effective_rows(paragraph);
+  state.SetItemsProcessed(state.iterations() * 2);
+  state.counters["us_per_edit"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["lines"] = static_cast<double>(huge.document.table().line_count());
+  state.counters["bytes"] = static_cast<double>(huge.document.table().size());
+  state.counters["rows_of_edited_paragraph"] = huge.manager.effective_rows(paragraph);
 }
 BENCHMARK(BM_KeystrokeWrapOn)->Unit(benchmark::kMicrosecond);
+
+// The manager's share of a keystroke alone: one paragraph relaid
+// synchronously and one index update.
+void BM_ManagerReactionToTyping(benchmark::State& state) {
+  HugeWrappedDocument huge;
+  const auto paragraph = static_cast<std::uint32_t>(huge.lines / 2);
+  const Document::Change typed{Document::Change::Kind::Inserted, huge.document.table().offset_of_line(paragraph) + 10,
+                               "x"};
+  for (auto _ : state) huge.manager.on_text_changed(typed);
+  state.counters["lines"] = static_cast<double>(huge.document.table().line_count());
+}
+BENCHMARK(BM_ManagerReactionToTyping)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
