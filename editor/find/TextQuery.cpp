@@ -62,7 +62,9 @@ std::vector<SearchMatch> TextQuery::Impl::find_literal(std::string_view text, st
 
 std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std::size_t from) const {
   std::vector<SearchMatch> matches;
-  if (!regex || !regex->ok()) return matches;
+  // An empty text holds no non-empty match, and its data may be null, which
+  // the line scan below must not hand to memchr.
+  if (!regex || !regex->ok() || text.empty()) return matches;
   std::size_t line_begin = 0;
   if (from > 0) {
     const void* previous = memrchr(text.data(), '\n', from);

@@ -60,6 +60,9 @@ TEST(TextQuery, RegexFromAStartSeesTheWholeLine) {
   EXPECT_EQ(bounded.find_all_from(text, 1), (Matches{{4, 7}, {8, 11}}));
   EXPECT_EQ(TextQuery("o*", kRegex).find_all_from(text, 2), (Matches{{2, 3}, {5, 7}, {9, 11}}));
   EXPECT_EQ(TextQuery("(a", kRegex).find_all(text), Matches{});
+  // An empty file's text: a view without data.
+  EXPECT_EQ(TextQuery("a*", kRegex).find_all(std::string_view{}), Matches{});
+  EXPECT_EQ(TextQuery("^$", kRegex).find_all_from(std::string_view{}, 0), Matches{});
 }
 
 TEST(TextQuery, RawPrefilterRulesOutOnlyCertainMisses) {
