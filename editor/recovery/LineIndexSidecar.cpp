@@ -1,5 +1,6 @@
 #include "editor/recovery/LineIndexSidecar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,13 +94,18 @@ std::optional<BufferLineIndex> deserialize_index(std::string_view record, const 
 
   std::vector<std::vector<std::uint32_t>> blocks(block_count);
   std::uint64_t newlines = 0;
-  for (auto& offsets : blocks) {
+  for (std::uint64_t block = 0; block < block_count; ++block) {
+    std::vector<std::uint32_t>& offsets = blocks[block];
     std::uint32_t n = 0;
     if (!cursor.u32(n) || cursor.remaining() / 4 < n) return std::nullopt;
+    // A newline lies inside the file (the last block may be short) and after
+    // the one before it; the table trusts this index for every line lookup,
+    // so an index that breaks it would give wrong lines and broken pieces.
+    const std::uint64_t block_bytes = std::min(block_size, total - block * block_size);
     offsets.resize(n);
-    for (std::uint32_t& offset : offsets) {
-      cursor.u32(offset);
-      if (offset >= block_size) return std::nullopt;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      cursor.u32(offsets[i]);
+      if (offsets[i] >= block_bytes || (i > 0 && offsets[i] <= offsets[i - 1])) return std::nullopt;
     }
     newlines += n;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "editor/util/Fnv1a.h"
 
@@ -76,6 +77,50 @@ TEST(LineIndexSidecar, RefusesAnInconsistentNewlineCountEvenWithAValidChecksum) 
   const std::uint64_t sum = fnv1a64(record);
   for (int i = 0; i < 8; ++i) checksum.push_back(static_cast<char>((sum >> (8 * i)) & 0xff));
   EXPECT_FALSE(deserialize_index(record + checksum, key).has_value());
+}
+
+void put_le(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A record as a careless or hostile writer could make it: any blocks, a
+// matching newline count and a valid checksum.
+std::string crafted_record(const SidecarKey& key, std::uint64_t total, std::uint64_t block_size,
+                           const std::vector<std::vector<std::uint32_t>>& blocks) {
+  std::string out("ZUX1");
+  put_le(out, kSidecarVersion, 4);
+  for (std::uint64_t field : {key.size, key.mtime, key.head_hash, key.tail_hash, total, block_size,
+                              static_cast<std::uint64_t>(blocks.size())}) {
+    put_le(out, field, 8);
+  }
+  std::uint64_t newlines = 0;
+  for (const auto& block : blocks) newlines += block.size();
+  put_le(out, newlines, 8);
+  for (const auto& block : blocks) {
+    put_le(out, block.size(), 4);
+    for (std::uint32_t offset : block) put_le(out, offset, 4);
+  }
+  put_le(out, fnv1a64(out), 8);
+  return out;
+}
+
+TEST(LineIndexSidecar, RefusesNewlinesOutsideTheFileOrOutOfOrder) {
+  const std::string text = "ab\ncd\nefgh\nij";  // 13 bytes: a full block of 8, then 5
+  const auto key = make_sidecar_key(text.data(), text.size(), 3);
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::uint32_t>> blocks;
+    bool accepted;
+  } cases[] = {
+      {"the real index", {{2, 5}, {2}}, true},
+      {"past the end of the short last block", {{2, 5}, {2, 6}}, false},
+      {"descending", {{5, 2}, {2}}, false},
+      {"the same newline twice", {{2, 2}, {2}}, false},
+  };
+  for (const auto& c : cases) {
+    const auto index = deserialize_index(crafted_record(key, text.size(), 8, c.blocks), key);
+    EXPECT_EQ(index.has_value(), c.accepted) << c.name;
+  }
 }
 
 TEST(LineIndexSidecar, ReaderSurvivesRandomMutations) {
