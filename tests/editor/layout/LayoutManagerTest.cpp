@@ -98,6 +98,10 @@ TEST_F(LayoutManagerTest, IngestedLayoutReplacesTheOneRowEstimate) {
   ASSERT_NE(cached(1), nullptr);
   EXPECT_EQ(manager_->row_at(5).row, 4);
   EXPECT_EQ(manager_->row_at(6).line, 2u);
+  manager_->on_folds_changed();
+  EXPECT_EQ(manager_->total_rows(), 7) << "a rebuild keeps the counts of current cached layouts";
+  manager_->on_width_changed(120.f);
+  EXPECT_EQ(manager_->total_rows(), 3) << "a new width makes every layout stale";
 }
 
 TEST_F(LayoutManagerTest, IngestRefusesStaleResults) {
