@@ -1,7 +1,8 @@
 #include "editor/encoding/Encoder.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "editor/encoding/SingleByteTables.h"
 #include "editor/encoding/Utf8Step.h"
@@ -29,13 +30,55 @@ inline char* widen_eight(std::uint64_t bytes, bool little, char* out) {
   return out + 16;
 }
 
-// The byte of `code_point` in a reverse table, or -1.
-inline int reverse_lookup(const detail::ReverseTable& table, std::uint32_t code_point) {
-  const auto it = std::lower_bound(
-      table.begin(), table.end(), code_point,
-      [](const detail::ReverseEntry& entry, std::uint32_t cp) { return entry.code_point < cp; });
-  if (it == table.end() || it->code_point != code_point) return -1;
-  return it->byte;
+// Code point to byte of one single-byte target, built once from its reverse
+// table so that the per-character lookup is two loads instead of a binary
+// search (the search was most of the time of saving a Cyrillic document).
+// Every code point of the three tables lies below U+10000; the map is paged
+// by the high byte, and page 0 of `pages` is the empty page shared by every
+// high byte without entries.
+struct DirectMap {
+  std::array<std::uint8_t, 256> page_of{};
+  std::vector<std::array<std::int16_t, 256>> pages;
+
+  explicit DirectMap(const detail::ReverseTable& table) {
+    std::array<std::int16_t, 256> empty;
+    empty.fill(-1);
+    pages.push_back(empty);
+    for (const detail::ReverseEntry& entry : table) {
+      if (entry.code_point > 0xFFFF) continue;  // none exist; unmappable if one did
+      std::uint8_t& page = page_of[entry.code_point >> 8];
+      if (page == 0) {
+        page = static_cast<std::uint8_t>(pages.size());
+        pages.push_back(empty);
+      }
+      pages[page][entry.code_point & 0xFF] = entry.byte;
+    }
+  }
+
+  // The byte of `code_point`, or -1 when the table has no such entry.
+  int lookup(std::uint32_t code_point) const {
+    if (code_point > 0xFFFF) return -1;
+    return pages[page_of[code_point >> 8]][code_point & 0xFF];
+  }
+};
+
+const DirectMap* direct_map(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Windows1251: {
+      static const DirectMap map(*detail::reverse_table(encoding));
+      return &map;
+    }
+    case TextEncoding::Cp866: {
+      static const DirectMap map(*detail::reverse_table(encoding));
+      return &map;
+    }
+    case TextEncoding::Windows1252: {
+      static const DirectMap map(*detail::reverse_table(encoding));
+      return &map;
+    }
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
@@ -65,7 +108,7 @@ bool Encoder::feed(std::string_view slice, std::string& out) {
 
   const bool utf16 = is_utf16(target);
   const bool little = target == TextEncoding::Utf16Le;
-  const detail::ReverseTable* reverse = utf16 ? nullptr : detail::reverse_table(target);
+  const DirectMap* reverse = utf16 ? nullptr : direct_map(target);
 
   // Every UTF-8 byte becomes at most two UTF-16 bytes (a four-byte sequence
   // gives a four-byte pair) or at most one single byte; the string is grown
@@ -97,7 +140,15 @@ bool Encoder::feed(std::string_view slice, std::string& out) {
       ++q;
       continue;
     }
-    const detail::Utf8Step step = detail::utf8_step(text, q);
+    // Two-byte sequences (Cyrillic and Latin letters) are the usual non-ASCII
+    // characters; they are assembled here, as utf8_step would, without its
+    // general checks.
+    detail::Utf8Step step;
+    if (byte >= 0xC2 && byte <= 0xDF && text.size() - q >= 2 && (data[q + 1] & 0xC0) == 0x80) {
+      step = {detail::Utf8Status::Ok, (std::uint32_t{byte} & 0x1F) << 6 | (data[q + 1] & 0x3Fu), 2};
+    } else {
+      step = detail::utf8_step(text, q);
+    }
     if (step.status == detail::Utf8Status::Invalid) {
       finish_at(dst);
       error = {base + q, byte, true};
@@ -118,7 +169,7 @@ bool Encoder::feed(std::string_view slice, std::string& out) {
         dst = put_unit(0xDC00 + ((cp - 0x10000) & 0x3FF), little, dst);
       }
     } else {
-      const int mapped = reverse_lookup(*reverse, cp);
+      const int mapped = reverse->lookup(cp);
       if (mapped < 0) {
         finish_at(dst);
         error = {base + q, cp, false};

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/encoding/Encoder.h"
+#include "editor/encoding/SingleByteTables.h"
 
 namespace editor::encoding {
 namespace {
@@ -97,6 +99,49 @@ TEST(Encoder, EuroSignInWindows1251AndC1Control) {
   EXPECT_EQ(encode_slices(TextEncoding::Windows1251, {"€"}).out, "\x88");
   EXPECT_EQ(encode_slices(TextEncoding::Windows1251, {"\xC2\x98"}).out, "\x98");
   EXPECT_EQ(encode_slices(TextEncoding::Windows1252, {"\xC2\x81\xC2\x9D"}).out, "\x81\x9D");
+}
+
+std::string utf8_of(std::uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// Every character, mappable or not, gets the answer of a search in the
+// sorted reverse table: its byte, or an error at its offset.
+TEST(Encoder, SingleByteTargetsAgreeWithTheReverseTable) {
+  for (TextEncoding target : {TextEncoding::Windows1251, TextEncoding::Cp866, TextEncoding::Windows1252}) {
+    const detail::ReverseTable& reverse = *detail::reverse_table(target);
+    for (std::uint32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x10000 ? 1 : 0x3FF) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      const auto entry = std::find_if(reverse.begin(), reverse.end(),
+                                      [cp](const detail::ReverseEntry& e) { return e.code_point == cp; });
+      Encoder encoder(target);
+      std::string out = "x";
+      const bool ok = encoder.feed("a" + utf8_of(cp), out) && encoder.finish(out);
+      if (entry != reverse.end()) {
+        ASSERT_TRUE(ok) << to_id(target) << " U+" << std::hex << cp;
+        ASSERT_EQ(out, std::string("xa") + static_cast<char>(entry->byte)) << to_id(target) << " U+" << std::hex << cp;
+      } else {
+        ASSERT_FALSE(ok) << to_id(target) << " U+" << std::hex << cp;
+        ASSERT_EQ(encoder.error, (Unmappable{1, cp, false})) << to_id(target) << " U+" << std::hex << cp;
+      }
+    }
+  }
 }
 
 TEST(FindUnmappable, ReportsOffsetAndCodePoint) {
