@@ -29,6 +29,17 @@ LATER_ADDITIONS = {
         (0x1611E, 0x16129, "16.0"),  # Gurung Khema vowel signs
         (0x1612D, 0x1612F, "16.0"),  # Gurung Khema signs
         (0x1E5EE, 0x1E5EF, "16.0"),  # Ol Onal signs
+        (0x1ACF, 0x1ADD, "17.0"),    # combining diacritical marks extended
+        (0x1AE0, 0x1AEB, "17.0"),    # combining diacritical marks extended
+        (0x10EFA, 0x10EFB, "17.0"),  # Arabic extended-C marks
+        (0x11B60, 0x11B60, "17.0"),  # Sharada supplement vowel sign
+        (0x11B62, 0x11B64, "17.0"),  # Sharada supplement vowel signs
+        (0x11B66, 0x11B66, "17.0"),  # Sharada supplement vowel sign
+        (0x11F5A, 0x11F5A, "17.0"),  # Kawi sign
+        (0x1E6E3, 0x1E6E3, "17.0"),  # Tai Yo vowel sign
+        (0x1E6E6, 0x1E6E6, "17.0"),  # Tai Yo vowel sign
+        (0x1E6EE, 0x1E6EF, "17.0"),  # Tai Yo vowel signs
+        (0x1E6F5, 0x1E6F5, "17.0"),  # Tai Yo sign
     ],
     # East_Asian_Width W or F.
     "wide": [
@@ -66,6 +77,14 @@ LATER_ADDITIONS = {
         (0x1FADF, 0x1FADF, "16.0"),
         (0x1FAE9, 0x1FAEA, "16.0/17.0"),
         (0x1FAEF, 0x1FAEF, "17.0"),
+    ],
+}
+
+
+# Code points that left a table after the installed database's version.
+LATER_REMOVALS = {
+    "zero_width": [
+        (0x1171E, 0x1171E, "16.0"),  # Ahom consonant sign medial ra, now a spacing mark
     ],
 }
 
@@ -119,6 +138,9 @@ def main():
     for table, additions in LATER_ADDITIONS.items():
         for first, last, _version in additions:
             tables[table].update(range(first, last + 1))
+    for table, removals in LATER_REMOVALS.items():
+        for first, last, _version in removals:
+            tables[table].difference_update(range(first, last + 1))
 
     names = {"zero_width": "kZeroWidth", "wide": "kWide", "emoji": "kEmoji"}
     out = [
