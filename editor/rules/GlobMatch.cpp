@@ -83,7 +83,12 @@ GlobResult glob_at(std::string_view pattern, std::string_view text, bool ignore_
       if (segment_start && p + 1 < pattern.size() && pattern[p + 1] == '*') {
         if (p + 2 == pattern.size()) return GlobResult::Match;
         if (pattern[p + 2] == '/') {
-          const std::string_view rest = pattern.substr(p + 3);
+          // "**/**/" stands for the same segments as "**/"; taking a run of
+          // them as one keeps the recursion within the length of the text
+          // whatever an ignore file holds.
+          std::size_t after = p + 3;
+          while (pattern.substr(after, 3) == "**/") after += 3;
+          const std::string_view rest = pattern.substr(after);
           std::size_t at = t;
           for (;;) {
             const GlobResult r = glob_at(rest, text.substr(at), ignore_case);

@@ -99,5 +99,18 @@ TEST(GlobMatch, ManyStarsAgainstLongTextStayFast) {
   EXPECT_FALSE(glob_match("**/**/**/**/**/x", std::string(200, '/') + "y", false));
 }
 
+TEST(GlobMatch, RepeatedLeadingSegmentsDoNotDeepenTheSearch) {
+  // An ignore file line may be up to 1 MiB; each "**/" that matched no
+  // segment used to add a level of recursion without using up any text.
+  std::string pattern;
+  for (int i = 0; i < 300000; ++i) pattern += "**/";
+  EXPECT_TRUE(glob_match(pattern + "x", "a/b/x", false));
+  EXPECT_TRUE(glob_match(pattern + "x", "x", false));
+  EXPECT_FALSE(glob_match(pattern + "x", "a/b/y", false));
+  EXPECT_TRUE(glob_match("a/" + pattern + "b", "a/b", false));
+  EXPECT_EQ(static_cast<int>(glob_at(pattern + "b/c", "a/b", false)),
+            static_cast<int>(GlobResult::TextEnded));
+}
+
 }  // namespace
 }  // namespace editor
