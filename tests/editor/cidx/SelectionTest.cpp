@@ -24,7 +24,7 @@ constexpr std::int64_t kTime = 1'700'000'000'000'000'000;
 
 // An index of two segments (ids 1 and 3) and the table of the root now:
 // some files unchanged, one changed since, one new, binary ones.
-class IndexTest : public ::testing::Test {
+class SelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     older_ = {
@@ -72,7 +72,7 @@ class IndexTest : public ::testing::Test {
   std::shared_ptr<const FileTable> table_;
 };
 
-TEST_F(IndexTest, OpensOnlyAnIndexThatMatchesTheBinding) {
+TEST_F(SelectionTest, OpensOnlyAnIndexThatMatchesTheBinding) {
   const OpenIndex index = open();
   EXPECT_TRUE(index.ok);
   EXPECT_EQ(index.views.size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(IndexTest, OpensOnlyAnIndexThatMatchesTheBinding) {
   EXPECT_FALSE(OpenIndex::open(folder_ / "nowhere", kBinding).ok);
 }
 
-TEST_F(IndexTest, AMissingOrDamagedSegmentLeavesTheOthersUsable) {
+TEST_F(SelectionTest, AMissingOrDamagedSegmentLeavesTheOthersUsable) {
   ASSERT_TRUE(save_manifest(folder_.path(), {kBinding.key, kBinding.stamp, kBinding.part_size, {1, 2, 3, 4}}));
   testing::write_file(folder_ / "4.seg", "KIVCSEG\0 not really a segment");
   OpenIndex index = open();
@@ -111,7 +111,7 @@ TEST_F(IndexTest, AMissingOrDamagedSegmentLeavesTheOthersUsable) {
   EXPECT_EQ(select(moved, "hello")->from_index, selection->from_index);
 }
 
-TEST_F(IndexTest, MatchesTableFilesByPathSizeAndTime) {
+TEST_F(SelectionTest, MatchesTableFilesByPathSizeAndTime) {
   const OpenIndex index = open();
   const TableMatch match = TableMatch::make(index, *table_, nullptr);
   ASSERT_EQ(match.entries.size(), table_->file_count());
@@ -127,7 +127,7 @@ TEST_F(IndexTest, MatchesTableFilesByPathSizeAndTime) {
   EXPECT_EQ(match.at(table_->file_count()), TableMatch::kNone);
 }
 
-TEST_F(IndexTest, SelectsIndexCandidatesAndWhatTheIndexCannotSpeakFor) {
+TEST_F(SelectionTest, SelectsIndexCandidatesAndWhatTheIndexCannotSpeakFor) {
   const OpenIndex index = open();
   const struct {
     std::string query;
@@ -154,7 +154,7 @@ TEST_F(IndexTest, SelectsIndexCandidatesAndWhatTheIndexCannotSpeakFor) {
   }
 }
 
-TEST_F(IndexTest, GivesNoSelectionForQueriesItCannotAnswer) {
+TEST_F(SelectionTest, GivesNoSelectionForQueriesItCannotAnswer) {
   const OpenIndex index = open();
   const std::string queries[] = {
       "", "ab", "hello\nworld", "hello\r", "\nab",
@@ -175,7 +175,7 @@ TEST_F(IndexTest, GivesNoSelectionForQueriesItCannotAnswer) {
   EXPECT_FALSE(select(index, "hello", {}, &cancel));
 }
 
-TEST_F(IndexTest, SelectsPendingPathsAsUnindexedAndNeverBinaryFiles) {
+TEST_F(SelectionTest, SelectsPendingPathsAsUnindexedAndNeverBinaryFiles) {
   const OpenIndex index = open();
   const struct {
     Paths pending;
@@ -201,7 +201,7 @@ TEST_F(IndexTest, SelectsPendingPathsAsUnindexedAndNeverBinaryFiles) {
   EXPECT_FALSE(all->selected[table_index(*table_, "blob.bin")]);
 }
 
-TEST_F(IndexTest, ADamagedPostingListSelectsItsWholeSegment) {
+TEST_F(SelectionTest, ADamagedPostingListSelectsItsWholeSegment) {
   std::string bytes = testing::read_file(folder_ / "3.seg");
   {
     const auto view = SegmentView::open(bytes);
@@ -223,7 +223,7 @@ TEST_F(IndexTest, ADamagedPostingListSelectsItsWholeSegment) {
   EXPECT_EQ(paths_of(*table_, other->from_index), Paths{"src/deep/c.c"}) << "lists of other trigrams still serve";
 }
 
-TEST_F(IndexTest, NarrowsOnlyLiteralQueriesARegexMustSearchEveryFile) {
+TEST_F(SelectionTest, NarrowsOnlyLiteralQueriesARegexMustSearchEveryFile) {
   // The selection treats its query as literal text. A regular expression's
   // text is no such literal: narrowing by it would drop files the regex
   // matches, which is why a regex search takes no selection.
@@ -236,7 +236,7 @@ TEST_F(IndexTest, NarrowsOnlyLiteralQueriesARegexMustSearchEveryFile) {
   EXPECT_FALSE(narrowed->selected[a]) << "the literal reading of the regex rules out a file the regex matches";
 }
 
-TEST_F(IndexTest, CachesOneMatchPerTable) {
+TEST_F(SelectionTest, CachesOneMatchPerTable) {
   const auto search_index = std::make_shared<const SearchIndex>(open());
   EXPECT_EQ(search_index->match_for(nullptr, nullptr), nullptr);
   const auto first = search_index->match_for(table_, nullptr);
@@ -255,7 +255,7 @@ TEST_F(IndexTest, CachesOneMatchPerTable) {
   EXPECT_NE(search_index->match_for(table_, nullptr), first) << "only one table's match is kept";
 }
 
-TEST_F(IndexTest, LendsStoredTextsOfIndexCandidates) {
+TEST_F(SelectionTest, LendsStoredTextsOfIndexCandidates) {
   const auto search_index = std::make_shared<const SearchIndex>(open());
   const auto match = search_index->match_for(table_, nullptr);
   const auto selection = select_files(search_index->index(), *match, *table_, "book", {}, nullptr);
@@ -282,7 +282,7 @@ TEST_F(IndexTest, LendsStoredTextsOfIndexCandidates) {
   EXPECT_FALSE(stored_texts(old_index, old_match, bits)(book));
 }
 
-TEST_F(IndexTest, SurvivesRandomlyDamagedSegments) {
+TEST_F(SelectionTest, SurvivesRandomlyDamagedSegments) {
   const std::string good[] = {testing::read_file(folder_ / "1.seg"), testing::read_file(folder_ / "3.seg")};
   const std::size_t blob = table_index(*table_, "blob.bin");
   const std::size_t fresh = table_index(*table_, "new.txt");
