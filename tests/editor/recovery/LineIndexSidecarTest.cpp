@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
+#include "editor/document/Document.h"
 #include "editor/util/Fnv1a.h"
 
 namespace editor {
@@ -121,6 +127,38 @@ TEST(LineIndexSidecar, RefusesNewlinesOutsideTheFileOrOutOfOrder) {
     const auto index = deserialize_index(crafted_record(key, text.size(), 8, c.blocks), key);
     EXPECT_EQ(index.has_value(), c.accepted) << c.name;
   }
+}
+
+// The record's way back in: a large mapped document takes the stored index
+// at once, with exact line counts, and stays clean.
+TEST(LineIndexSidecar, RestoredRecordCompletesAMappedDocument) {
+  const auto folder = std::filesystem::temp_directory_path() / ("kiv-sidecar-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "big.log";
+  std::string text;
+  while (text.size() < 5 * kDefaultIndexBlockSize) text += "entry " + std::to_string(text.size()) + "\n";
+  text += "tail without a break";
+  std::ofstream(path, std::ios::binary) << text;
+
+  Document doc;
+  ASSERT_TRUE(doc.load(path));
+  ASSERT_TRUE(doc.table().progressive());
+  const auto key = make_sidecar_key(text.data(), text.size(), 42);
+  auto restored = deserialize_index(serialize_index(complete_index(text, kDefaultIndexBlockSize), key), key);
+  ASSERT_TRUE(restored.has_value());
+  int progress = 0;
+  auto sub = doc.add_listener([&](const Document::Change& change) {
+    if (change.kind == Document::Change::Kind::IndexProgress) ++progress;
+  });
+  doc.restore_index_from_sidecar(std::move(*restored));
+  EXPECT_FALSE(doc.table().progressive());
+  EXPECT_EQ(progress, 1);
+  const auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n') + 1);
+  EXPECT_EQ(doc.table().line_count(), lines);
+  EXPECT_EQ(doc.table().offset_of_line(lines - 1), text.rfind('\n') + 1);
+  EXPECT_FALSE(doc.dirty()) << "installing an index is not an edit";
+  EXPECT_TRUE(doc.table().verify_invariants());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LineIndexSidecar, ReaderSurvivesRandomMutations) {
