@@ -34,8 +34,10 @@ IgnoreList IgnoreList::from_text(std::string_view text, bool ignore_case) {
 }
 
 int IgnoreList::match(std::string_view path, bool is_dir) const {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view segment = slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (auto it = patterns.rbegin(); it != patterns.rend(); ++it) {
-    if (it->matches(path, is_dir, ignore_case)) return it->negated ? kReincluded : kIgnored;
+    if (it->matches(path, segment, is_dir, ignore_case)) return it->negated ? kReincluded : kIgnored;
   }
   return kNoMatch;
 }

@@ -8,6 +8,11 @@
 namespace editor {
 namespace {
 
+std::string_view last_segment_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::size_t first_special(std::string_view body) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (is_glob_special(body[i])) return i;
@@ -82,12 +87,13 @@ std::optional<IgnorePattern> IgnorePattern::parse(std::string_view line) {
 }
 
 bool IgnorePattern::matches(std::string_view path, bool is_dir, bool ignore_case) const {
+  return matches(path, last_segment_of(path), is_dir, ignore_case);
+}
+
+bool IgnorePattern::matches(std::string_view path, std::string_view last_segment, bool is_dir,
+                            bool ignore_case) const {
   if (dir_only && !is_dir) return false;
-  std::string_view subject = path;
-  if (!anchored) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string_view::npos) subject = path.substr(slash + 1);
-  }
+  const std::string_view subject = anchored ? path : last_segment;
   switch (kind) {
     case Kind::Exact: return equals_folded(subject, literal, ignore_case);
     case Kind::Any: return true;

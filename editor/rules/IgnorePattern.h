@@ -47,6 +47,10 @@ class IgnorePattern {
   // Whether the pattern matches `path` (relative, "/"-separated). `negated`
   // plays no part; lists and chains read it.
   bool matches(std::string_view path, bool is_dir, bool ignore_case) const;
+  // The same with the path's last segment (the bytes after its last "/")
+  // found once by the caller, for lists that test many patterns.
+  bool matches(std::string_view path, std::string_view last_segment, bool is_dir,
+               bool ignore_case) const;
 };
 
 // True for the bytes that make a pattern more than literal text.
