@@ -53,8 +53,12 @@ void TrigramCollector::complete_pending() {
 }
 
 void TrigramCollector::feed(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto c = static_cast<std::uint8_t>(ch);
+  const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = at + bytes.size();
+  while (at != end) {
+    if (pending_length_ == 0 && *at < 0x80) at = push_ascii_run(at, end);
+    if (at == end) break;
+    const std::uint8_t c = *at++;
     if (pending_length_ > 0) {
       if (c >= 0x80 && c <= 0xBF) {
         pending_[pending_length_++] = c;
@@ -71,6 +75,31 @@ void TrigramCollector::feed(std::string_view bytes) {
     }
     push(c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + 32) : c);
   }
+}
+
+const std::uint8_t* TrigramCollector::push_ascii_run(const std::uint8_t* at, const std::uint8_t* end) {
+  // The push step with the state in locals: most text is ASCII, and the
+  // compiler cannot keep members in registers across the output's growth.
+  std::uint32_t window = window_;
+  std::uint32_t count = count_;
+  std::uint64_t* const seen = seen_.data();
+  for (; at != end && *at < 0x80; ++at) {
+    const std::uint8_t c = *at >= 'A' && *at <= 'Z' ? static_cast<std::uint8_t>(*at + 32) : *at;
+    window = ((window << 8) | c) & (kTrigramValueCount - 1);
+    if (count < 2) {
+      ++count;
+      continue;
+    }
+    std::uint64_t& word = seen[window >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (window & 63);
+    if ((word & bit) == 0) {
+      word |= bit;
+      output_.push_back(window);
+    }
+  }
+  window_ = window;
+  count_ = count;
+  return at;
 }
 
 const std::vector<std::uint32_t>& TrigramCollector::end() {

@@ -64,6 +64,9 @@ class TrigramCollector {
 
  private:
   void complete_pending();
+  // Pushes the ASCII bytes from `at` on (none open a sequence, so only the
+  // ASCII fold applies); returns the first byte that is not ASCII, or `end`.
+  const std::uint8_t* push_ascii_run(const std::uint8_t* at, const std::uint8_t* end);
 
   // Bit t is set while trigram t has been emitted for the current file; all
   // bits are clear between files (`end` clears exactly the words it touched).
