@@ -35,6 +35,8 @@ inline constexpr std::uint64_t kMaxHeldBytes = 64u * 1024u * 1024u;
 inline constexpr std::uint32_t kMaxConcurrentExtractions = 2;
 // Progress is reported at most once per this interval.
 inline constexpr std::uint64_t kProgressIntervalNs = 100'000'000;
+// A held result is charged its path, and this plus the preview per match.
+inline constexpr std::uint64_t kHeldBytesPerMatch = 56;
 // A line longer than this gets a preview window instead of the whole line.
 inline constexpr std::uint64_t kPreviewLongLine = 4096;
 // Bytes a preview window shows before and after its match.

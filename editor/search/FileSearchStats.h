@@ -29,6 +29,7 @@ struct FileSearchStats {
   std::atomic<std::uint64_t> extract_ns{0};
   std::atomic<std::uint64_t> stored_used{0};
   std::atomic<std::uint64_t> stored_ns{0};
+  std::atomic<std::uint64_t> decoded{0};  // small plain files decoded after the raw pre-test
   std::array<std::atomic<std::uint64_t>, 5> open_histogram{};
   std::uint32_t peak_threads = 0;
 

@@ -1,0 +1,447 @@
+#include "editor/search/SearchOneFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/encoding/BinaryGate.h"
+#include "editor/encoding/Decoding.h"
+#include "editor/encoding/LineEndings.h"
+#include "editor/files/FileTable.h"
+#include "editor/files/FileTableOverlay.h"
+#include "editor/find/TextQuery.h"
+#include "editor/search/FileSearchOptions.h"
+#include "editor/search/ScratchString.h"
+#include "editor/search/TextParts.h"
+#include "editor/util/UnixTime.h"
+
+namespace editor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t ns_since(Clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Bytes kept before an unreported match of a streamed long line: room for
+// its preview window and its whole-word neighbour.
+constexpr std::uint64_t kStreamOverlap = kPreviewLongLine + 1;
+
+// The size of an open file by seeking to its end and back to `resume`.
+std::optional<std::uint64_t> measured_size(std::ifstream& in, std::uint64_t resume) {
+  in.seekg(0, std::ios::end);
+  const auto end = in.tellg();
+  in.seekg(static_cast<std::streamoff>(resume));
+  if (!in || end < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(end);
+}
+
+// The streamed search of a plain file larger than its whole-read limit: the
+// decoded parts are searched as they come, whole lines at a time, and inside
+// a line longer than kPreviewLongLine (literals only) in forced pieces with
+// an overlap of at most kStreamOverlap bytes.
+class LargeSearch {
+ public:
+  LargeSearch(const std::filesystem::path& path, const TextQuery& query, std::string& pend, std::string& work)
+      : query_(query), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend), work_(work) {
+    result_.path = path_to_utf8_generic(path);
+    pend_.clear();
+  }
+
+  bool on_part(const TextPart& part) {
+    if (part.first) {
+      result_.matches.clear();
+      pend_.clear();
+      from_ = lines_ = col_ = kept_ = 0;
+    }
+    const std::size_t s = pend_.size();
+    pend_.append(part.text);
+    if (const std::size_t lf = part.text.rfind('\n'); lf != std::string_view::npos) {
+      flush(s + lf + 1, false, false);
+      return true;
+    }
+    if (pend_.size() > 1) {
+      // A CR before the last byte ends a line for sure; the last one may
+      // still be the first half of a CR LF.
+      const std::size_t low = std::max<std::size_t>(s > 0 ? s - 1 : 0, kept_);
+      const std::size_t high = pend_.size() - 1;
+      for (std::size_t at = high; at > low; --at) {
+        if (pend_[at - 1] == '\r') {
+          flush(at, false, false);
+          return true;
+        }
+      }
+    }
+    if (m_ == 0) return true;  // a regular expression waits for whole lines
+    const std::string_view known = std::string_view(pend_).substr(0, std::min<std::size_t>(kept_, pend_.size()));
+    if (const std::size_t lf = known.rfind('\n'); lf != std::string_view::npos) {
+      if (pend_.size() - (lf + 1) >= kStreamOverlap) flush_forced();
+    } else if (col_ + pend_.size() > kPreviewLongLine) {
+      flush_forced();
+    }
+    return true;
+  }
+
+  std::optional<FileSearchResult> finish() {
+    flush(pend_.size(), false, true);
+    if (result_.matches.empty()) return std::nullopt;
+    return std::move(result_);
+  }
+
+ private:
+  void flush_forced() { flush(pend_.size() - (pend_.back() == '\r' ? 1 : 0), true, false); }
+
+  void flush(std::size_t cut, bool forced, bool final) {
+    const std::size_t c = std::min(cut, pend_.size());
+    work_.assign(pend_, 0, c);
+    normalize_to_lf(work_);
+    const std::uint64_t length = work_.size();
+    const std::vector<SearchMatch> ranges = query_.find_all_from(work_, from_);
+
+    // Hold back what the next text may still change: a forced piece's matches
+    // whose preview window is not complete yet, and a multi-line literal's
+    // match that ends at the cut (its whole-word neighbour is unknown).
+    std::size_t report = ranges.size();
+    if (!final && !ranges.empty()) {
+      if (forced && ranges.back().end + kPreviewContext >= length) {
+        report = 0;
+        while (report < ranges.size() && ranges[report].end + kPreviewContext < length) ++report;
+      } else if (!forced && k_ > 0 && ranges.back().end == length) {
+        report = 0;
+        while (report < ranges.size() && ranges[report].end < length) ++report;
+      }
+    }
+    detail::add_matches(result_, work_, std::span<const SearchMatch>(ranges.data(), report),
+                TextPlace{static_cast<std::uint32_t>(lines_), col_, forced && !final, true});
+    if (report > 0) from_ = ranges[report - 1].end;
+    if (final) return;
+
+    std::uint64_t w = 0, l = 0;
+    if (forced) {
+      l = report < ranges.size() ? ranges[report].start : std::max(length + 1 > m_ ? length + 1 - m_ : 0, from_);
+      w = l > kStreamOverlap ? l - kStreamOverlap : 0;
+    } else {
+      w = length;
+      // Keep the last k lines for a literal that spans k line breaks.
+      for (std::uint64_t i = 0; i < k_ && w > 1; ++i) {
+        const std::size_t lf = std::string_view(work_).rfind('\n', w - 2);
+        w = lf == std::string_view::npos ? 0 : lf + 1;
+      }
+      l = std::max(w, from_);
+      if (m_ > 0 && l > kStreamOverlap) w = std::max(w, l - kStreamOverlap);
+    }
+    if (w > 0) {
+      const std::string_view done = std::string_view(work_).substr(0, w);
+      lines_ += static_cast<std::uint64_t>(std::count(done.begin(), done.end(), '\n'));
+      const std::size_t lf = done.rfind('\n');
+      col_ = lf == std::string_view::npos ? col_ + w : w - (lf + 1);
+    }
+    from_ = l - w;
+    pend_.replace(0, c, work_, w);
+    kept_ = length - w;
+  }
+
+  const TextQuery& query_;
+  const std::uint64_t m_;  // match bytes; 0 for a regular expression
+  const std::uint64_t k_;  // line breaks one match may hold
+  std::string& pend_;      // decoded text not yet searched, or kept as overlap
+  std::string& work_;      // the normalised text of the current flush
+  FileSearchResult result_;
+  std::uint64_t from_ = 0;   // where the next search in the work text starts
+  std::uint64_t lines_ = 0;  // line breaks before the work text
+  std::uint64_t col_ = 0;    // length of the line piece before the work text
+  std::uint64_t kept_ = 0;   // already normalised prefix of pend
+};
+
+std::optional<FileSearchResult> search_large(std::ifstream& in, std::string& head,
+                                             const detail::Entry& entry, const std::filesystem::path& path,
+                                             const TextQuery& query, const detail::StopPredicate& stop) {
+  thread_local detail::ScratchSlot pend_slot, work_slot;
+  detail::ScratchString pend(pend_slot), work(work_slot);
+  LargeSearch search(path, query, pend.get(), work.get());
+  const ReadTextCode code = read_text_parts(in, head, entry.limit, [&](const TextPart& part) {
+    search.on_part(part);
+    return !(stop && stop());
+  });
+  if (code != ReadTextCode::Done) return std::nullopt;
+  return search.finish();
+}
+
+// A rich document's size and time now.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+};
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), mtime_unix_ns(st)};
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> preview_cut(std::string_view text, std::uint64_t base,
+                                                    std::uint64_t line_length, std::uint64_t column,
+                                                    std::uint64_t length) {
+  if (line_length <= kPreviewLongLine) return {0, line_length};
+  // Bytes outside the view are unknown and count as character starts.
+  const auto continuation_at = [&](std::uint64_t col) {
+    return col >= base && col - base < text.size() && is_continuation(static_cast<unsigned char>(text[col - base]));
+  };
+  std::uint64_t begin = column > kPreviewContext ? column - kPreviewContext : 0;
+  begin = std::max(begin, base);
+  while (begin < column && continuation_at(begin)) ++begin;
+  const std::uint64_t match_end = column + length;
+  const std::uint64_t m = std::min(match_end, line_length);
+  std::uint64_t end = std::min(m + kPreviewContext, line_length);
+  if (m + kPreviewContext < line_length && match_end < end)
+    while (end > m && continuation_at(end)) --end;
+  return {begin, end};
+}
+
+namespace detail {
+
+OpenedFile open_for_search(const std::filesystem::path& path, FileSearchStats* stats) {
+  OpenedFile file;
+  const auto start = Clock::now();
+  file.in.open(path, std::ios::binary);
+  file.opened_at = Clock::now();
+  if (stats != nullptr) stats->note_open(file.ok(), ns_since(start));
+  return file;
+}
+
+void note_read(FileSearchStats* stats, const OpenedFile& file, std::uint64_t bytes) {
+  if (stats == nullptr) return;
+  stats->read_ns.fetch_add(ns_since(file.opened_at), std::memory_order_relaxed);
+  stats->bytes_read.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void store_verdict(const Listing& listing, const Entry& entry, FileVerdict verdict) {
+  if (!entry.has_index()) return;
+  const auto index = static_cast<std::size_t>(entry.index);
+  if (entry.in_overlay) {
+    if (listing.overlay != nullptr && listing.overlay->verdict(index) != verdict)
+      listing.overlay->set_verdict(index, verdict);
+  } else if (listing.table != nullptr && listing.table->verdict(index) != verdict) {
+    listing.table->set_verdict(index, verdict);
+  }
+}
+
+std::optional<FileSearchResult> search_plain(const Entry& entry, const std::filesystem::path& path,
+                                             const Listing& listing, const TextQuery& query,
+                                             std::string& scratch, const StopPredicate& stop) {
+  FileSearchStats* const stats = listing.stats;
+  OpenedFile file = open_for_search(path, stats);
+  if (!file.ok()) return std::nullopt;
+
+  std::uint64_t worked = 0;
+  const auto result = [&]() -> std::optional<FileSearchResult> {
+    scratch.clear();
+    const std::uint64_t head_bytes = entry.measure_size ? kTextHeadBytes : std::min(entry.size, kTextHeadBytes);
+    if (!read_more(file.in, scratch, head_bytes)) return std::nullopt;
+    worked = scratch.size();
+
+    std::uint64_t size = entry.size;
+    if (entry.measure_size) {
+      if (scratch.size() >= kTextHeadBytes) {
+        const auto measured = measured_size(file.in, scratch.size());
+        if (!measured) return std::nullopt;
+        size = *measured;
+      } else {
+        size = scratch.size();
+      }
+    }
+
+    const bool binary = !has_text_bom(scratch) && looks_binary(scratch);
+    store_verdict(listing, entry, binary ? FileVerdict::Binary : FileVerdict::Text);
+    if (binary) {
+      if (stats != nullptr) stats->binary_skipped.fetch_add(1, std::memory_order_relaxed);
+      return std::nullopt;
+    }
+    worked = size;
+
+    if (size > entry.limit) {
+      if (stats != nullptr) {
+        stats->large_files.fetch_add(1, std::memory_order_relaxed);
+        stats->large_bytes.fetch_add(size, std::memory_order_relaxed);
+      }
+      auto found = search_large(file.in, scratch, entry, path, query, stop);
+      if (found) stamp(*found, path, stats);
+      return found;
+    }
+
+    if (!read_more(file.in, scratch, size) || (stop && stop())) return std::nullopt;
+    // Marks other than UTF-8's announce a text whose raw bytes say nothing.
+    const bool raw_testable = !has_text_bom(scratch) || scratch.starts_with(kUtf8Bom);
+    if (raw_testable && !query.can_match_raw(scratch)) return std::nullopt;
+    file.in.close();
+
+    auto decoded = encoding::decode_text(scratch, std::nullopt);
+    if (stats != nullptr) stats->decoded.fetch_add(1, std::memory_order_relaxed);
+    if (!decoded || (stop && stop())) return std::nullopt;
+    auto found = collect_matches(path, std::move(decoded->text), query, true);
+    if (found) stamp(*found, path, stats);
+    return found;
+  }();
+  note_read(stats, file, worked);
+  return result;
+}
+
+std::optional<FileSearchResult> search_rich(const Entry& entry, const std::filesystem::path& path,
+                                            const Listing& listing, const TextQuery& query,
+                                            const TextExtractor& extractor, std::string& read_buffer,
+                                            std::uint64_t scratch_cap, const StopPredicate& stop,
+                                            const RichGate& gate) {
+  FileSearchStats* const stats = listing.stats;
+  const auto start = Clock::now();
+
+  if (listing.stored_text != nullptr && *listing.stored_text && entry.has_index() && !entry.in_overlay) {
+    const std::optional<StoredText> stored = (*listing.stored_text)(static_cast<std::uint64_t>(entry.index));
+    if (stored) {
+      const std::optional<FileStamp> now = file_stamp(path);
+      if (now && now->size == stored->size && now->mtime_ns == stored->mtime) {
+        std::optional<FileSearchResult> result;
+        if (now->size <= entry.limit && !stored->text.empty()) {
+          result = collect_matches(path, std::string(stored->text), query, false);
+          if (result) {
+            result->size = now->size;
+            result->mtime_ms = unix_ns_to_ms(now->mtime_ns);
+          }
+        }
+        if (stats != nullptr) {
+          stats->stored_used.fetch_add(1, std::memory_order_relaxed);
+          stats->stored_ns.fetch_add(ns_since(start), std::memory_order_relaxed);
+        }
+        return result;
+      }
+    }
+  }
+
+  if (gate.enter && !gate.enter()) return std::nullopt;
+  struct Leave {
+    const RichGate& gate;
+    ~Leave() {
+      if (gate.leave) gate.leave();
+    }
+  } leave{gate};
+  if (stop && stop()) return std::nullopt;
+
+  const auto result = [&]() -> std::optional<FileSearchResult> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::uint64_t size = entry.size;
+    if (entry.measure_size) {
+      const auto measured = measured_size(in, 0);
+      if (!measured) return std::nullopt;
+      size = *measured;
+    }
+    if (size > entry.limit) return std::nullopt;
+    read_buffer.clear();
+    if (!read_more(in, read_buffer, size)) return std::nullopt;
+    in.close();
+    std::optional<std::string> text = extractor.extract(path, read_buffer, stop);
+    if (!text || text->empty()) return std::nullopt;
+    auto found = collect_matches(path, std::move(*text), query, false);
+    if (found) stamp(*found, path, stats);
+    return found;
+  }();
+  if (read_buffer.capacity() > scratch_cap) std::string().swap(read_buffer);
+  if (stats != nullptr) {
+    stats->extracted.fetch_add(1, std::memory_order_relaxed);
+    stats->extract_ns.fetch_add(ns_since(start), std::memory_order_relaxed);
+  }
+  return result;
+}
+
+std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
+                                                const TextQuery& query, bool cut) {
+  normalize_to_lf(text);
+  const std::vector<SearchMatch> ranges = query.find_all(text);
+  if (ranges.empty()) return std::nullopt;
+  FileSearchResult result;
+  result.path = path_to_utf8_generic(path);
+  result.matches.reserve(ranges.size());
+  add_matches(result, text, ranges, TextPlace{0, 0, false, cut});
+  return result;
+}
+
+void add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,
+                 const TextPlace& place) {
+  std::uint64_t line = place.first_line;
+  std::size_t counted = 0;     // LF bytes of text[0, counted) are in `line`
+  std::size_t line_start = 0;  // just after the last counted LF
+  bool after_lf = false;       // some LF precedes the current line
+  std::size_t line_end = 0;    // first LF at or after the previous start, or the text's end
+  bool end_known = false;
+  for (const SearchMatch& range : ranges) {
+    const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(range.start, text.size()));
+    while (counted < start) {
+      const void* hit = std::memchr(text.data() + counted, '\n', start - counted);
+      if (hit == nullptr) {
+        counted = start;
+        break;
+      }
+      const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      ++line;
+      line_start = lf + 1;
+      after_lf = true;
+      end_known = false;
+      counted = lf + 1;
+    }
+    if (!end_known || line_end < start) {
+      const std::size_t lf = text.find('\n', start);
+      line_end = lf == std::string_view::npos ? text.size() : lf;
+      end_known = true;
+    }
+    const bool terminated = line_end < text.size();
+    const std::size_t ls = after_lf ? line_start : 0;
+    const std::uint64_t base = after_lf ? 0 : place.first_column;
+
+    FileSearchMatch match;
+    match.line = static_cast<std::uint32_t>(line);
+    match.column = base + (range.start - ls);
+    match.length = range.end - range.start;
+    const std::uint64_t line_length =
+        !terminated && place.text_continues ? kUnknownLineLength : base + (line_end - ls);
+    const std::string_view line_text = text.substr(ls, line_end - ls);
+    if (place.cut_long_lines && line_length > kPreviewLongLine) {
+      const auto [begin, end] = preview_cut(line_text, base, line_length, match.column, match.length);
+      const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(begin - base, line_text.size()));
+      const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(end - base, line_text.size()));
+      match.preview.assign(line_text.substr(from, to > from ? to - from : 0));
+      match.preview_column = begin;
+    } else {
+      match.preview.assign(line_text);
+      match.preview_column = 0;
+    }
+    result.matches.push_back(std::move(match));
+  }
+}
+
+void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSearchStats* stats) {
+  const auto start = Clock::now();
+  const std::optional<FileStamp> now = file_stamp(path);
+  result.size = now ? now->size : 0;
+  result.mtime_ms = now ? unix_ns_to_ms(now->mtime_ns) : 0;
+  if (stats != nullptr) {
+    stats->stamped.fetch_add(1, std::memory_order_relaxed);
+    stats->stamp_ns.fetch_add(ns_since(start), std::memory_order_relaxed);
+  }
+}
+
+std::uint64_t held_bytes(const FileSearchResult& result) {
+  std::uint64_t bytes = result.path.size();
+  for (const auto& match : result.matches) bytes += kHeldBytesPerMatch + match.preview.size();
+  return bytes;
+}
+
+}  // namespace detail
+}  // namespace editor

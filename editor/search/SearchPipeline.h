@@ -1,0 +1,115 @@
+// The ordered, bounded worker pipeline of one find-in-files call. The
+// producer (the calling thread) adds listed entries; a pool of workers,
+// started as entries arrive, searches them; the calling thread hands each
+// file's result to the result callback strictly in the order the entries were
+// added, however the workers finish. Large plain files are split among
+// workers and their parts merged as if searched whole.
+//
+//   detail::Pipeline pipeline(config);
+//   for (auto& entry : listing_entries) if (!pipeline.add(std::move(entry))) return;  // stopped
+//   pipeline.finish();
+//
+// Undelivered work is bounded by kMaxOutstandingSlots slots and kMaxHeldBytes
+// of held results; at most kMaxConcurrentExtractions rich documents are
+// extracted at once, in listing order. add, finish, the result callback,
+// `cancelled` and progress run on the calling thread only.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/search/FileSearchResult.h"
+#include "editor/search/SearchListing.h"
+#include "editor/search/SearchProgress.h"
+#include "editor/search/SplitFile.h"
+#include "editor/search/TextExtractor.h"
+
+namespace editor {
+
+class TextQuery;
+
+namespace detail {
+
+class Pipeline {
+ public:
+  struct Config {
+    const Listing* listing = nullptr;
+    const TextQuery* query = nullptr;
+    std::uint32_t workers = 1;       // at least 1
+    std::uint64_t part_bytes = 0;    // split part size; 0 never splits
+    std::uint64_t scratch_cap = 0;   // a worker frees its read buffer above this after a rich file
+    const TextExtractor* extractor = nullptr;  // usable or null
+    const std::function<void(FileSearchResult)>* on_result = nullptr;
+    const std::function<bool()>* cancelled = nullptr;  // may point to an empty function
+    Progress* progress = nullptr;
+  };
+
+  explicit Pipeline(Config config);
+  // Stops and joins the workers; undelivered results are dropped.
+  ~Pipeline();
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  // Delivers what is ready, waits while the buffer is full (re-checking
+  // cancellation at least every 10 ms), then queues the entry (split into
+  // parts when it qualifies). False once the search stopped.
+  bool add(Entry entry);
+  // Marks the listing complete and delivers everything. False when stopped.
+  bool finish();
+
+  // How many workers were started (at most the configured count).
+  std::size_t started_workers() const { return threads_.size(); }
+  // The most result bytes that waited for delivery at any time.
+  std::uint64_t peak_held_bytes() const;
+
+ private:
+  struct Slot {
+    Entry entry;
+    std::uint64_t sequence = 0;
+    PartOutcome outcome;        // `result` and the part fields, written by the worker under the lock
+    std::uint64_t held_bytes = 0;
+    bool done = false;
+  };
+
+  bool deliver();
+  void stop_all();  // caller holds no lock
+  bool front_done_locked() const;
+  bool cancelled_now();
+  void work();
+  void run_slot(Slot& slot, std::string& scratch);
+  bool enter_rich(std::uint64_t sequence);
+  void leave_rich();
+  std::optional<FileSearchResult> search_whole_again(const Entry& entry);
+
+  const Config config_;
+  std::string scratch_;  // the delivering thread's, for searches made again whole
+  std::vector<std::thread> threads_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable work_cv_;
+  std::condition_variable slot_done_cv_;
+  std::condition_variable rich_cv_;
+  // Front = oldest undelivered; elements keep their addresses while the
+  // queue grows at the back and shrinks at the front.
+  std::deque<Slot> slots_;
+  std::uint64_t added_ = 0;      // slots ever added
+  std::uint64_t taken_ = 0;      // slots handed to workers
+  std::uint64_t delivered_ = 0;  // slots popped after delivery
+  std::uint64_t held_ = 0;       // bytes of results waiting in slots
+  std::uint64_t peak_held_ = 0;
+  bool finished_ = false;
+  std::uint32_t rich_running_ = 0;
+  std::set<std::uint64_t> rich_waiting_;
+  std::atomic<bool> stop_{false};  // written under the lock, read anywhere
+};
+
+}  // namespace detail
+}  // namespace editor

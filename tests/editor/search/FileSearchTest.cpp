@@ -1,0 +1,481 @@
+#include "editor/search/FileSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "SearchTestSupport.h"
+#include "editor/files/FileTable.h"
+#include "editor/files/FileTableOverlay.h"
+#include "editor/rules/QueryFilter.h"
+#include "editor/rules/RootRules.h"
+#include "editor/find/TextQuery.h"
+#include "editor/search/SearchPipeline.h"
+#include "editor/search/SplitFile.h"
+
+namespace editor {
+namespace {
+
+using search_test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kKiB = 1024;
+
+struct SearchRun {
+  FileSearchStatus status = FileSearchStatus::Done;
+  std::vector<FileSearchResult> results;
+  std::vector<std::uint64_t> progress;
+
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : results) out.push_back(r.path);
+    return out;
+  }
+  // Paths relative to `root`, sorted, for listings whose order is the walk's.
+  std::vector<std::string> names(const fs::path& root) const {
+    std::vector<std::string> out;
+    for (const auto& r : results) out.push_back(fs::path(r.path).lexically_relative(root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::string numbered(std::string name, int i) {
+  name += std::to_string(i);
+  name += ".txt";
+  return name;
+}
+
+// Runs one overload (given as a callable taking the options and callbacks).
+template <typename Search>
+SearchRun run(FileSearchOptions options, Search&& search, const CancelCallback& cancelled = {}) {
+  SearchRun r;
+  options.on_progress = [&](std::uint64_t n) { r.progress.push_back(n); };
+  const FileResultCallback on_result = [&](FileSearchResult result) { r.results.push_back(std::move(result)); };
+  r.status = search(options, on_result, cancelled);
+  return r;
+}
+
+// A table made of (relative path, size) files, folders derived and sorted.
+std::shared_ptr<const FileTable> make_table(const fs::path& root, std::vector<std::pair<std::string, std::int64_t>> files) {
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    const auto dir = [](const std::string& p) { auto s = p.rfind('/'); return s == std::string::npos ? std::string() : p.substr(0, s); };
+    return std::make_pair(dir(a.first), a.first) < std::make_pair(dir(b.first), b.first);
+  });
+  std::vector<std::string> dirs{""};
+  for (const auto& [path, size] : files)
+    for (std::size_t s = path.find('/'); s != std::string::npos; s = path.find('/', s + 1)) dirs.push_back(path.substr(0, s));
+  std::sort(dirs.begin(), dirs.end());
+  dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+  FileTableData data;
+  for (const auto& d : dirs) {
+    const auto slash = d.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : d.substr(0, slash);
+    const std::string name = slash == std::string::npos ? d : d.substr(slash + 1);
+    data.dir_parent.push_back(static_cast<std::uint32_t>(std::find(dirs.begin(), dirs.end(), d.empty() ? "" : parent) - dirs.begin()));
+    data.dir_name_offset.push_back(static_cast<std::uint32_t>(data.names.size()));
+    data.dir_name_length.push_back(static_cast<std::uint16_t>(name.size()));
+    data.names += name;
+  }
+  for (const auto& [path, size] : files) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    data.file_dir.push_back(static_cast<std::uint32_t>(std::find(dirs.begin(), dirs.end(), dir) - dirs.begin()));
+    data.file_name_offset.push_back(static_cast<std::uint32_t>(data.names.size()));
+    data.file_name_length.push_back(static_cast<std::uint16_t>(name.size()));
+    data.file_size.push_back(size);
+    data.file_mtime.push_back(0);
+    data.file_verdict.push_back(0);
+    data.names += name;
+  }
+  return std::make_shared<const FileTable>(root, std::move(data));
+}
+
+// An extractor for ".doc" files that turns the bytes into text as they are.
+TextExtractor doc_extractor(std::atomic<int>* calls = nullptr,
+                            std::function<void(const fs::path&)> delay = {}) {
+  TextExtractor ex;
+  ex.handles = [](const fs::path& p) { return p.extension() == ".doc"; };
+  ex.extract = [calls, delay](const fs::path& p, std::string_view bytes, const std::function<bool()>&) {
+    if (calls != nullptr) ++*calls;
+    if (delay) delay(p);
+    return std::optional<std::string>(std::string(bytes));
+  };
+  return ex;
+}
+
+TEST(FileSearch, StatusForQueriesAndRootsThatCannotBeSearched) {
+  TempDir dir;
+  dir.write("a.txt", "needle");
+  const auto missing = dir.path() / "missing";
+  const auto file_root = dir.write("plain-file", "x");
+  const auto walk = [&](const fs::path& root, std::string_view pattern) {
+    return [root, pattern](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+      return file_search(root, pattern, o, r, c, nullptr);
+    };
+  };
+  FileSearchOptions regex;
+  regex.search.regex = true;
+  struct Case {
+    const char* name;
+    SearchRun got;
+    FileSearchStatus status;
+  };
+  const auto table_on_missing_root = make_table(missing, {{"a.txt", 6}});
+  const std::vector<Case> cases = {
+      {"empty pattern", run({}, walk(dir.path(), "")), FileSearchStatus::InvalidQuery},
+      {"bad regex", run(regex, walk(dir.path(), "(unclosed")), FileSearchStatus::InvalidQuery},
+      {"missing root", run({}, walk(missing, "needle")), FileSearchStatus::RootUnreadable},
+      {"root is a file", run({}, walk(file_root, "needle")), FileSearchStatus::RootUnreadable},
+      {"table root missing",
+       run({}, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+         return file_search(*table_on_missing_root, "needle", o, r, c, nullptr);
+       }),
+       FileSearchStatus::RootUnreadable},
+      {"snapshot without table",
+       run({}, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+         return file_search(FileTableSnapshot{}, "needle", o, r, c, nullptr);
+       }),
+       FileSearchStatus::Done},
+      {"cancelled at once", run({}, walk(dir.path(), "needle"), [] { return true; }), FileSearchStatus::Stopped},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got.status, c.status) << c.name;
+    EXPECT_TRUE(c.got.results.empty()) << c.name;
+    EXPECT_TRUE(c.got.progress.empty()) << c.name << ": no progress call expected";
+  }
+}
+
+TEST(FileSearch, RootWalkFollowsTheRules) {
+  TempDir dir;
+  dir.write("top.txt", "needle");
+  dir.write("src/deep/x.c", "a needle\n");
+  dir.write("node_modules/pkg/y.txt", "needle");  // excluded by the default rules
+  dir.write("src/build/z.txt", "needle");         // "build/" at any depth
+  dir.write("elsewhere/linked.txt", "needle");
+  dir.write("miss.txt", "nothing");
+  std::string binary = "needle";
+  binary += '\0';
+  dir.write("bin.dat", binary);
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "src" / "link");
+
+  const SearchRun got = run({}, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(dir.path(), "needle", o, r, c, nullptr);
+  });
+  EXPECT_EQ(got.status, FileSearchStatus::Done);
+  EXPECT_EQ(got.names(dir.path()),
+            (std::vector<std::string>{"elsewhere/linked.txt", "src/deep/x.c", "top.txt"}));
+  ASSERT_FALSE(got.progress.empty());
+  EXPECT_EQ(got.progress.back(), 5u) << "final count: listed and handled files (linked.txt once, not through the link)";
+
+  // Rules with a whitelist and a query filter.
+  RulesConfig config;
+  config.whitelist_patterns = {"*.c"};
+  const RootRules rules(config);
+  FileSearchOptions filtered;
+  filtered.filter = std::make_shared<const QueryFilter>(std::vector<std::string>{"src"}, std::vector<std::string>{}, true);
+  const SearchRun only_c = run(filtered, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(dir.path(), rules, "needle", o, r, c, nullptr);
+  });
+  EXPECT_EQ(only_c.names(dir.path()), (std::vector<std::string>{"src/deep/x.c"}));
+}
+
+TEST(FileSearch, RichSizeLimitIsInclusive) {
+  TempDir dir;
+  dir.write("exact.doc", std::string(100, 'n') + "needle");       // 106 bytes
+  dir.write("over.doc", std::string(101, 'n') + "needle");        // 107 bytes
+  std::atomic<int> calls{0};
+  const TextExtractor ex = doc_extractor(&calls);
+  FileSearchOptions options;
+  options.rich_max_bytes = 106;
+  const SearchRun walked = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(dir.path(), "needle", o, r, c, &ex);
+  });
+  EXPECT_EQ(walked.names(dir.path()), (std::vector<std::string>{"exact.doc"}));
+  EXPECT_EQ(walked.progress.back(), 2u);
+  EXPECT_EQ(calls.load(), 1);
+
+  const auto table = make_table(dir.path(), {{"exact.doc", 106}, {"over.doc", 107}});
+  const SearchRun tabled = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(*table, "needle", o, r, c, &ex);
+  });
+  EXPECT_EQ(tabled.names(dir.path()), (std::vector<std::string>{"exact.doc"}));
+  EXPECT_EQ(tabled.progress.back(), 2u);
+}
+
+TEST(FileSearch, TableSkipsCandidatesVerdictsAndRemovedFolders) {
+  TempDir dir;
+  const std::vector<std::string> names = {"a/1.txt", "a/2.txt", "b/3.txt", "b/4.txt", "c/5.txt"};
+  std::vector<std::pair<std::string, std::int64_t>> files;
+  for (const auto& n : names) {
+    dir.write(n, "needle " + n);
+    files.emplace_back(n, 7 + static_cast<std::int64_t>(n.size()));
+  }
+  dir.write("b/new.txt", "needle new");
+  const auto table = make_table(dir.path(), files);
+  table->set_verdict(3, FileVerdict::Binary);  // b/4.txt: known binary, not opened
+
+  // Bit 0 off (a/1.txt), bit 1 on; the vector ends before the other files.
+  FileSearchOptions options;
+  options.candidates = std::make_shared<const CandidateBits>(CandidateBits{false, true});
+  const SearchRun plain = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(*table, "needle", o, r, c, nullptr);
+  });
+  EXPECT_EQ(plain.paths(), (std::vector<std::string>{(dir.path() / "a/2.txt").string(), (dir.path() / "b/3.txt").string(),
+                                                      (dir.path() / "c/5.txt").string()}));
+  EXPECT_EQ(plain.progress.back(), 4u) << "the candidate skip is not counted, the binary one is";
+
+  // Folder b (index 2) replaced by the overlay's listing of it.
+  std::vector<OverlayDir> dirs{{"b", {{"3.txt", 14, 0}, {"new.txt", 10, 0}}}};
+  const auto overlay = std::make_shared<const FileTableOverlay>(std::vector<std::uint32_t>{2}, std::move(dirs),
+                                                                std::vector<std::uint8_t>{});
+  FileSearchOptions with_filter;
+  with_filter.filter = std::make_shared<const QueryFilter>(std::vector<std::string>{}, std::vector<std::string>{"5.txt"}, true);
+  const SearchRun snap = run(with_filter, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(FileTableSnapshot{table, overlay}, "needle", o, r, c, nullptr);
+  });
+  EXPECT_EQ(snap.paths(), (std::vector<std::string>{(dir.path() / "a/1.txt").string(), (dir.path() / "a/2.txt").string(),
+                                                     (dir.path() / "b/3.txt").string(), (dir.path() / "b/new.txt").string()}));
+  EXPECT_EQ(overlay->verdict(1), FileVerdict::Text) << "verdicts of overlay files are learnt into the overlay";
+}
+
+TEST(FileSearch, ProgressIsThrottledAndEndsWithTheTotal) {
+  TempDir dir;
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 400; ++i) paths.push_back(dir.write(numbered("f", i), i % 2 ? "needle" : "hay"));
+  const SearchRun got = run({}, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(paths, "needle", o, r, c, nullptr);
+  });
+  EXPECT_EQ(got.results.size(), 200u);
+  ASSERT_FALSE(got.progress.empty());
+  EXPECT_LT(got.progress.size(), 20u);
+  EXPECT_EQ(got.progress.back(), 400u);
+  EXPECT_EQ(got.paths()[0], paths[1].string());
+}
+
+TEST(FileSearch, ResultsArriveInListingOrderWhenLaterFilesFinishFirst) {
+  TempDir dir;
+  std::vector<fs::path> paths;
+  paths.push_back(dir.write("slow.doc", "needle slow"));
+  for (int i = 0; i < 30; ++i) paths.push_back(dir.write(numbered("p", i), "needle"));
+  paths.push_back(dir.write("last.doc", "needle last"));
+  const TextExtractor ex = doc_extractor(nullptr, [](const fs::path& p) {
+    if (p.filename() == "slow.doc") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  FileSearchOptions options;
+  options.threads = 4;
+  const SearchRun got = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(paths, "needle", o, r, c, &ex);
+  });
+  std::vector<std::string> expected;
+  for (const auto& p : paths) expected.push_back(p.string());
+  EXPECT_EQ(got.paths(), expected);
+}
+
+using Shape = std::vector<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t, std::string>>;
+Shape shape(const SearchRun& r) {
+  Shape out;
+  for (const auto& res : r.results)
+    for (const auto& m : res.matches) out.emplace_back(m.line, m.column, m.length, m.preview_column, m.preview);
+  return out;
+}
+
+TEST(SplitFile, SplitRule) {
+  struct Case {
+    std::uint64_t size, limit, part;
+    std::uint32_t parts;
+  };
+  const std::vector<Case> cases = {
+      {1000, 1000, 100, 1},                      // not above the limit
+      {1001, 1000, 0, 1},                        // splitting off
+      {1001, 1000, 501, 1},                      // fewer than two parts
+      {1001, 1000, 500, 3},
+      {4 * kKiB * kKiB, 100, 65536, 64},
+      {std::uint64_t{1} << 40, 100, 65536, kMaxSplitParts},  // capped
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(detail::split_count(c.size, c.limit, c.part), c.parts) << c.size << "/" << c.limit << "/" << c.part;
+}
+
+class SplitSearch : public ::testing::Test {
+ protected:
+  SearchRun search(const fs::path& path, std::string_view pattern, std::uint64_t whole, std::uint64_t split,
+             SearchOptions so = {}, FileSearchStats* stats = nullptr) {
+    FileSearchOptions options;
+    options.search = so;
+    options.whole_file_bytes = whole;
+    options.split_part_bytes = split;
+    options.threads = 4;
+    options.stats = stats;
+    // A table lists the true size (a path list lists 0 and never splits).
+    table_ = make_table(path.parent_path(), {{path.filename().string(), static_cast<std::int64_t>(fs::file_size(path))}});
+    return run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+      return file_search(*table_, pattern, o, r, c, nullptr);
+    });
+  }
+  TempDir dir_;
+  std::shared_ptr<const FileTable> table_;
+};
+
+TEST_F(SplitSearch, SplitMatchesEqualUnsplitOnes) {
+  // Short lines, then one 400 KiB line (parts begin inside it), then CR LF
+  // lines; needles sit on and around every 64 KiB boundary.
+  std::string text;
+  for (int i = 0; text.size() < 150 * kKiB; ++i) text += "short line " + std::to_string(i) + (i % 50 ? "\n" : " needle\n");
+  std::string long_line;
+  while (long_line.size() < 400 * kKiB) long_line += "\xC3\xA9t\xC3\xA9-abc-";
+  text += long_line + "\n";
+  for (int i = 0; text.size() < 900 * kKiB; ++i) text += "crlf line " + std::to_string(i) + (i % 40 ? "\r\n" : " needle\r\n");
+  for (std::uint64_t b = 65536; b + 8 < text.size(); b += 65536)
+    for (const std::int64_t d : {-7, -3, 0, 2})
+      if (text[b + d - 1] != '\n' && text[b + d + 6] != '\n' && text[b + d + 6] != '\r')
+        text.replace(static_cast<std::size_t>(static_cast<std::int64_t>(b) + d), 6, "needle");
+  const auto path = dir_.write("big.txt", text);
+
+  FileSearchStats split_stats;
+  const SearchRun split = search(path, "needle", 65536, 65536, {}, &split_stats);
+  const SearchRun streamed = search(path, "needle", 65536, 0);
+  const SearchRun whole = search(path, "needle", 64 * kKiB * kKiB, 65536);
+  ASSERT_EQ(whole.results.size(), 1u);
+  EXPECT_GT(whole.results[0].matches.size(), 40u);
+  EXPECT_EQ(shape(split), shape(whole));
+  EXPECT_EQ(shape(streamed), shape(whole));
+  EXPECT_GT(split_stats.opened.load(), 10u) << "the file was expected to be split";
+  EXPECT_EQ(split.results[0].size, text.size());
+}
+
+TEST_F(SplitSearch, RegexAndUtf16FilesAreSearchedWhole) {
+  std::u16string units;
+  while (units.size() < 200 * kKiB) units += u"some text \u00e9 needle\r\n";
+  const auto utf16_path = dir_.write("u16.txt", search_test::utf16(units, true));
+  FileSearchStats stats16;
+  const SearchRun split16 = search(utf16_path, "needle", 65536, 65536, {}, &stats16);
+  const SearchRun whole16 = search(utf16_path, "needle", 64 * kKiB * kKiB, 0);
+  EXPECT_EQ(shape(split16), shape(whole16));
+  EXPECT_FALSE(whole16.results.empty());
+  EXPECT_LE(stats16.large_files.load(), 1u);
+
+  std::string text;
+  while (text.size() < 600 * kKiB) text += "value_SUSPEND and more text\n";
+  const auto path = dir_.write("r.txt", text);
+  FileSearchStats stats;
+  const SearchRun regex = search(path, "\\w+_SUSPEND", 65536, 65536, {.regex = true}, &stats);
+  EXPECT_EQ(stats.opened.load(), 1u) << "a regular expression never splits";
+  EXPECT_EQ(shape(regex), shape(search(path, "\\w+_SUSPEND", 64 * kKiB * kKiB, 0, {.regex = true})));
+}
+
+// A small file whose result is charged about 4.9 MB: three 4000-byte lines
+// of 400 matches each, every match carrying its whole line as preview.
+constexpr std::uint64_t kHeavyMatches = 1200;
+constexpr std::uint64_t kHeavyLine = 4000;
+fs::path heavy_file(const TempDir& dir) {
+  std::string line;
+  for (int i = 0; i < 400; ++i) line += "needle    ";
+  return dir.write("heavy.txt", line + "\n" + line + "\n" + line + "\n");
+}
+
+// Blocks the first listed file's extraction (and so every delivery) until
+// the search stops or `release` turns true.
+TextExtractor blocking_extractor(const std::atomic<bool>& release) {
+  TextExtractor ex;
+  ex.handles = [](const fs::path& p) { return p.extension() == ".doc"; };
+  ex.extract = [&release](const fs::path&, std::string_view bytes, const std::function<bool()>& stop) {
+    while (!stop() && !release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::optional<std::string>(std::string(bytes));
+  };
+  return ex;
+}
+
+// A pipeline over `listing` with `workers` threads that delivers into `out`.
+struct PipelineRig {
+  PipelineRig(const TextExtractor* extractor, std::uint32_t workers, const std::function<bool()>& cancel)
+      : query("needle", {}), cancelled(cancel), progress({}) {
+    on_result = [this](FileSearchResult r) { delivered.push_back(r.path); };
+    config.listing = &listing;
+    config.query = &query;
+    config.workers = workers;
+    config.scratch_cap = 8 * kKiB * kKiB;
+    config.extractor = extractor;
+    config.on_result = &on_result;
+    config.cancelled = &cancelled;
+    config.progress = &progress;
+  }
+  static detail::Entry entry(const fs::path& path, bool rich) {
+    detail::Entry e;
+    e.path = path;
+    e.rich = rich;
+    e.limit = rich ? kDefaultRichMaxBytes : kDefaultWholeFileBytes;
+    e.measure_size = true;
+    return e;
+  }
+  TextQuery query;
+  detail::Listing listing;
+  std::vector<std::string> delivered;
+  std::function<void(FileSearchResult)> on_result;
+  std::function<bool()> cancelled;
+  detail::Progress progress;
+  detail::Pipeline::Config config;
+};
+
+TEST(SearchPipeline, CancelWhileTheProducerWaitsOnAFullBuffer) {
+  TempDir dir;
+  const std::atomic<bool> never{false};
+  const TextExtractor ex = blocking_extractor(never);
+  std::atomic<bool> cancel{false};
+  PipelineRig rig(&ex, 4, [&] { return cancel.load(); });
+  const fs::path small = dir.write("s.txt", "needle");
+  std::optional<detail::Pipeline> pipeline(rig.config);
+
+  // The first entry holds every delivery back, so the slot bound fills up.
+  ASSERT_TRUE(pipeline->add(PipelineRig::entry(dir.write("block.doc", "needle"), true)));
+  std::atomic<std::uint64_t> added{1};
+  std::chrono::steady_clock::time_point cancelled_at;
+  std::thread canceller([&] {
+    while (added.load() < kMaxOutstandingSlots) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelled_at = std::chrono::steady_clock::now();
+    cancel = true;
+  });
+  while (added.load() < 2 * kMaxOutstandingSlots && pipeline->add(PipelineRig::entry(small, false))) ++added;
+  const auto stopped_at = std::chrono::steady_clock::now();
+  canceller.join();
+  EXPECT_EQ(added.load(), kMaxOutstandingSlots) << "the producer was expected to wait on the slot bound";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stopped_at - cancelled_at).count();
+  EXPECT_LT(ms, 50) << "the blocked producer re-checks cancellation every 10 ms";
+  pipeline.reset();
+  EXPECT_TRUE(rig.delivered.empty());
+}
+
+TEST(SearchPipeline, HeldResultsStayBounded) {
+  TempDir dir;
+  const fs::path heavy = heavy_file(dir);
+  std::atomic<bool> release{false};
+  const TextExtractor ex = blocking_extractor(release);
+  constexpr std::uint32_t kWorkers = 3;
+  PipelineRig rig(&ex, kWorkers, {});
+  detail::Pipeline pipeline(rig.config);
+
+  const fs::path doc = dir.write("first.doc", "needle");
+  ASSERT_TRUE(pipeline.add(PipelineRig::entry(doc, true)));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(pipeline.add(PipelineRig::entry(heavy, false)));
+  std::thread releaser([&] {
+    while (pipeline.peak_held_bytes() < kMaxHeldBytes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release = true;
+  });
+  ASSERT_TRUE(pipeline.finish());
+  releaser.join();
+
+  ASSERT_EQ(rig.delivered.size(), 41u);
+  EXPECT_EQ(rig.delivered.front(), doc.string());
+  const std::uint64_t per_file = kHeavyMatches * (kHeldBytesPerMatch + kHeavyLine) + heavy.string().size();
+  EXPECT_LE(pipeline.peak_held_bytes(), kMaxHeldBytes + kWorkers * per_file)
+      << "workers stop taking new files once the held results reach the bound";
+  EXPECT_EQ(rig.progress.count(), 41u);
+}
+
+}  // namespace
+}  // namespace editor
