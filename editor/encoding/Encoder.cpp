@@ -134,6 +134,22 @@ bool Encoder::feed(std::string_view slice, std::string& out) {
         continue;
       }
     }
+    // Runs of two-byte characters (Cyrillic words) go straight through the
+    // map; an unmappable one leaves the run and fails below.
+    if (!utf16) {
+      std::size_t r = q;
+      while (text.size() - r >= 2 && data[r] >= 0xC2 && data[r] <= 0xDF &&
+             (data[r + 1] & 0xC0) == 0x80) {
+        const int mapped = reverse->lookup((std::uint32_t{data[r]} & 0x1F) << 6 | (data[r + 1] & 0x3Fu));
+        if (mapped < 0) break;
+        *dst++ = static_cast<char>(mapped);
+        r += 2;
+      }
+      if (r != q) {
+        q = r;
+        continue;
+      }
+    }
     const unsigned char byte = data[q];
     if (byte < 0x80) {
       dst = utf16 ? put_unit(byte, little, dst) : (*dst = static_cast<char>(byte), dst + 1);

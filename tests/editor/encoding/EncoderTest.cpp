@@ -68,6 +68,7 @@ TEST(Encoder, FirstFailureIsRecordedAndSticks) {
   const Case cases[] = {
       {"euro in cp866", TextEncoding::Cp866, {"ab", "c€d"}, 1, {3, 0x20AC, false}},
       {"cyrillic in windows-1252", TextEncoding::Windows1252, {"café П"}, 0, {6, 0x41F, false}},
+      {"cyrillic right after a latin letter", TextEncoding::Windows1252, {"éП"}, 0, {2, 0x41F, false}},
       {"emoji in windows-1251", TextEncoding::Windows1251, {"x", "\xF0\x9F", "\x98\x80"}, 2,
        {1, 0x1F600, false}},
       {"ill-formed byte to utf-16", TextEncoding::Utf16Le, {"ok", "\xFF"}, 1, {2, 0xFF, true}},
