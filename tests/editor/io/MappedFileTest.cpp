@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -68,7 +69,8 @@ TEST_F(MappedFileTest, EmptyFileIsAnOpenedEmptyMapping) {
 
 TEST_F(MappedFileTest, RefusesWhatIsNotAReadableRegularFile) {
   fs::create_directories(dir_ / "folder");
-  for (const fs::path& path : {dir_ / "folder", dir_ / "missing", fs::path("/dev/null"), fs::path()}) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // must not block waiting for a writer
+  for (const fs::path& path : {dir_ / "folder", dir_ / "missing", dir_ / "fifo", fs::path("/dev/null"), fs::path()}) {
     EXPECT_FALSE(MappedFile::open(path).has_value()) << path;
   }
 }
