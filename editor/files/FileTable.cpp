@@ -103,9 +103,10 @@ FileTable::FileTable(std::filesystem::path root, FileTableData data)
     }
   }
   dir_first_file_.assign(dirs + 1, 0);
-  for (std::size_t j = 0; j < files; ++j) {
-    const std::size_t slot = std::min<std::size_t>(data_.file_dir[j], dirs == 0 ? 0 : dirs - 1);
-    ++dir_first_file_[slot + 1];
+  if (dirs > 0) {
+    for (std::size_t j = 0; j < files; ++j) {
+      ++dir_first_file_[std::min<std::size_t>(data_.file_dir[j], dirs - 1) + 1];
+    }
   }
   for (std::size_t d = 1; d <= dirs; ++d) dir_first_file_[d] += dir_first_file_[d - 1];
 

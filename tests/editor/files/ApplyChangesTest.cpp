@@ -120,6 +120,16 @@ TEST_F(ApplyChanges, NewFileRelistsItsFolderAndCarriesVerdicts) {
   EXPECT_EQ(r.overlay->verdict(2), FileVerdict::Unknown);
   EXPECT_EQ(snapshot.overlay, nullptr) << "the snapshot passed in is never modified";
   EXPECT_EQ(effective({table, r.overlay}), listed_files(*scan_table(temp_.path())));
+
+  // A second change to the same folder carries verdicts from the overlay and
+  // forgets the verdict of the file whose size changed.
+  temp_.write("a/b/d.bin", "now longer");
+  const ApplyResult again = apply({table, r.overlay}, {"a/b/d.bin"});
+  ASSERT_EQ(again.status, ApplyResult::Applied);
+  ASSERT_TRUE(again.changed);
+  EXPECT_EQ(again.overlay->verdict(0), FileVerdict::Text);
+  EXPECT_EQ(again.overlay->verdict(1), FileVerdict::Unknown);
+  EXPECT_EQ(again.overlay->removed(), (std::vector<std::uint32_t>{2}));
 }
 
 TEST_F(ApplyChanges, ChangeInsideANewFolderWalksItFromTheNearestKnownAncestor) {
@@ -133,6 +143,13 @@ TEST_F(ApplyChanges, ChangeInsideANewFolderWalksItFromTheNearestKnownAncestor) {
   EXPECT_EQ(dir_paths(*r.overlay), (Strings{"x", "x/y"}));
   EXPECT_TRUE(r.overlay->removed().empty());
   EXPECT_EQ(effective({table, r.overlay}), (Strings{"keep.txt", "x/w.txt", "x/y/z.txt"}));
+
+  fs::remove_all(temp_.path() / "x");
+  const ApplyResult gone = apply({table, r.overlay}, {"x/w.txt", "x/y"});
+  ASSERT_EQ(gone.status, ApplyResult::Applied);
+  ASSERT_TRUE(gone.changed);
+  EXPECT_TRUE(gone.overlay->dirs().empty());
+  EXPECT_EQ(effective({table, gone.overlay}), (Strings{"keep.txt"}));
 }
 
 TEST_F(ApplyChanges, DeletedFolderTakesEverythingBelowIt) {
