@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace editor::cidx {
 namespace {
 
@@ -93,6 +95,22 @@ TEST(BuildStats, DecoderAcceptsWhatAWriterMightLeave) {
   EXPECT_EQ(stats->outcome, "a=b\r");
   EXPECT_EQ(stats->rich, 5u) << "a last line without LF counts";
   EXPECT_EQ(stats->builder, 0u) << "counters not named stay zero";
+}
+
+TEST(BuildStats, DecodesDamagedTextsToSomethingThatEncodesBackAlike) {
+  const std::string good = encode_stats(numbered_stats());
+  std::mt19937 random(17);
+  const char alphabet[] = "=\n\r09ax-";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = good;
+    for (int i = 0, edits = 1 + random() % 4; i < edits; ++i) {
+      text[random() % text.size()] = alphabet[random() % (sizeof alphabet - 1)];
+    }
+    if (random() % 4 == 0) text.resize(random() % text.size());
+    const auto decoded = decode_stats(text);
+    if (!decoded) continue;
+    EXPECT_EQ(decode_stats(encode_stats(*decoded)), decoded) << "round " << round;
+  }
 }
 
 TEST(BuildStats, SavesAndLoadsWithinTheSizeLimit) {

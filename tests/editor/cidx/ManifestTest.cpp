@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace editor::cidx {
 namespace {
 
@@ -96,6 +98,45 @@ TEST(Manifest, LoadsOnlyAFileOfExactlyItsSize) {
   EXPECT_FALSE(load_manifest(folder.path())) << "missing";
   std::filesystem::create_directory(folder / "manifest");
   EXPECT_FALSE(load_manifest(folder.path())) << "a folder named manifest";
+}
+
+TEST(Manifest, ReadsAtMost64MiB) {
+  TempFolder folder;
+  // A valid manifest of exactly 64 MiB: no segments and a key of zero bytes
+  // filling the rest (the file is sparse, so this costs no disk).
+  std::string header(36, '\0');
+  std::memcpy(header.data(), "KIVCIDX", 7);
+  set_le<std::uint32_t>(header, 8, 2);
+  set_le<std::uint32_t>(header, 12, static_cast<std::uint32_t>(kManifestReadLimit - 36));
+  write_file(folder / "manifest", header);
+  std::filesystem::resize_file(folder / "manifest", kManifestReadLimit);
+  const auto loaded = load_manifest(folder.path());
+  ASSERT_TRUE(loaded) << "exactly the limit loads";
+  EXPECT_EQ(loaded->key.size(), kManifestReadLimit - 36);
+
+  set_le<std::uint32_t>(header, 12, static_cast<std::uint32_t>(kManifestReadLimit - 35));
+  write_file(folder / "manifest", header);
+  std::filesystem::resize_file(folder / "manifest", kManifestReadLimit + 1);
+  EXPECT_FALSE(load_manifest(folder.path())) << "one byte over the limit is not read";
+}
+
+TEST(Manifest, LoadsDamagedFilesOnlyWhenTheyStillCheckOut) {
+  TempFolder folder;
+  ASSERT_TRUE(save_manifest(folder.path(), Manifest{"some/key", 5, 6, {1, 4, 9, 12}}));
+  const std::string good = read_file(folder / "manifest");
+  std::mt19937 random(31);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    for (int i = 0, flips = 1 + random() % 3; i < flips; ++i) {
+      bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+    }
+    if (random() % 3 == 0) bytes.resize(random() % (bytes.size() + 8), 'x');
+    write_file(folder / "manifest", bytes);
+    const auto loaded = load_manifest(folder.path());
+    if (!loaded) continue;
+    EXPECT_EQ(bytes.size(), 36 + 4 * loaded->segments.size() + loaded->key.size()) << "round " << round;
+    EXPECT_TRUE(std::is_sorted(loaded->segments.begin(), loaded->segments.end())) << "round " << round;
+  }
 }
 
 TEST(Manifest, NamesSegmentFilesByTheirId) {
