@@ -19,8 +19,14 @@ std::uint64_t nearest_boundary(const VisualLine& row, float x) {
   if (row.xs.size() < 2 || row.offsets.size() != row.xs.size()) return row.start;
   auto it = std::lower_bound(row.xs.begin(), row.xs.end(), x);
   std::size_t k = static_cast<std::size_t>(it - row.xs.begin());
-  if (k == row.xs.size()) return row.offsets.back();
-  if (k > 0 && std::abs(x - row.xs[k - 1]) <= std::abs(row.xs[k] - x)) --k;
+  if (k == row.xs.size()) {
+    k = row.xs.size() - 1;
+  } else if (k > 0 && std::abs(x - row.xs[k - 1]) <= std::abs(row.xs[k] - x)) {
+    --k;
+  }
+  // Zero-width clusters put several boundaries at one x; all tie, so the
+  // earliest of them wins.
+  while (k > 0 && row.xs[k - 1] == row.xs[k]) --k;
   return row.offsets[k];
 }
 

@@ -311,6 +311,20 @@ TEST_F(LayoutManagerTest, ByteAtXPicksTheNearestBoundary) {
   EXPECT_EQ(manager_->byte_at_x(0, -1, 10.f), 0u);
 }
 
+TEST_F(LayoutManagerTest, ByteAtXTakesTheFirstOfBoundariesAtOneX) {
+  const std::string zwsp = "\xE2\x80\x8B";  // its own cluster, advance 0
+  measurer_.set_advance(zwsp, 0.f);
+  open("a" + zwsp + "b" + zwsp);  // boundaries at x 0, 8, 8, 16, 16 (bytes 0, 1, 4, 5, 8)
+  struct Case {
+    float x;
+    std::uint64_t byte;
+  };
+  for (const Case& c : std::vector<Case>{{8.f, 1}, {10.f, 1}, {12.f, 1}, {12.5f, 5}, {16.f, 5}, {40.f, 5}}) {
+    EXPECT_EQ(manager_->byte_at_x(0, 0, c.x), c.byte) << "x " << c.x;
+  }
+  EXPECT_EQ(manager_->move_visual(0, 0, 0, 0, 10.f).byte, 1u);
+}
+
 TEST_F(LayoutManagerTest, MoveVisualClampsAndSkipsFolds) {
   open("abcdefghij\nxy\nq\nq\nq\nlast line", true, 40.f);
   const FoldView folds({{1, 4}}, 6);
