@@ -208,6 +208,41 @@ TEST(DirWatcher, ABurstOfWritesArrivesInAFewBatches) {
   EXPECT_GE(burst_paths, 1u);
 }
 
+TEST(DirWatcher, WatchesFoldersMadeWhileEventsWereLost) {
+  long queue_limit = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue_limit;
+  if (queue_limit <= 0 || queue_limit > 65536) GTEST_SKIP() << "inotify queue limit " << queue_limit;
+  TempFolder root;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold = true;
+  Collector collector;
+  auto forward = collector.callback();
+  // The first batch keeps the watcher's thread busy, so the kernel queue
+  // fills and overflows behind it.
+  auto watcher = DirWatcher::start(root.path().string(), rules_with(false),
+                                   [&](DirWatcher::Batch batch) {
+                                     std::unique_lock lock(mutex);
+                                     changed.wait(lock, [&] { return !hold; });
+                                     lock.unlock();
+                                     forward(std::move(batch));
+                                   },
+                                   nullptr);
+  ASSERT_NE(watcher, nullptr);
+  root.write("poke");
+  std::this_thread::sleep_for(100ms);
+  for (long i = 0; i < queue_limit; ++i) root.write("f" + std::to_string(i));  // two events each
+  root.mkdir("fresh");  // its creation is among the lost events
+  {
+    std::lock_guard lock(mutex);
+    hold = false;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(collector.wait_for([](const DirWatcher::Batch& b) { return b.rescan; }, 10s));
+  root.write("fresh/inside.txt");
+  EXPECT_TRUE(collector.wait_for_path("fresh/inside.txt"));
+}
+
 TEST(DirWatcher, DestructionWaitsForTheRunningCallback) {
   TempFolder root;
   std::atomic<bool> started{false}, finished{false};

@@ -225,6 +225,12 @@ TEST(ScanTree, UnreadableFolderIsListedEmpty) {
   temp.write("open/a");
   temp.write("closed/b");
   temp.write("closed/inner/c");
+  // The unprivileged user must be able to walk everything but "closed",
+  // whatever the umask made of the folders.
+  const auto walkable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(temp.path(), walkable);
+  fs::permissions(temp.path() / "open", walkable);
   fs::permissions(temp.path() / "closed", fs::perms::none);
   auto check = [&]() -> int {
     const ScanResult r = scan(temp.path());
