@@ -158,6 +158,43 @@ TEST(ContentIndexBuildTest, LowFreeSpaceStopsBeforeAnyFileIsRead) {
   EXPECT_TRUE(manifest_segments(root.index).empty());
 }
 
+TEST(ContentIndexBuildTest, TooLittleRoomForASegmentStopsBeforeWritingIt) {
+  BuildRoot root;
+  add_words(root, 2);
+  BuildOptions options = root.options();
+  options.min_free_bytes = 1000;
+  // Enough to start, not for the segment's pairs on top of the minimum.
+  options.free_space = [] { return std::uint64_t{1001}; };
+
+  const BuildResult result = build_content_index(root.snapshot(), options);
+
+  EXPECT_EQ(result.outcome, BuildOutcome::DiskSpace);
+  EXPECT_TRUE(manifest_segments(root.index).empty());
+  EXPECT_FALSE(fs::exists(root.index / "1.seg"));
+  EXPECT_EQ(result.stats.files_left, 2u);
+}
+
+TEST(ContentIndexBuildTest, SegmentWhoseManifestCannotBeSavedIsRemoved) {
+  BuildRoot root;
+  add_words(root, 2);
+  BuildOptions options = root.options();
+  std::once_flag once;
+  options.before_recheck = [&](const fs::path&) {
+    std::call_once(once, [&] {
+      // A folder where the manifest goes makes every later save fail.
+      fs::remove(root.index / "manifest");
+      fs::create_directory(root.index / "manifest");
+    });
+  };
+
+  const BuildResult result = build_content_index(root.snapshot(), options);
+
+  EXPECT_EQ(result.outcome, BuildOutcome::WriteFailed);
+  EXPECT_EQ(load_stats(root.index)->outcome, "stopped: write failed");
+  EXPECT_FALSE(fs::exists(root.index / "1.seg"));
+  EXPECT_EQ(result.stats.indexed, 0u);
+}
+
 TEST(ContentIndexBuildTest, CleaningRemovesOnlyLeftoversOfTheIndex) {
   BuildRoot root;
   add_words(root, 1);
