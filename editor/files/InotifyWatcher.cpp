@@ -8,6 +8,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -158,9 +159,9 @@ bool InotifyWatcher::add_watch(const std::string& rel) {
     // ENOENT and ENOTDIR: the folder went away again; its parent reports that.
     if (errno != ENOENT && errno != ENOTDIR) {
       if (errno == ENOSPC) {
-        static bool logged = false;
-        if (!logged) {
-          logged = true;
+        // Shared by every watcher's thread.
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) {
           log_line(LogLevel::Warn, "dirwatcher", "inotify watch limit reached; changes below " + path + " need rescans");
         }
       }
@@ -226,6 +227,9 @@ void InotifyWatcher::drop_subtree(const std::string& rel, bool remove_from_kerne
 void InotifyWatcher::handle_event(int wd, std::uint32_t mask, std::string_view name) {
   if (mask & IN_Q_OVERFLOW) {
     pending_.rescan = true;
+    // Folders made while events were lost have no watch yet; without one,
+    // their later changes would never be reported.
+    watch_subtree("");
     return;
   }
   const auto known = wd_paths_.find(wd);

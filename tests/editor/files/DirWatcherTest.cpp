@@ -231,7 +231,7 @@ TEST(DirWatcher, WatchesFoldersMadeWhileEventsWereLost) {
   ASSERT_NE(watcher, nullptr);
   root.write("poke");
   std::this_thread::sleep_for(100ms);
-  for (long i = 0; i < queue_limit; ++i) root.write("f" + std::to_string(i));  // two events each
+  for (long i = 0; i < queue_limit / 2; ++i) root.write("f" + std::to_string(i));  // three events each
   root.mkdir("fresh");  // its creation is among the lost events
   {
     std::lock_guard lock(mutex);
