@@ -89,6 +89,10 @@ std::optional<BufferLineIndex> deserialize_index(std::string_view record, const 
     return std::nullopt;
   }
   if (block_size == 0 && total != 0) return std::nullopt;
+  // A record indexes the file its key names, in blocks the index can hold;
+  // anything else is forged and would make the index allocate for a size no
+  // file has.
+  if (total != stored.size || block_size > kMaxIndexBlockSize) return std::nullopt;
   const std::uint64_t expected_blocks = block_size == 0 ? 0 : total / block_size + (total % block_size != 0);
   if (block_count != expected_blocks || cursor.remaining() / 4 < block_count) return std::nullopt;
 

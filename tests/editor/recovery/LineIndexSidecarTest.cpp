@@ -161,6 +161,28 @@ TEST(LineIndexSidecar, RestoredRecordCompletesAMappedDocument) {
   std::filesystem::remove_all(folder);
 }
 
+// Records with a valid checksum but a total that is not the keyed file's
+// size, or a block size no index holds, are refused before anything is
+// allocated for them.
+TEST(LineIndexSidecar, RefusesSizesTheKeyedFileDoesNotHave) {
+  const auto forge = [](std::uint64_t key_size, std::uint64_t total, std::uint64_t block_size) {
+    std::string record("ZUX1", 4);
+    const auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) record.push_back(char((v >> (8 * i)) & 0xff)); };
+    const auto u64 = [&](std::uint64_t v) { for (int i = 0; i < 8; ++i) record.push_back(char((v >> (8 * i)) & 0xff)); };
+    u32(1);
+    u64(key_size), u64(9), u64(0), u64(0);
+    u64(total), u64(block_size), u64(1), u64(0);
+    u32(0);
+    u64(fnv1a64(record));
+    return record;
+  };
+  const SidecarKey key{std::uint64_t{1} << 62, 9, 0, 0};
+  EXPECT_FALSE(deserialize_index(forge(key.size, key.size, key.size), key).has_value());
+  const SidecarKey small{100, 9, 0, 0};
+  EXPECT_FALSE(deserialize_index(forge(small.size, 50, 1024), small).has_value());
+  EXPECT_TRUE(deserialize_index(forge(small.size, 100, 1024), small).has_value());
+}
+
 TEST(LineIndexSidecar, ReaderSurvivesRandomMutations) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += std::string(i % 17, 'x') + "\n";
