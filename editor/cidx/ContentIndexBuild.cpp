@@ -487,8 +487,8 @@ RootStats Builder::stats_for(BuildOutcome outcome) const {
 }
 
 void Builder::save(const RootStats& stats) const {
-  // Never through a link where the folder should be.
-  if (is_real_folder(options_.index_dir)) save_stats(options_.index_dir, stats);
+  // An unwritable statistics file is no reason to fail the build.
+  save_folder_stats(options_.index_dir, stats);
 }
 
 }  // namespace

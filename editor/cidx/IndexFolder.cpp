@@ -1,6 +1,5 @@
 #include "editor/cidx/IndexFolder.h"
 
-#include "editor/cidx/BuildStats.h"
 #include "editor/cidx/Manifest.h"
 
 #include <algorithm>
@@ -89,16 +88,20 @@ void clean_index_folder(const fs::path& dir, std::span<const std::uint32_t> keep
   std::vector<fs::path> doomed;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const fs::file_type type = own_type(it->path());
-    if (type == fs::file_type::directory) continue;
+    if (own_type(it->path()) == fs::file_type::directory) continue;
     const std::optional<std::uint32_t> id = segment_id_of_name(name);
     const bool stale_segment = id && std::find(keep.begin(), keep.end(), *id) == keep.end();
-    // A statistics file that is a link would make the next save write
-    // through it, outside the folder.
-    const bool linked_stats = name == kStatsFileName && type == fs::file_type::symlink;
-    if (stale_segment || linked_stats || is_index_temp_name(name)) doomed.push_back(it->path());
+    if (stale_segment || is_index_temp_name(name)) doomed.push_back(it->path());
   }
   for (const fs::path& path : doomed) fs::remove(path, ec);
+}
+
+bool save_folder_stats(const fs::path& dir, const RootStats& stats) {
+  if (!is_real_folder(dir)) return false;
+  const fs::path file = dir / kStatsFileName;
+  std::error_code ec;
+  if (own_type(file) == fs::file_type::symlink && (!fs::remove(file, ec) || ec)) return false;
+  return save_stats(dir, stats);
 }
 
 }  // namespace editor::cidx

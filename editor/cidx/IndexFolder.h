@@ -13,6 +13,8 @@
 // temporary files of these.
 #pragma once
 
+#include "editor/cidx/BuildStats.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,9 +43,12 @@ bool is_real_folder(const std::filesystem::path& dir);
 bool reset_index_folder(const std::filesystem::path& dir);
 
 // Removes what earlier builds left in the real folder `dir`: segment files
-// whose id is not in `keep`, temporary files of the atomic writer, and a
-// statistics file that is a link. Entries that are folders are never
-// removed or entered. Errors are ignored.
+// whose id is not in `keep` and temporary files of the atomic writer.
+// Entries that are folders are never removed or entered. Errors are ignored.
 void clean_index_folder(const std::filesystem::path& dir, std::span<const std::uint32_t> keep);
+
+// save_stats into `dir` only when it is a real folder, removing a link that
+// stands where the statistics file goes (the save would replace its target).
+bool save_folder_stats(const std::filesystem::path& dir, const RootStats& stats);
 
 }  // namespace editor::cidx

@@ -65,14 +65,12 @@ TEST(IndexFolderTest, ResetRemovesOnlyIndexFilesAndReplacesALinkByAFolder) {
   EXPECT_FALSE(reset_index_folder(temp / "file"));
 }
 
-TEST(IndexFolderTest, CleanKeepsListedSegmentsAndReplacesALinkedStatisticsFile) {
+TEST(IndexFolderTest, CleanKeepsListedSegmentsAndForeignNames) {
   TempFolder temp;
   const fs::path dir = temp / "index";
   fs::create_directory(dir);
-  for (const char* name : {"manifest", "1.seg", "2.seg", "4.seg", ".4.seg.1.tmp", "other"})
+  for (const char* name : {"manifest", "build-stats.txt", "1.seg", "2.seg", "4.seg", ".4.seg.1.tmp", "other"})
     write_file(dir / name, name);
-  write_file(temp / "theirs.txt", "theirs");
-  fs::create_symlink(temp / "theirs.txt", dir / "build-stats.txt");
 
   const std::vector<std::uint32_t> keep = {1, 4};
   clean_index_folder(dir, keep);
@@ -80,8 +78,24 @@ TEST(IndexFolderTest, CleanKeepsListedSegmentsAndReplacesALinkedStatisticsFile) 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"1.seg", "4.seg", "manifest", "other"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"1.seg", "4.seg", "build-stats.txt", "manifest", "other"}));
+}
+
+TEST(IndexFolderTest, StatisticsAreNeverSavedThroughALink) {
+  TempFolder temp;
+  const fs::path dir = temp / "index";
+  fs::create_directory(dir);
+  write_file(temp / "theirs.txt", "theirs");
+  fs::create_symlink(temp / "theirs.txt", dir / "build-stats.txt");
+  fs::create_directory_symlink(dir, temp / "linked");
+  RootStats stats;
+  stats.outcome = "finished";
+
+  EXPECT_FALSE(save_folder_stats(temp / "linked", stats));
+  ASSERT_TRUE(save_folder_stats(dir, stats));
   EXPECT_EQ(read_file(temp / "theirs.txt"), "theirs");
+  EXPECT_FALSE(fs::is_symlink(dir / "build-stats.txt"));
+  EXPECT_EQ(load_stats(dir), stats);
 }
 
 }  // namespace
