@@ -48,6 +48,7 @@ LATER_ADDITIONS = {
         (0x2FFC, 0x2FFF, "15.1"),    # ideographic description characters
         (0x31E4, 0x31E5, "16.0"),    # CJK strokes
         (0x31EF, 0x31EF, "15.1"),    # ideographic description character subtraction
+        (0x18D80, 0x18DF2, "17.0"),  # Tangut components supplement
         (0x1F6D8, 0x1F6D8, "17.0"),  # landslide
         (0x1FA89, 0x1FA89, "16.0"),  # harp
         (0x1FA8A, 0x1FA8A, "17.0"),  # trombone

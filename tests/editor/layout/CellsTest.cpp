@@ -22,6 +22,7 @@ TEST(Cells, CodePoints) {
       {0x2060, 0},   {0xFE0F, 0},    {0xFEFF, 0},    {0xE0001, 0},   {0xE01EF, 0},  {0x4E00, 2},
       {0x1100, 2},   {0x231A, 2},    {0x1F1E6, 2},   {0x1F1FF, 2},   {0x2764, 1},   {0x3000, 2},
       {0xFF01, 2},   {0x20000, 2},   {0x3FFFD, 2},   {0x1FAEF, 2},   {0x2630, 2},   {0x10FFFF, 1},
+      {0x18D80, 2},  {0x18DF2, 2},   {0x18DF3, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cells_for(c.cp), c.cells) << "U+" << std::hex << static_cast<unsigned>(c.cp);
@@ -58,13 +59,18 @@ TEST(Cells, Clusters) {
 
 TEST(Cells, TablesAreSortedDisjointAndMerged) {
   using editor::layout::tables::CodePointRange;
-  const std::vector<std::pair<const char*, std::span<const CodePointRange>>> tables = {
-      {"zero width", editor::layout::tables::zero_width_ranges()},
-      {"wide", editor::layout::tables::wide_ranges()},
-      {"emoji", editor::layout::tables::emoji_ranges()},
+  // Range counts of the Unicode 17.0 properties once adjacent ranges merge.
+  const struct {
+    const char* name;
+    std::span<const CodePointRange> ranges;
+    std::size_t count;
+  } tables[] = {
+      {"zero width", editor::layout::tables::zero_width_ranges(), 376},
+      {"wide", editor::layout::tables::wide_ranges(), 123},
+      {"emoji", editor::layout::tables::emoji_ranges(), 151},
   };
-  for (const auto& [name, ranges] : tables) {
-    ASSERT_FALSE(ranges.empty()) << name;
+  for (const auto& [name, ranges, count] : tables) {
+    EXPECT_EQ(ranges.size(), count) << name;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       EXPECT_LE(ranges[i].first, ranges[i].last) << name << " range " << i;
       if (i > 0) {
