@@ -2,7 +2,6 @@
 
 #include "editor/util/Log.h"
 
-#include <linux/ioprio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,7 +23,7 @@ void log_failure_once(const char* what, int error) {
 }
 
 bool set_io_priority(pid_t tid, int io_class, int level) {
-  return syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, tid, IOPRIO_PRIO_VALUE(io_class, level)) == 0;
+  return syscall(SYS_ioprio_set, ioprio::kWhoProcess, tid, ioprio::value(io_class, level)) == 0;
 }
 
 }  // namespace
@@ -42,7 +41,8 @@ void lower_current_thread_priority() {
     log_failure_once("processor priority", errno);
   }
 
-  if (!set_io_priority(tid, IOPRIO_CLASS_IDLE, 0) && !set_io_priority(tid, IOPRIO_CLASS_BE, IOPRIO_BE_NR - 1))
+  if (!set_io_priority(tid, ioprio::kClassIdle, 0) &&
+      !set_io_priority(tid, ioprio::kClassBestEffort, ioprio::kBestEffortLowest))
     log_failure_once("disk priority", errno);
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/ioprio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,13 +19,14 @@ TEST(ThreadPriorityTest, LowersOnlyTheCallingThread) {
   std::thread([&] {
     lower_current_thread_priority();
     nice_after = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    io_after = syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, gettid());
+    io_after = syscall(SYS_ioprio_get, ioprio::kWhoProcess, gettid());
   }).join();
 
   EXPECT_GE(nice_after, kLoweredNiceness);
   ASSERT_GE(io_after, 0);
-  const long io_class = IOPRIO_PRIO_CLASS(io_after);
-  EXPECT_TRUE(io_class == IOPRIO_CLASS_IDLE || (io_class == IOPRIO_CLASS_BE && IOPRIO_PRIO_DATA(io_after) == 7))
+  const long io_class = ioprio::class_of(io_after);
+  EXPECT_TRUE(io_class == ioprio::kClassIdle ||
+              (io_class == ioprio::kClassBestEffort && ioprio::level_of(io_after) == ioprio::kBestEffortLowest))
       << "I/O priority " << io_after;
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(main_tid)), main_before);
 }
