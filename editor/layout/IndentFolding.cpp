@@ -1,5 +1,6 @@
 #include "editor/layout/IndentFolding.h"
 
+#include <climits>
 #include <string_view>
 
 namespace editor {
@@ -14,11 +15,14 @@ struct IndentScanner {
   LineIndent result{0, true};
   bool done = false;
 
+  // Columns stop growing at INT_MAX: a huge run of whitespace (or a huge tab
+  // width) must not overflow, and deeper than that compares as equal.
   void feed(char byte) {
     if (byte == ' ') {
-      ++result.columns;
+      if (result.columns < INT_MAX) ++result.columns;
     } else if (byte == '\t') {
-      result.columns += tab - result.columns % tab;
+      const int step = tab - result.columns % tab;
+      result.columns = result.columns > INT_MAX - step ? INT_MAX : result.columns + step;
     } else {
       result.blank = byte == '\n' || byte == '\r';
       done = true;

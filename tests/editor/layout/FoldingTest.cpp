@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ TEST(IndentFolding, LineIndentColumnsAndBlankness) {
       {"vertical tab is text", "\vx", 0, 4, 0, false},
       {"form feed is text", "  \f", 0, 4, 2, false},
       {"past the end", "x", 3, 4, 0, true},
+      {"huge tab width stops at the largest indent", "\t\t\tx", 0, 1 << 30, INT_MAX, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
