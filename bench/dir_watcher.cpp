@@ -80,7 +80,9 @@ void write_and_wait(benchmark::State& state, bool after_quiet) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (after_quiet) std::this_thread::sleep_for(std::chrono::milliseconds(editor::DirWatcher::kLatencyMs + 50));
+    // The previous write's later events (modify, close) go out one latency
+    // after its first batch; quiet starts only a latency after that.
+    if (after_quiet) std::this_thread::sleep_for(std::chrono::milliseconds(2 * editor::DirWatcher::kLatencyMs + 100));
     const std::uint64_t seen = counter.current();
     state.ResumeTiming();
     std::ofstream(folder.path() / ("f" + std::to_string(n++))) << "x";
