@@ -214,6 +214,9 @@ void Document::complete_index_before_change() {
     }
   }
   if (undo_stack_.empty() && redo_stack_.empty()) saved_ = current_state();
+  // Line counts jumped from estimates to exact values; views sized by the
+  // estimate hear it before the edit itself.
+  notify({Change::Kind::IndexProgress, 0, {}});
 }
 
 void Document::record_undo_step() {

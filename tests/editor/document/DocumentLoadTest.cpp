@@ -193,7 +193,15 @@ TEST_F(DocumentLoadTest, ProgressiveIndexCompletionKeepsTheLoadStateClean) {
     Document doc;
     ASSERT_TRUE(doc.load(path));
     ASSERT_TRUE(doc.table().progressive());
+    std::vector<Document::Change::Kind> kinds;
+    auto sub = doc.add_listener([&](const Document::Change& change) {
+      kinds.push_back(change.kind);
+      if (change.kind == Document::Change::Kind::IndexProgress) {
+        EXPECT_EQ(doc.table().line_count(), exact_lines) << "exact counts before the edit is told";
+      }
+    });
     doc.insert(0, "x", 1);
+    EXPECT_EQ(kinds, (std::vector{Document::Change::Kind::IndexProgress, Document::Change::Kind::Inserted}));
     EXPECT_FALSE(doc.table().progressive());
     EXPECT_EQ(doc.table().line_count(), exact_lines);
     EXPECT_TRUE(doc.dirty());
