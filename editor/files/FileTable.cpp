@@ -68,6 +68,24 @@ T get_le(const std::array<char, kFileTableHeaderSize>& header, std::size_t at) {
   return value;
 }
 
+// The order the builder gives every table and lookups by path rely on:
+// folders strictly ascending by path, files strictly ascending by name within
+// their folder. A stored table out of this order is damaged: binary searches
+// over it would find the wrong folders.
+bool is_ordered(const FileTable& table) {
+  const auto& paths = table.dir_paths();
+  for (std::size_t d = 1; d < paths.size(); ++d) {
+    if (!(paths[d - 1] < paths[d])) return false;
+  }
+  const auto& first = table.dir_first_file();
+  for (std::size_t d = 0; d + 1 < first.size(); ++d) {
+    for (std::uint64_t j = first[d] + 1; j < first[d + 1]; ++j) {
+      if (!(table.file_name(j - 1) < table.file_name(j))) return false;
+    }
+  }
+  return true;
+}
+
 class FileCloser {
  public:
   explicit FileCloser(int fd) : fd_(fd) {}
@@ -267,7 +285,9 @@ bool save_file_table(const FileTable& table, std::string_view key, std::uint64_t
 
 std::optional<FileTable> load_file_table(const std::filesystem::path& file, std::string_view key,
                                          std::uint64_t stamp, std::filesystem::path root) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO planted under the table's name is refused
+  // below instead of waiting for a writer; regular files read the same.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   const FileCloser closer(fd);
   struct stat st {};
@@ -308,7 +328,9 @@ std::optional<FileTable> load_file_table(const std::filesystem::path& file, std:
   data.names.resize(static_cast<std::size_t>(name_bytes));
   if (!read_exact(fd, data.names.data(), data.names.size())) return std::nullopt;
   if (!is_valid(data)) return std::nullopt;
-  return FileTable(std::move(root), std::move(data));
+  FileTable table(std::move(root), std::move(data));
+  if (!is_ordered(table)) return std::nullopt;
+  return table;
 }
 
 }  // namespace editor

@@ -135,7 +135,8 @@ bool save_file_table(const FileTable& table, std::string_view key, std::uint64_t
 
 // The table stored in `file` under exactly this key and stamp, rooted at
 // `root`; nothing when the file is missing, short, foreign, of another
-// version, key or stamp, or damaged. Its learned counter starts at 0.
+// version, key or stamp, or damaged (folders or files out of the builder's
+// order included). Its learned counter starts at 0.
 std::optional<FileTable> load_file_table(const std::filesystem::path& file, std::string_view key,
                                          std::uint64_t stamp, std::filesystem::path root);
 

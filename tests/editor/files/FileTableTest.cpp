@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "FilesTestSupport.h"
@@ -182,6 +188,90 @@ TEST(FileTableFile, RejectsDamagedOrForeignFiles) {
   EXPECT_TRUE(load_file_table(file, key, stamp, "/r").has_value());
   EXPECT_FALSE(load_file_table(temp.path() / "missing", key, stamp, "/r").has_value());
   EXPECT_FALSE(load_file_table(temp.path(), key, stamp, "/r").has_value());
+}
+
+// Lookups by path binary-search the folders and each folder's files, so a
+// stored table out of the builder's order must not load.
+TEST(FileTableFile, RejectsTablesOutOfOrder) {
+  TempFolder temp;
+  const auto file = temp.path() / "t.kivftab";
+  using Dirs = std::vector<std::pair<std::string, std::vector<FileSpec>>>;
+  struct Case {
+    const char* what;
+    Dirs dirs;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"in order", {{"", {{"a"}, {"b"}}}, {"b", {}}, {"c", {{"x"}}}, {"c/d", {}}}, true},
+      {"folders out of order", {{"", {}}, {"p", {}}, {"z", {}}, {"b", {}}, {"c", {}}}, false},
+      {"a folder twice", {{"", {}}, {"p", {}}, {"p", {}}}, false},
+      {"files out of order", {{"", {}}, {"a", {{"y.c"}, {"x.c"}}}}, false},
+      {"a file twice", {{"", {{"x"}, {"x"}}}}, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(save_file_table(FileTable("/r", make_data(c.dirs)), "", 1, file)) << c.what;
+    EXPECT_EQ(load_file_table(file, "", 1, "/r").has_value(), c.loads) << c.what;
+  }
+}
+
+TEST(FileTableFile, RefusesAFifoWithoutWaitingForAWriter) {
+  TempFolder temp;
+  const auto fifo = temp.path() / "t.kivftab";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return load_file_table(fifo, "", 1, "/r"); });
+  if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Release the blocked reader so the test can end.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "loading a FIFO waited for a writer";
+  }
+  EXPECT_FALSE(loading.get().has_value());
+}
+
+// Random byte changes and truncations of a valid file: each either loads a
+// table whose every lookup stays inside its arrays, or loads nothing.
+TEST(FileTableFile, SurvivesRandomDamage) {
+  TempFolder temp;
+  const auto file = temp.path() / "t.kivftab";
+  const std::string key = "root/key";
+  ASSERT_TRUE(save_file_table(FileTable("/r", make_data({
+                                                  {"", {{"r.txt", 10, 100, 1}, {"s", 0, 0, 2}}},
+                                                  {"a", {{"x.c", 20, 200, 2}, {"y.c", 30, 300, 0}}},
+                                                  {"a/b", {{"z", 40, -5, 0}}},
+                                                  {"a/c", {}},
+                                                  {"d", {{"\xC3\xA9", 1, 1, 1}}},
+                                              })),
+                              key, 5, file));
+  const std::string good = test::read_bytes(file);
+  std::mt19937 random(20261221);
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  int loaded_count = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    const std::size_t edits = 1 + below(3);
+    for (std::size_t e = 0; e < edits && !bytes.empty(); ++e) {
+      switch (below(4)) {
+        case 0: bytes[below(bytes.size())] ^= static_cast<char>(1u << below(8)); break;
+        case 1: bytes[below(bytes.size())] = static_cast<char>(below(256)); break;
+        case 2: bytes.resize(below(bytes.size())); break;
+        default: bytes += static_cast<char>(below(256)); break;
+      }
+    }
+    test::write_bytes(file, bytes);
+    const auto table = load_file_table(file, key, 5, "/r");
+    if (!table) continue;
+    ++loaded_count;
+    ASSERT_GE(table->dir_count(), 1u) << "round " << round;
+    ASSERT_EQ(table->dir_first_file().back(), table->file_count()) << "round " << round;
+    for (std::size_t j = 0; j < table->file_count(); ++j) {
+      ASSERT_LE(static_cast<int>(table->verdict(j)), 2) << "round " << round;
+      ASSERT_LT(table->data().file_dir[j], table->dir_count()) << "round " << round;
+      ASSERT_TRUE(is_storable_name(table->file_name(j))) << "round " << round;
+      ASSERT_FALSE(table->file_path(j).empty());
+    }
+  }
+  // Changes to sizes, times and verdict bytes 0 to 2 keep a file loadable.
+  EXPECT_GT(loaded_count, 0);
 }
 
 TEST(FileTableFile, SaveIntoAMissingFolderFailsAndLeavesNothing) {
