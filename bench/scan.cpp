@@ -102,7 +102,17 @@ void BM_RgFiles(benchmark::State& state) {
     state.SkipWithError("rg is not installed");
     return;
   }
-  const std::string command = "rg --files '" + tree().path().string() + "'";
+  // Single-quoted for the shell; a quote in the path closes, escapes and reopens.
+  std::string quoted = "'";
+  for (const char c : tree().path().string()) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  const std::string command = "rg --files " + quoted;
   std::uint64_t files = 0;
   for (auto _ : state) {
     FILE* pipe = ::popen(command.c_str(), "r");
