@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "editor/io/AtomicFileWriter.h"
+#include "editor/util/LittleEndian.h"
 
 namespace editor {
 
@@ -54,18 +55,6 @@ bool read_array(int fd, std::vector<T>& out, std::uint64_t count) {
 template <typename T>
 bool write_array(AtomicFileWriter& writer, const std::vector<T>& values) {
   return writer.write(values.data(), values.size() * sizeof(T));
-}
-
-template <typename T>
-void put_le(std::array<char, kFileTableHeaderSize>& header, std::size_t at, T value) {
-  std::memcpy(header.data() + at, &value, sizeof(T));
-}
-
-template <typename T>
-T get_le(const std::array<char, kFileTableHeaderSize>& header, std::size_t at) {
-  T value;
-  std::memcpy(&value, header.data() + at, sizeof(T));
-  return value;
 }
 
 // The order the builder gives every table and lookups by path rely on:
@@ -252,12 +241,12 @@ bool save_file_table(const FileTable& table, std::string_view key, std::uint64_t
 
   std::array<char, kFileTableHeaderSize> header{};
   std::memcpy(header.data(), kFileTableMagic.data(), kFileTableMagic.size());
-  put_le<std::uint32_t>(header, 8, kFileTableVersion);
-  put_le<std::uint32_t>(header, 12, static_cast<std::uint32_t>(key.size()));
-  put_le<std::uint64_t>(header, 16, stamp);
-  put_le<std::uint64_t>(header, 24, table.dir_count());
-  put_le<std::uint64_t>(header, 32, files);
-  put_le<std::uint64_t>(header, 40, data.names.size());
+  store_le<std::uint32_t>(header.data() + 8, kFileTableVersion);
+  store_le<std::uint32_t>(header.data() + 12, static_cast<std::uint32_t>(key.size()));
+  store_le<std::uint64_t>(header.data() + 16, stamp);
+  store_le<std::uint64_t>(header.data() + 24, table.dir_count());
+  store_le<std::uint64_t>(header.data() + 32, files);
+  store_le<std::uint64_t>(header.data() + 40, data.names.size());
 
   bool ok = writer.write(header.data(), header.size()) && writer.write(key) &&
             write_array(writer, data.dir_parent) && write_array(writer, data.dir_name_offset) &&
@@ -300,12 +289,12 @@ std::optional<FileTable> load_file_table(const std::filesystem::path& file, std:
   if (std::string_view(header.data(), kFileTableMagic.size()) != kFileTableMagic) {
     return std::nullopt;
   }
-  if (get_le<std::uint32_t>(header, 8) != kFileTableVersion) return std::nullopt;
-  const std::uint32_t key_length = get_le<std::uint32_t>(header, 12);
-  if (key_length != key.size() || get_le<std::uint64_t>(header, 16) != stamp) return std::nullopt;
-  const auto dirs = get_le<std::uint64_t>(header, 24);
-  const auto files = get_le<std::uint64_t>(header, 32);
-  const auto name_bytes = get_le<std::uint64_t>(header, 40);
+  if (load_le<std::uint32_t>(header.data() + 8) != kFileTableVersion) return std::nullopt;
+  const std::uint32_t key_length = load_le<std::uint32_t>(header.data() + 12);
+  if (key_length != key.size() || load_le<std::uint64_t>(header.data() + 16) != stamp) return std::nullopt;
+  const auto dirs = load_le<std::uint64_t>(header.data() + 24);
+  const auto files = load_le<std::uint64_t>(header.data() + 32);
+  const auto name_bytes = load_le<std::uint64_t>(header.data() + 40);
   if (dirs < 1 || dirs > kMaxCount || files > kMaxCount || name_bytes > kMaxCount) {
     return std::nullopt;
   }

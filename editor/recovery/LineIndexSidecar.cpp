@@ -5,43 +5,12 @@
 #include <vector>
 
 #include "editor/util/Fnv1a.h"
+#include "editor/util/LittleEndian.h"
 
 namespace editor {
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'U', 'X', '1'};
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-void put_u64(std::string& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-// Little-endian reads over a record; every read checks the bytes left.
-class Cursor {
- public:
-  explicit Cursor(std::string_view data) : data_(data) {}
-
-  bool u32(std::uint32_t& value) { return read(value, 4); }
-  bool u64(std::uint64_t& value) { return read(value, 8); }
-  std::uint64_t remaining() const { return data_.size() - pos_; }
-  std::size_t position() const { return pos_; }
-
- private:
-  template <typename T>
-  bool read(T& value, std::size_t bytes) {
-    if (remaining() < bytes) return false;
-    value = 0;
-    for (std::size_t i = 0; i < bytes; ++i) value |= T(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
-    pos_ += bytes;
-    return true;
-  }
-
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
 
 }  // namespace
 
@@ -56,36 +25,36 @@ SidecarKey make_sidecar_key(const char* bytes, std::uint64_t size, std::uint64_t
 
 std::string serialize_index(const BufferLineIndex& index, const SidecarKey& key) {
   std::string out(kMagic, sizeof kMagic);
-  put_u32(out, kSidecarVersion);
-  put_u64(out, key.size);
-  put_u64(out, key.mtime);
-  put_u64(out, key.head_hash);
-  put_u64(out, key.tail_hash);
-  put_u64(out, index.total_bytes());
-  put_u64(out, index.block_size());
-  put_u64(out, index.block_count());
-  put_u64(out, index.exact_original_newline_count());
+  append_le<std::uint32_t>(out, kSidecarVersion);
+  append_le<std::uint64_t>(out, key.size);
+  append_le<std::uint64_t>(out, key.mtime);
+  append_le<std::uint64_t>(out, key.head_hash);
+  append_le<std::uint64_t>(out, key.tail_hash);
+  append_le<std::uint64_t>(out, index.total_bytes());
+  append_le<std::uint64_t>(out, index.block_size());
+  append_le<std::uint64_t>(out, index.block_count());
+  append_le<std::uint64_t>(out, index.exact_original_newline_count());
   for (std::uint64_t block = 0; block < index.block_count(); ++block) {
     const std::vector<std::uint32_t> offsets = index.block_local_offsets(block);
-    put_u32(out, static_cast<std::uint32_t>(offsets.size()));
-    for (std::uint32_t offset : offsets) put_u32(out, offset);
+    append_le<std::uint32_t>(out, static_cast<std::uint32_t>(offsets.size()));
+    for (std::uint32_t offset : offsets) append_le<std::uint32_t>(out, offset);
   }
-  put_u64(out, fnv1a64(out));
+  append_le<std::uint64_t>(out, fnv1a64(out));
   return out;
 }
 
 std::optional<BufferLineIndex> deserialize_index(std::string_view record, const SidecarKey& expected) {
   if (record.size() < 4 || std::memcmp(record.data(), kMagic, 4) != 0) return std::nullopt;
-  Cursor cursor(record.substr(4));
+  LeCursor cursor(record, 4);
   std::uint32_t version = 0;
-  if (!cursor.u32(version) || version != kSidecarVersion) return std::nullopt;
+  if (!cursor.read(version) || version != kSidecarVersion) return std::nullopt;
   SidecarKey stored;
-  if (!cursor.u64(stored.size) || !cursor.u64(stored.mtime) || !cursor.u64(stored.head_hash) ||
-      !cursor.u64(stored.tail_hash) || stored != expected) {
+  if (!cursor.read(stored.size) || !cursor.read(stored.mtime) || !cursor.read(stored.head_hash) ||
+      !cursor.read(stored.tail_hash) || stored != expected) {
     return std::nullopt;
   }
   std::uint64_t total = 0, block_size = 0, block_count = 0, newline_count = 0;
-  if (!cursor.u64(total) || !cursor.u64(block_size) || !cursor.u64(block_count) || !cursor.u64(newline_count)) {
+  if (!cursor.read(total) || !cursor.read(block_size) || !cursor.read(block_count) || !cursor.read(newline_count)) {
     return std::nullopt;
   }
   if (block_size == 0 && total != 0) return std::nullopt;
@@ -101,22 +70,22 @@ std::optional<BufferLineIndex> deserialize_index(std::string_view record, const 
   for (std::uint64_t block = 0; block < block_count; ++block) {
     std::vector<std::uint32_t>& offsets = blocks[block];
     std::uint32_t n = 0;
-    if (!cursor.u32(n) || cursor.remaining() / 4 < n) return std::nullopt;
+    if (!cursor.read(n) || cursor.remaining() / 4 < n) return std::nullopt;
     // A newline lies inside the file (the last block may be short) and after
     // the one before it; the table trusts this index for every line lookup,
     // so an index that breaks it would give wrong lines and broken pieces.
     const std::uint64_t block_bytes = std::min(block_size, total - block * block_size);
     offsets.resize(n);
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-      cursor.u32(offsets[i]);
+      cursor.read(offsets[i]);
       if (offsets[i] >= block_bytes || (i > 0 && offsets[i] <= offsets[i - 1])) return std::nullopt;
     }
     newlines += n;
   }
   if (newlines != newline_count) return std::nullopt;
-  const std::size_t checksum_at = 4 + cursor.position();
+  const std::size_t checksum_at = cursor.position();
   std::uint64_t checksum = 0;
-  if (!cursor.u64(checksum) || cursor.remaining() != 0) return std::nullopt;
+  if (!cursor.read(checksum) || cursor.remaining() != 0) return std::nullopt;
   if (fnv1a64(record.substr(0, checksum_at)) != checksum) return std::nullopt;
 
   BufferLineIndex index = BufferLineIndex::from_complete_blocks(total, block_size, blocks);

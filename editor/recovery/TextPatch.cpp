@@ -1,5 +1,7 @@
 #include "editor/recovery/TextPatch.h"
 
+#include "editor/util/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -10,52 +12,11 @@ namespace {
 
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-void put_u64(std::string& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
 void put_field(std::string& out, const std::string& field) {
   if (field.size() > kMaxU32) throw std::length_error("editor::patch::encode: string longer than 4 GiB");
-  put_u32(out, static_cast<std::uint32_t>(field.size()));
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(field.size()));
   out.append(field);
 }
-
-// Reads little-endian fields from a blob; every read checks the bytes left.
-class Reader {
- public:
-  explicit Reader(std::string_view data) : data_(data) {}
-
-  bool u32(std::uint32_t& value) {
-    if (data_.size() - pos_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
-    pos_ += 4;
-    return true;
-  }
-  bool u64(std::uint64_t& value) {
-    if (data_.size() - pos_ < 8) return false;
-    value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
-    pos_ += 8;
-    return true;
-  }
-  bool field(std::string& value) {
-    std::uint32_t length = 0;
-    if (!u32(length) || data_.size() - pos_ < length) return false;
-    value.assign(data_.substr(pos_, length));
-    pos_ += length;
-    return true;
-  }
-  bool at_end() const { return pos_ == data_.size(); }
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -105,9 +66,9 @@ std::vector<Hunk> diff(std::string_view base, std::string_view changed, std::siz
 std::string encode(const std::vector<Hunk>& hunks) {
   if (hunks.size() > kMaxU32) throw std::length_error("editor::patch::encode: more than 2^32-1 hunks");
   std::string out(kMagic, sizeof kMagic);
-  put_u32(out, static_cast<std::uint32_t>(hunks.size()));
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(hunks.size()));
   for (const Hunk& hunk : hunks) {
-    put_u64(out, hunk.offset);
+    append_le<std::uint64_t>(out, hunk.offset);
     put_field(out, hunk.before);
     put_field(out, hunk.removed);
     put_field(out, hunk.inserted);
@@ -118,14 +79,15 @@ std::string encode(const std::vector<Hunk>& hunks) {
 
 std::optional<std::vector<Hunk>> decode(std::string_view blob) {
   if (blob.size() < kHeaderBytes || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
-  Reader reader(blob.substr(sizeof kMagic));
+  LeCursor reader(blob, sizeof kMagic);
   std::uint32_t count = 0;
-  reader.u32(count);
+  reader.read(count);
   if (count > (blob.size() - kHeaderBytes) / kMinHunkRecordBytes) return std::nullopt;
   std::vector<Hunk> hunks(count);
   for (Hunk& hunk : hunks) {
-    if (!reader.u64(hunk.offset) || !reader.field(hunk.before) || !reader.field(hunk.removed) ||
-        !reader.field(hunk.inserted) || !reader.field(hunk.after)) {
+    if (!reader.read(hunk.offset) || !reader.prefixed<std::uint32_t>(hunk.before) ||
+        !reader.prefixed<std::uint32_t>(hunk.removed) || !reader.prefixed<std::uint32_t>(hunk.inserted) ||
+        !reader.prefixed<std::uint32_t>(hunk.after)) {
       return std::nullopt;
     }
   }

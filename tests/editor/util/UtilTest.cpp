@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "editor/util/Fnv1a.h"
+#include "editor/util/LittleEndian.h"
 #include "editor/util/UnixTime.h"
 
 namespace editor {
@@ -41,6 +42,31 @@ TEST(UnixTime, MillisecondsRoundDown) {
   EXPECT_EQ(unix_ns_to_ms(1'999'999), 1);
   EXPECT_EQ(unix_ns_to_ms(0), 0);
   EXPECT_EQ(unix_ns_to_ms(-1), -1);
+}
+
+TEST(LittleEndian, WritesAndReadsLowByteFirst) {
+  std::string out;
+  append_le<std::uint32_t>(out, 0x04030201u);
+  append_le<std::uint64_t>(out, 0x0c0b0a0908070605ull);
+  EXPECT_EQ(out, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c");
+  EXPECT_EQ(load_le<std::uint32_t>(out.data()), 0x04030201u);
+}
+
+TEST(LittleEndian, CursorFailsWithoutMovingWhenBytesRunOut) {
+  std::string data;
+  append_le<std::uint32_t>(data, 5);
+  data += "abc";  // a length of 5 with only 3 bytes behind it
+  LeCursor cursor(data);
+  std::string text;
+  EXPECT_FALSE(cursor.prefixed<std::uint32_t>(text));
+  EXPECT_EQ(cursor.position(), 0u);
+  std::uint64_t wide = 0;
+  EXPECT_FALSE(cursor.read(wide));
+  std::uint32_t length = 0;
+  ASSERT_TRUE(cursor.read(length));
+  EXPECT_EQ(length, 5u);
+  EXPECT_EQ(cursor.remaining(), 3u);
+  EXPECT_EQ(LeCursor(data, 99).remaining(), 0u);
 }
 
 }  // namespace
