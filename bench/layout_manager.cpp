@@ -12,29 +12,17 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "LayoutBenchFakes.h"
 #include "editor/document/Document.h"
 #include "editor/layout/LayoutManager.h"
 
 namespace {
 
 using editor::Document;
-using editor::layout::GraphemeInfo;
 using editor::layout::LayoutManager;
 
-class MonoMeasurer : public editor::layout::IWidthMeasurer {
- public:
-  float space_advance() const override { return 8.f; }
-  float advance(std::string_view) const override { return 8.f; }
-  std::uint64_t generation() const override { return 1; }
-};
-
-// One cluster per byte (the text is ASCII), a break opportunity after spaces.
-class ByteSegmenter : public editor::layout::IGraphemeSegmenter {
- public:
-  void segment(std::string_view text, std::vector<GraphemeInfo>& out) const override {
-    for (std::size_t i = 0; i < text.size(); ++i) out.push_back({i, 1, text[i] == ' ' && i + 1 < text.size()});
-  }
-};
+using kiv_bench::ByteSegmenter;
+using kiv_bench::MonoMeasurer;
 
 // `lines` lines of `line_bytes` bytes each (the line break included).
 std::string make_text(std::uint64_t lines, std::uint64_t line_bytes) {

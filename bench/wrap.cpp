@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LayoutBenchFakes.h"
 #include "editor/layout/VisualLineIndex.h"
 #include "editor/layout/Wrap.h"
 
@@ -58,25 +59,10 @@ void operator delete(void* pointer, std::size_t) noexcept { operator delete(poin
 
 namespace {
 
-using editor::layout::GraphemeInfo;
 using editor::layout::WrapIndentMode;
 
-class MonoMeasurer : public editor::layout::IWidthMeasurer {
- public:
-  float space_advance() const override { return 8.f; }
-  float advance(std::string_view) const override { return 8.f; }
-  std::uint64_t generation() const override { return 1; }
-};
-
-// One cluster per byte (the text is ASCII), a break opportunity after spaces.
-class ByteSegmenter : public editor::layout::IGraphemeSegmenter {
- public:
-  void segment(std::string_view text, std::vector<GraphemeInfo>& out) const override {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      out.push_back({i, 1, text[i] == ' ' && i + 1 < text.size()});
-    }
-  }
-};
+using kiv_bench::ByteSegmenter;
+using kiv_bench::MonoMeasurer;
 
 std::string words_paragraph(std::uint64_t bytes) {
   static const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit"};
