@@ -23,9 +23,11 @@ std::uint64_t plus_one(std::uint64_t value) {
   return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
 }
 
+// Only a regular file has a stamp: opening anything else (a pipe put where a
+// listed file was) could wait for a writer for ever.
 std::optional<FileStamp> stamp_of(const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size), mtime_unix_ns(st)};
 }
 

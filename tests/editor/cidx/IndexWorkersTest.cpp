@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -101,6 +105,38 @@ TEST(IndexWorkersTest, FileChangedWhileReadIsLeftForTheNextBuild) {
   EXPECT_EQ(result.stats.files_left, 2u);
   EXPECT_EQ(result.stats.unreadable, 0u);
   EXPECT_EQ(result.stats.indexed, 1u);
+}
+
+TEST(IndexWorkersTest, FileReplacedByAPipeIsUnreadableWithoutWaitingForAWriter) {
+  BuildRoot root;
+  root.add("steady.txt", "steady text");
+  root.add("pipe.txt", "listed as a file");
+  const auto table = root.table();
+  std::filesystem::remove(root.root / "pipe.txt");
+  ASSERT_EQ(::mkfifo((root.root / "pipe.txt").c_str(), 0600), 0);
+
+  // A worker that opened the pipe would wait for a writer for ever: play
+  // that writer once, so a failing build still ends, and note it.
+  std::atomic<bool> built{false};
+  std::atomic<bool> waited_for_writer{false};
+  std::thread writer([&] {
+    while (!built) {
+      const int fd = ::open((root.root / "pipe.txt").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        waited_for_writer = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const BuildResult result = build_content_index({table, nullptr}, root.options());
+  built = true;
+  writer.join();
+
+  EXPECT_FALSE(waited_for_writer) << "a worker opened the pipe and waited for a writer";
+  EXPECT_EQ(result.outcome, BuildOutcome::Finished);
+  EXPECT_EQ(result.stats.unreadable, 1u);
+  EXPECT_EQ(indexed_names(root.index, root.options().binding), (Names{"steady.txt"}));
 }
 
 TEST(IndexWorkersTest, RichDocumentsGoThroughTheExtractor) {
