@@ -2,27 +2,13 @@
 
 #include "editor/cidx/SmallFile.h"
 #include "editor/io/AtomicFileWriter.h"
+#include "editor/util/LittleEndian.h"
 
 #include <algorithm>
 
 namespace editor::cidx {
 
 namespace {
-
-template <typename T>
-void append_le(std::string& out, T value) {
-  auto bits = static_cast<std::uint64_t>(value);
-  for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8) out.push_back(static_cast<char>(bits));
-}
-
-template <typename T>
-T load_le(std::string_view bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value |= std::uint64_t{static_cast<std::uint8_t>(bytes[at + i])} << (8 * i);
-  }
-  return static_cast<T>(value);
-}
 
 bool strictly_ascending(const std::vector<std::uint32_t>& ids) {
   return std::adjacent_find(ids.begin(), ids.end(), [](auto a, auto b) { return a >= b; }) == ids.end();
@@ -61,17 +47,17 @@ std::optional<Manifest> load_manifest(const std::filesystem::path& folder) {
   if (!bytes || bytes->size() < kManifestHeaderSize) return std::nullopt;
   const std::string_view data = *bytes;
   if (data.substr(0, kManifestMagic.size()) != kManifestMagic) return std::nullopt;
-  if (load_le<std::uint32_t>(data, 8) != kIndexFormatVersion) return std::nullopt;
-  const std::uint64_t key_length = load_le<std::uint32_t>(data, 12);
-  const std::uint64_t segment_count = load_le<std::uint32_t>(data, 32);
+  if (load_le<std::uint32_t>(data.data() + 8) != kIndexFormatVersion) return std::nullopt;
+  const std::uint64_t key_length = load_le<std::uint32_t>(data.data() + 12);
+  const std::uint64_t segment_count = load_le<std::uint32_t>(data.data() + 32);
   if (data.size() != kManifestHeaderSize + 4 * segment_count + key_length) return std::nullopt;
 
   Manifest manifest;
-  manifest.stamp = load_le<std::uint64_t>(data, 16);
-  manifest.part_size = load_le<std::uint64_t>(data, 24);
+  manifest.stamp = load_le<std::uint64_t>(data.data() + 16);
+  manifest.part_size = load_le<std::uint64_t>(data.data() + 24);
   manifest.segments.reserve(segment_count);
   for (std::uint64_t i = 0; i < segment_count; ++i) {
-    manifest.segments.push_back(load_le<std::uint32_t>(data, kManifestHeaderSize + 4 * i));
+    manifest.segments.push_back(load_le<std::uint32_t>(data.data() + kManifestHeaderSize + 4 * i));
   }
   if (!strictly_ascending(manifest.segments)) return std::nullopt;
   manifest.key = std::string(data.substr(kManifestHeaderSize + 4 * segment_count));

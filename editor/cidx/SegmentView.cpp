@@ -1,24 +1,10 @@
 #include "editor/cidx/SegmentView.h"
 
-#include <bit>
 #include <cstring>
 
+#include "editor/util/LittleEndian.h"
+
 namespace editor::cidx {
-
-namespace {
-
-template <typename T>
-T load_le(const char* at) {
-  std::make_unsigned_t<T> bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&bits, at, sizeof bits);
-  } else {
-    for (std::size_t i = sizeof(T); i-- > 0;) bits = (bits << 8) | static_cast<std::uint8_t>(at[i]);
-  }
-  return static_cast<T>(bits);
-}
-
-}  // namespace
 
 template <typename T>
 T SegmentView::element(std::size_t section, std::uint64_t index) const {

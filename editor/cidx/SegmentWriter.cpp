@@ -1,6 +1,7 @@
 #include "editor/cidx/SegmentWriter.h"
 
 #include "editor/io/AtomicFileWriter.h"
+#include "editor/util/LittleEndian.h"
 
 #include <array>
 #include <bit>
@@ -90,12 +91,6 @@ void put_little_endian(Sink& sink, const std::vector<T>& values) {
     }
     sink.put(chunk.data(), used);
   }
-}
-
-template <typename T>
-void store_le(unsigned char* at, T value) {
-  auto bits = static_cast<std::make_unsigned_t<T>>(value);
-  for (std::size_t i = 0; i < sizeof(T); ++i, bits >>= 8) at[i] = static_cast<unsigned char>(bits);
 }
 
 std::uint64_t align_up(std::uint64_t offset) {

@@ -26,22 +26,24 @@ constexpr T reverse_bytes(T value) {
 }
 }  // namespace detail
 
-// The unsigned integer T stored at `at` (sizeof(T) readable bytes).
+// The integer T stored at `at` (sizeof(T) readable bytes; two's complement
+// for signed types).
 template <typename T>
 T load_le(const void* at) {
-  static_assert(std::is_unsigned_v<T>);
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) value = detail::reverse_bytes(value);
-  return value;
+  static_assert(std::is_integral_v<T>);
+  std::make_unsigned_t<T> bits;
+  std::memcpy(&bits, at, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) bits = detail::reverse_bytes(bits);
+  return static_cast<T>(bits);
 }
 
 // Stores `value` at `at` (sizeof(T) writable bytes).
 template <typename T>
 void store_le(void* at, T value) {
-  static_assert(std::is_unsigned_v<T>);
-  if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) value = detail::reverse_bytes(value);
-  std::memcpy(at, &value, sizeof value);
+  static_assert(std::is_integral_v<T>);
+  auto bits = static_cast<std::make_unsigned_t<T>>(value);
+  if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) bits = detail::reverse_bytes(bits);
+  std::memcpy(at, &bits, sizeof bits);
 }
 
 template <typename T>
