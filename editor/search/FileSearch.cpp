@@ -31,6 +31,7 @@ class SearchCall {
       : options_(options),
         on_result_(on_result),
         cancelled_(cancelled),
+        pattern_(pattern),
         query_(pattern, options.search),
         rich_(extractor),
         progress_(options.on_progress) {
@@ -48,6 +49,7 @@ class SearchCall {
     detail::Pipeline::Config config;
     config.listing = &listing_;
     config.query = &query_;
+    config.pattern = pattern_;
     config.workers = options_.threads == 0 ? default_search_threads()
                                            : std::clamp<std::uint32_t>(options_.threads, 1, kMaxSearchThreads);
     config.part_bytes = splits ? std::max(options_.split_part_bytes, kMinSplitPartBytes) : 0;
@@ -86,6 +88,7 @@ class SearchCall {
   const FileSearchOptions& options_;
   const FileResultCallback& on_result_;
   const CancelCallback& cancelled_;
+  std::string_view pattern_;
   TextQuery query_;
   detail::RichFiles rich_;
   detail::Progress progress_;

@@ -34,15 +34,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // its preview window and its whole-word neighbour.
 constexpr std::uint64_t kStreamOverlap = kPreviewLongLine + 1;
 
-// The size of an open file by seeking to its end and back to `resume`.
-std::optional<std::uint64_t> measured_size(std::ifstream& in, std::uint64_t resume) {
-  in.seekg(0, std::ios::end);
-  const auto end = in.tellg();
-  in.seekg(static_cast<std::streamoff>(resume));
-  if (!in || end < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(end);
-}
-
 // The streamed search of a plain file larger than its whole-read limit: the
 // decoded parts are searched as they come, whole lines at a time, and inside
 // a line longer than kPreviewLongLine (literals only) in forced pieces with
@@ -160,7 +151,7 @@ class LargeSearch {
   std::uint64_t kept_ = 0;   // already normalised prefix of pend
 };
 
-std::optional<FileSearchResult> search_large(std::ifstream& in, std::string& head,
+std::optional<FileSearchResult> search_large(std::istream& in, std::string& head,
                                              const detail::Entry& entry, const std::filesystem::path& path,
                                              const TextQuery& query, const detail::StopPredicate& stop) {
   thread_local detail::ScratchSlot pend_slot, work_slot;
@@ -210,12 +201,12 @@ std::pair<std::uint64_t, std::uint64_t> preview_cut(std::string_view text, std::
 namespace detail {
 
 OpenedFile open_for_search(const std::filesystem::path& path, FileSearchStats* stats) {
-  OpenedFile file;
+  OpenedFile opened;
   const auto start = Clock::now();
-  file.in.open(path, std::ios::binary);
-  file.opened_at = Clock::now();
-  if (stats != nullptr) stats->note_open(file.ok(), ns_since(start));
-  return file;
+  opened.file = FdFile(path);
+  opened.opened_at = Clock::now();
+  if (stats != nullptr) stats->note_open(opened.ok(), ns_since(start));
+  return opened;
 }
 
 void note_read(FileSearchStats* stats, const OpenedFile& file, std::uint64_t bytes) {
@@ -239,28 +230,30 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
                                              const Listing& listing, const TextQuery& query,
                                              std::string& scratch, const StopPredicate& stop) {
   FileSearchStats* const stats = listing.stats;
-  OpenedFile file = open_for_search(path, stats);
-  if (!file.ok()) return std::nullopt;
+  OpenedFile opened = open_for_search(path, stats);
+  if (!opened.ok()) return std::nullopt;
+  FdFile& file = opened.file;
 
   std::uint64_t worked = 0;
   const auto result = [&]() -> std::optional<FileSearchResult> {
-    scratch.clear();
-    const std::uint64_t head_bytes = entry.measure_size ? kTextHeadBytes : std::min(entry.size, kTextHeadBytes);
-    if (!read_more(file.in, scratch, head_bytes)) return std::nullopt;
-    worked = scratch.size();
-
+    // The file's own size is asked before its head is read, so that reading
+    // a small file stops at its end without one more read call.
     std::uint64_t size = entry.size;
+    std::optional<std::uint64_t> measured;
     if (entry.measure_size) {
-      if (scratch.size() >= kTextHeadBytes) {
-        const auto measured = measured_size(file.in, scratch.size());
-        if (!measured) return std::nullopt;
-        size = *measured;
-      } else {
-        size = scratch.size();
-      }
+      measured = file.size();
+      if (!measured) return std::nullopt;
     }
+    const std::uint64_t head_bytes = entry.measure_size ? kTextHeadBytes : std::min(entry.size, kTextHeadBytes);
+    const auto head_read =
+        file.read(reserve_bytes(scratch, head_bytes), head_bytes, measured.value_or(~std::uint64_t{0}));
+    if (!head_read) return std::nullopt;
+    std::uint64_t length = *head_read;
+    worked = length;
+    if (entry.measure_size) size = length < kTextHeadBytes ? length : std::max(*measured, length);
 
-    const bool binary = !has_text_bom(scratch) && looks_binary(scratch);
+    const std::string_view head(scratch.data(), static_cast<std::size_t>(length));
+    const bool binary = !has_text_bom(head) && looks_binary(head);
     store_verdict(listing, entry, binary ? FileVerdict::Binary : FileVerdict::Text);
     if (binary) {
       if (stats != nullptr) stats->binary_skipped.fetch_add(1, std::memory_order_relaxed);
@@ -273,25 +266,32 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
         stats->large_files.fetch_add(1, std::memory_order_relaxed);
         stats->large_bytes.fetch_add(size, std::memory_order_relaxed);
       }
-      auto found = search_large(file.in, scratch, entry, path, query, stop);
+      std::string buffer(head);  // the part reader grows its own buffer
+      FdStreamBuf stream_buffer(file);
+      std::istream in(&stream_buffer);
+      auto found = search_large(in, buffer, entry, path, query, stop);
       if (found) stamp(*found, path, stats);
       return found;
     }
 
-    if (!read_more(file.in, scratch, size) || (stop && stop())) return std::nullopt;
+    char* const data = reserve_bytes(scratch, std::max(size, length));
+    const auto rest = file.read(data + length, size > length ? size - length : 0);
+    if (!rest || (stop && stop())) return std::nullopt;
+    length += *rest;
+    const std::string_view bytes(data, static_cast<std::size_t>(length));
     // Marks other than UTF-8's announce a text whose raw bytes say nothing.
-    const bool raw_testable = !has_text_bom(scratch) || scratch.starts_with(kUtf8Bom);
-    if (raw_testable && !query.can_match_raw(scratch)) return std::nullopt;
-    file.in.close();
+    const bool raw_testable = !has_text_bom(bytes) || bytes.starts_with(kUtf8Bom);
+    if (raw_testable && !query.can_match_raw(bytes)) return std::nullopt;
+    file.close();
 
-    auto decoded = encoding::decode_text(scratch, std::nullopt);
+    auto decoded = encoding::decode_text(bytes, std::nullopt);
     if (stats != nullptr) stats->decoded.fetch_add(1, std::memory_order_relaxed);
     if (!decoded || (stop && stop())) return std::nullopt;
     auto found = collect_matches(path, std::move(decoded->text), query, true);
     if (found) stamp(*found, path, stats);
     return found;
   }();
-  note_read(stats, file, worked);
+  note_read(stats, opened, worked);
   return result;
 }
 
@@ -335,19 +335,20 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
   if (stop && stop()) return std::nullopt;
 
   const auto result = [&]() -> std::optional<FileSearchResult> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    FdFile file(path);
+    if (!file.ok()) return std::nullopt;
     std::uint64_t size = entry.size;
     if (entry.measure_size) {
-      const auto measured = measured_size(in, 0);
+      const auto measured = file.size();
       if (!measured) return std::nullopt;
       size = *measured;
     }
     if (size > entry.limit) return std::nullopt;
-    read_buffer.clear();
-    if (!read_more(in, read_buffer, size)) return std::nullopt;
-    in.close();
-    std::optional<std::string> text = extractor.extract(path, read_buffer, stop);
+    const auto got = file.read(reserve_bytes(read_buffer, size), size);
+    if (!got) return std::nullopt;
+    file.close();
+    const std::string_view bytes(read_buffer.data(), static_cast<std::size_t>(*got));
+    std::optional<std::string> text = extractor.extract(path, bytes, stop);
     if (!text || text->empty()) return std::nullopt;
     auto found = collect_matches(path, std::move(*text), query, false);
     if (found) stamp(*found, path, stats);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "editor/find/SearchOptions.h"
+#include "editor/search/FdInput.h"
 #include "editor/search/FileSearchResult.h"
 #include "editor/search/SearchListing.h"
 #include "editor/search/TextExtractor.h"
@@ -64,7 +64,8 @@ struct RichGate {
   std::function<void()> leave;
 };
 
-// One plain file of one part. `scratch` is the worker's read buffer.
+// One plain file of one part. `scratch` is the worker's read buffer; its
+// size is kept at its high mark (see reserve_bytes).
 std::optional<FileSearchResult> search_plain(const Entry& entry, const std::filesystem::path& path,
                                              const Listing& listing, const TextQuery& query,
                                              std::string& scratch, const StopPredicate& stop);
@@ -92,12 +93,12 @@ void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSear
 
 // A file opened for a search, with the time the open completed.
 struct OpenedFile {
-  std::ifstream in;
+  FdFile file;
   std::chrono::steady_clock::time_point opened_at;
-  bool ok() const { return in.is_open() && in.good(); }
+  bool ok() const { return file.ok(); }
 };
 
-// Opens `path` as binary input; with `stats`, counts the open and its time.
+// Opens `path` for reading; with `stats`, counts the open and its time.
 OpenedFile open_for_search(const std::filesystem::path& path, FileSearchStats* stats);
 
 // With `stats`, counts the read time since the open and `bytes` read.

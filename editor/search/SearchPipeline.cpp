@@ -1,5 +1,6 @@
 #include "editor/search/SearchPipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -14,6 +15,17 @@ namespace {
 // The producer and the deliverer re-check cancellation at least this often
 // while they wait.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// With many slots outstanding the calling thread is not woken per finished
+// slot (a wake-up per file costs more than the file); it looks again after
+// this long and delivers what finished meanwhile in one go.
+constexpr auto kBusyPollSlice = std::chrono::milliseconds(1);
+// A worker takes up to this many slots at once, and only while more than
+// kTakeAheadPerWorker slots per worker wait to be taken.
+constexpr std::uint64_t kTakeBatch = 8;
+constexpr std::uint64_t kTakeAheadPerWorker = 4;
+// Outstanding slots per worker up to which every front completion wakes the
+// calling thread at once.
+constexpr std::uint64_t kPromptSlotsPerWorker = 2;
 
 }  // namespace
 
@@ -39,12 +51,28 @@ bool Pipeline::cancelled_now() {
   return true;
 }
 
-bool Pipeline::front_done_locked() const {
-  if (slots_.empty()) return false;
-  const std::uint32_t parts = slots_.front().entry.parts;
+bool Pipeline::entry_done_at(std::size_t index) const {
+  if (index >= slots_.size()) return false;
+  const std::uint32_t parts = slots_[index].entry.parts;
   for (std::uint32_t i = 0; i < parts; ++i)
-    if (!slots_[i].done) return false;
+    if (!slots_[index + i].done.load(std::memory_order_acquire)) return false;
   return true;
+}
+
+bool Pipeline::front_done() const { return entry_done_at(0); }
+
+void Pipeline::wait_for_front() {
+  std::unique_lock lock(mutex_);
+  if (slots_.empty()) return;
+  if (added_ - delivered_ > kPromptSlotsPerWorker * config_.workers) {
+    front_end_.store(0);
+    if (!front_done()) slot_done_cv_.wait_for(lock, kBusyPollSlice);
+    return;
+  }
+  // Published before `done` is looked at, so that a worker finishing a front
+  // slot either is seen here or sees this and notifies under the lock.
+  front_end_.store(delivered_ + slots_.front().entry.parts);
+  if (!front_done()) slot_done_cv_.wait_for(lock, kWaitSlice);
 }
 
 bool Pipeline::add(Entry entry) {
@@ -56,19 +84,19 @@ bool Pipeline::add(Entry entry) {
 
   for (;;) {
     if (!deliver()) return false;
-    std::unique_lock lock(mutex_);
-    const bool full = added_ + parts - delivered_ > kMaxOutstandingSlots || held_ >= kMaxHeldBytes;
-    if (!full) {
-      for (std::uint32_t k = 0; k < parts; ++k) {
-        Slot& slot = slots_.emplace_back();
-        slot.entry = k + 1 < parts ? entry : std::move(entry);
-        slot.entry.part = k;
-        slot.sequence = added_ + k;
-      }
-      added_ += parts;
-      break;
+    const bool full = added_ + parts - delivered_ > kMaxOutstandingSlots || held_.load() >= kMaxHeldBytes;
+    if (!full) break;
+    wait_for_front();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (std::uint32_t k = 0; k < parts; ++k) {
+      Slot& slot = slots_.emplace_back();
+      slot.entry = k + 1 < parts ? entry : std::move(entry);
+      slot.entry.part = k;
+      slot.sequence = added_ + k;
     }
-    if (!front_done_locked()) slot_done_cv_.wait_for(lock, kWaitSlice);
+    added_ += parts;
   }
 
   for (std::uint32_t k = 0; k < parts; ++k) {
@@ -92,63 +120,58 @@ bool Pipeline::finish() {
   work_cv_.notify_all();
   for (;;) {
     if (!deliver()) return false;
-    std::unique_lock lock(mutex_);
     if (delivered_ == added_) return true;
-    if (!front_done_locked()) slot_done_cv_.wait_for(lock, kWaitSlice);
+    wait_for_front();
   }
 }
 
 bool Pipeline::deliver() {
   for (;;) {
-    if (stop_.load()) return false;
-    if (cancelled_now()) return false;
-    std::uint32_t parts = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (!front_done_locked()) return true;
-      parts = slots_.front().entry.parts;
-    }
-    // The front entry's slots are finished: only this thread touches them now.
-    std::optional<FileSearchResult> result;
-    if (parts == 1) {
-      result = std::move(slots_.front().outcome.result);
-    } else {
-      std::vector<PartOutcome*> outcomes;
-      bool redo = false, all_ok = true;
-      for (std::uint32_t i = 0; i < parts; ++i) {
-        outcomes.push_back(&slots_[i].outcome);
-        redo = redo || slots_[i].outcome.redo;
-        all_ok = all_ok && slots_[i].outcome.part_ok;
-      }
-      const Entry& first = slots_.front().entry;
-      if (redo) {
-        result = search_whole_again(first);
-      } else if (!outcomes[0]->part_ok) {
-        result = std::move(outcomes[0]->result);  // part 0 searched the file whole, or could not
-      } else if (all_ok) {
-        const auto path = !first.path.empty() || !first.has_index() ? first.path : config_.listing->open_path(first);
-        result = merge_parts(outcomes, path, config_.listing->stats);
-      } else {
-        result = search_whole_again(first);
-      }
-    }
-
     if (stop_.load() || cancelled_now()) return false;
-    if (result) (*config_.on_result)(std::move(*result));
+    // Deliver every finished entry at the front, then pop them under one lock.
+    std::size_t ready = 0;
+    while (entry_done_at(ready)) {
+      if (ready > 0 && cancelled_now()) return false;
+      const std::uint32_t parts = slots_[ready].entry.parts;
+      std::optional<FileSearchResult> result = entry_result(ready);
+      if (stop_.load() || cancelled_now()) return false;
+      if (result) (*config_.on_result)(std::move(*result));
+      ready += parts;
+      config_.progress->add();
+    }
+    if (ready == 0) return true;
 
-    bool wake = false;
+    const bool was_full = held_.load() >= kMaxHeldBytes;
     {
       std::lock_guard lock(mutex_);
-      wake = held_ >= kMaxHeldBytes;
-      for (std::uint32_t i = 0; i < parts; ++i) {
-        held_ -= slots_.front().held_bytes;
+      for (std::size_t i = 0; i < ready; ++i) {
+        held_.fetch_sub(slots_.front().held_bytes);
         slots_.pop_front();
       }
-      delivered_ += parts;
+      delivered_ += ready;
     }
-    if (wake) work_cv_.notify_all();
-    config_.progress->add();
+    if (was_full) work_cv_.notify_all();
   }
+}
+
+std::optional<FileSearchResult> Pipeline::entry_result(std::size_t index) {
+  Slot& front = slots_[index];
+  const std::uint32_t parts = front.entry.parts;
+  if (parts == 1) return std::move(front.outcome.result);
+  std::vector<PartOutcome*> outcomes;
+  bool redo = false, all_ok = true;
+  for (std::uint32_t i = 0; i < parts; ++i) {
+    PartOutcome& outcome = slots_[index + i].outcome;
+    outcomes.push_back(&outcome);
+    redo = redo || outcome.redo;
+    all_ok = all_ok && outcome.part_ok;
+  }
+  const Entry& first = front.entry;
+  if (redo) return search_whole_again(first);
+  if (!outcomes[0]->part_ok) return std::move(outcomes[0]->result);  // part 0 searched the file whole, or could not
+  if (!all_ok) return search_whole_again(first);
+  const auto path = !first.path.empty() || !first.has_index() ? first.path : config_.listing->open_path(first);
+  return merge_parts(outcomes, path, config_.listing->stats);
 }
 
 std::optional<FileSearchResult> Pipeline::search_whole_again(const Entry& entry) {
@@ -163,15 +186,27 @@ std::optional<FileSearchResult> Pipeline::search_whole_again(const Entry& entry)
 
 void Pipeline::work() {
   std::string scratch;  // this worker's read buffer
+  std::optional<TextQuery> own;
+  if (config_.query->options().regex) own.emplace(config_.pattern, config_.query->options());
+  const TextQuery& query = own ? *own : *config_.query;
+  std::vector<Slot*> batch;
   for (;;) {
-    Slot* slot = nullptr;
+    batch.clear();
     {
       std::unique_lock lock(mutex_);
       while (!stop_.load()) {
         const bool front_slot = !slots_.empty() && taken_ < delivered_ + slots_.front().entry.parts;
-        if (taken_ < added_ && (held_ < kMaxHeldBytes || front_slot)) {
-          slot = &slots_[static_cast<std::size_t>(taken_ - delivered_)];
-          ++taken_;
+        const bool room = held_.load() < kMaxHeldBytes;
+        if (taken_ < added_ && (room || front_slot)) {
+          // With a long queue a worker takes a few consecutive slots at once,
+          // so that the workers do not queue up on the lock once per file.
+          const std::uint64_t waiting = added_ - taken_;
+          const std::uint64_t share = waiting / (kTakeAheadPerWorker * config_.workers);
+          const std::uint64_t count = room ? std::clamp<std::uint64_t>(share, 1, kTakeBatch) : 1;
+          for (std::uint64_t i = 0; i < count; ++i) {
+            batch.push_back(&slots_[static_cast<std::size_t>(taken_ - delivered_)]);
+            ++taken_;
+          }
           break;
         }
         // A worker leaves only when nothing is left to take: slots held back
@@ -179,14 +214,22 @@ void Pipeline::work() {
         if (finished_ && taken_ == added_) return;
         work_cv_.wait(lock);
       }
-      if (slot == nullptr) return;
+      if (batch.empty()) return;
     }
-    run_slot(*slot, scratch);
-    slot_done_cv_.notify_one();
+    for (Slot* slot : batch) {
+      if (stop_.load()) return;
+      run_slot(*slot, query, scratch);
+      // Only the front entry's completion lets the calling thread deliver or
+      // add again, so only that wakes it.
+      if (slot->sequence < front_end_.load()) {
+        { std::lock_guard lock(mutex_); }
+        slot_done_cv_.notify_one();
+      }
+    }
   }
 }
 
-void Pipeline::run_slot(Slot& slot, std::string& scratch) {
+void Pipeline::run_slot(Slot& slot, const TextQuery& query, std::string& scratch) {
   const Listing& listing = *config_.listing;
   const Entry& entry = slot.entry;
   const StopPredicate stop = [this] { return stop_.load(); };
@@ -200,28 +243,26 @@ void Pipeline::run_slot(Slot& slot, std::string& scratch) {
         !entry.path.empty() || !entry.has_index() ? entry.path : listing.open_path(entry);
     if (entry.rich && config_.extractor != nullptr) {
       const RichGate gate{[this, &slot] { return enter_rich(slot.sequence); }, [this] { leave_rich(); }};
-      outcome.result = search_rich(entry, path, listing, *config_.query, *config_.extractor, scratch,
+      outcome.result = search_rich(entry, path, listing, query, *config_.extractor, scratch,
                                    config_.scratch_cap, stop, gate);
     } else if (entry.parts == 1) {
-      outcome.result = search_plain(entry, path, listing, *config_.query, scratch, stop);
+      outcome.result = search_plain(entry, path, listing, query, scratch, stop);
     } else {
-      outcome = search_part(entry, path, listing, *config_.query, scratch, stop);
+      outcome = search_part(entry, path, listing, query, scratch, stop);
     }
   }
 
   const std::uint64_t held = outcome.result ? held_bytes(*outcome.result) : 0;
-  std::lock_guard lock(mutex_);
   slot.outcome = std::move(outcome);
   slot.held_bytes = held;
-  slot.done = true;
-  held_ += held;
-  peak_held_ = std::max(peak_held_, held_);
+  const std::uint64_t now_held = held_.fetch_add(held) + held;
+  std::uint64_t peak = peak_held_.load();
+  while (now_held > peak && !peak_held_.compare_exchange_weak(peak, now_held)) {
+  }
+  slot.done.store(true);
 }
 
-std::uint64_t Pipeline::peak_held_bytes() const {
-  std::lock_guard lock(mutex_);
-  return peak_held_;
-}
+std::uint64_t Pipeline::peak_held_bytes() const { return peak_held_.load(); }
 
 bool Pipeline::enter_rich(std::uint64_t sequence) {
   bool entered = false;

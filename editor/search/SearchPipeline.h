@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,6 +44,9 @@ class Pipeline {
   struct Config {
     const Listing* listing = nullptr;
     const TextQuery* query = nullptr;
+    // The query's source: workers compile their own copy of a regular
+    // expression, since one shared compiled expression serialises them.
+    std::string_view pattern;
     std::uint32_t workers = 1;       // at least 1
     std::uint64_t part_bytes = 0;    // split part size; 0 never splits
     std::uint64_t scratch_cap = 0;   // a worker frees its read buffer above this after a rich file
@@ -71,20 +75,32 @@ class Pipeline {
   std::uint64_t peak_held_bytes() const;
 
  private:
+  // The entry fields are fixed once added. `outcome` and `held_bytes` are
+  // written by the one worker that took the slot, before it sets `done`
+  // (release); the calling thread reads them after seeing `done` (acquire).
   struct Slot {
     Entry entry;
     std::uint64_t sequence = 0;
-    PartOutcome outcome;        // `result` and the part fields, written by the worker under the lock
+    PartOutcome outcome;
     std::uint64_t held_bytes = 0;
-    bool done = false;
+    std::atomic<bool> done{false};
   };
 
   bool deliver();
   void stop_all();  // caller holds no lock
-  bool front_done_locked() const;
+  // Calling thread only: every slot of the entry starting at slot `index`
+  // (counted from the front) is done.
+  bool entry_done_at(std::size_t index) const;
+  bool front_done() const;
+  // Calling thread only: the result of the finished entry at `index`,
+  // merging split parts or searching the file again whole.
+  std::optional<FileSearchResult> entry_result(std::size_t index);
+  // Calling thread only: waits at most kWaitSlice for the front entry.
+  void wait_for_front();
   bool cancelled_now();
   void work();
-  void run_slot(Slot& slot, std::string& scratch);
+  // Searches the slot and stores what it found, then marks it done.
+  void run_slot(Slot& slot, const TextQuery& query, std::string& scratch);
   bool enter_rich(std::uint64_t sequence);
   void leave_rich();
   std::optional<FileSearchResult> search_whole_again(const Entry& entry);
@@ -98,13 +114,18 @@ class Pipeline {
   std::condition_variable slot_done_cv_;
   std::condition_variable rich_cv_;
   // Front = oldest undelivered; elements keep their addresses while the
-  // queue grows at the back and shrinks at the front.
+  // queue grows at the back and shrinks at the front. Only the calling
+  // thread changes the queue and added_/delivered_ (under the lock), so it
+  // reads them without the lock; workers read them under it.
   std::deque<Slot> slots_;
   std::uint64_t added_ = 0;      // slots ever added
-  std::uint64_t taken_ = 0;      // slots handed to workers
+  std::uint64_t taken_ = 0;      // slots handed to workers (under the lock)
   std::uint64_t delivered_ = 0;  // slots popped after delivery
-  std::uint64_t held_ = 0;       // bytes of results waiting in slots
-  std::uint64_t peak_held_ = 0;
+  std::atomic<std::uint64_t> held_{0};  // bytes of results waiting in slots
+  std::atomic<std::uint64_t> peak_held_{0};
+  // One past the last slot of the front entry the calling thread waits for;
+  // a worker finishing a slot below it wakes the calling thread.
+  std::atomic<std::uint64_t> front_end_{0};
   bool finished_ = false;
   std::uint32_t rich_running_ = 0;
   std::set<std::uint64_t> rich_waiting_;

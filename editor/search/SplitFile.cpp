@@ -13,13 +13,13 @@
 namespace editor::detail {
 namespace {
 
-// Reads `count` bytes at `offset` into `out` (fewer at the end of the file).
-bool read_at(std::ifstream& in, std::uint64_t offset, std::uint64_t count, std::string& out) {
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(offset));
-  if (!in) return false;
-  out.clear();
-  return read_more(in, out, count);
+// Reads `count` bytes at `offset` into `out`, which then holds exactly the
+// bytes read (fewer at the end of the file).
+bool read_at(const FdFile& file, std::uint64_t offset, std::uint64_t count, std::string& out) {
+  const auto got = file.read_at(offset, reserve_bytes(out, count), count);
+  if (!got) return false;
+  out.resize(static_cast<std::size_t>(*got));
+  return true;
 }
 
 // Turns CR LF and lone CR into LF in place, moving the two marks to where
@@ -58,13 +58,13 @@ std::uint32_t split_count(std::uint64_t size, std::uint64_t limit, std::uint64_t
   return static_cast<std::uint32_t>(std::min<std::uint64_t>((size + part_bytes - 1) / part_bytes, kMaxSplitParts));
 }
 
-Boundary part_boundary(std::ifstream& in, std::uint64_t size, std::uint64_t offset, const TextQuery& query,
+Boundary part_boundary(const FdFile& file, std::uint64_t size, std::uint64_t offset, const TextQuery& query,
                        std::string& scratch) {
   if (offset >= size) return {size, false, true};
   const std::uint64_t m = query.match_bytes();
   const std::uint64_t w = offset > m ? offset - m : 0;
   const std::uint64_t upto = std::min(size, offset + kBoundaryScanBytes + m + 1);
-  if (!read_at(in, w, upto - w, scratch)) return {0, false, false};
+  if (!read_at(file, w, upto - w, scratch)) return {0, false, false};
   const std::string_view buf = scratch;
   const std::size_t k = static_cast<std::size_t>(offset - w);
 
@@ -92,22 +92,21 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
                         const TextQuery& query, std::string& scratch, const StopPredicate& stop) {
   PartOutcome out;
   FileSearchStats* const stats = listing.stats;
-  OpenedFile file = open_for_search(path, stats);
-  if (!file.ok()) return out;
+  OpenedFile opened = open_for_search(path, stats);
+  if (!opened.ok()) return out;
 
   std::uint64_t bytes_read = 0;
   [&] {
-    file.in.seekg(0, std::ios::end);
-    const auto end_pos = file.in.tellg();
-    if (!file.in || end_pos < 0) return;
-    const auto size = static_cast<std::uint64_t>(end_pos);
-    if (!read_at(file.in, 0, kPartHeadBytes, scratch)) return;
+    const auto measured = opened.file.size();
+    if (!measured) return;
+    const std::uint64_t size = *measured;
+    if (!read_at(opened.file, 0, kPartHeadBytes, scratch)) return;
     const std::string_view head = scratch;
     const bool binary = !has_text_bom(head) && looks_binary(head.substr(0, kTextHeadBytes));
     const encoding::TextEncoding enc = encoding::detect_prefix(head.substr(0, kDetectPrefixBytes));
     if (binary || (enc != encoding::TextEncoding::Utf8 && enc != encoding::TextEncoding::Utf8Bom)) {
       if (entry.part != 0) return;
-      file.in.close();
+      opened.file.close();
       Entry whole = entry;
       whole.parts = 1;
       out.result = search_plain(whole, path, listing, query, scratch, stop);
@@ -124,10 +123,10 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     }
 
     Boundary begin{bom, false, true};
-    if (entry.part > 0) begin = part_boundary(file.in, size, entry.part * entry.part_bytes, query, scratch);
+    if (entry.part > 0) begin = part_boundary(opened.file, size, entry.part * entry.part_bytes, query, scratch);
     Boundary end{size, false, true};
     if (entry.part + 1 < entry.parts)
-      end = part_boundary(file.in, size, (entry.part + 1) * entry.part_bytes, query, scratch);
+      end = part_boundary(opened.file, size, (entry.part + 1) * entry.part_bytes, query, scratch);
     if (!begin.ok || !end.ok) {
       out.redo = true;
       return;
@@ -141,7 +140,7 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     const std::uint64_t before = begin.mid_line ? std::min(begin.offset - bom, kPartContextBytes) : 0;
     const std::uint64_t after = std::min(size - end.offset, m + kPartContextBytes);
     const std::uint64_t first = begin.offset - before;
-    if (!read_at(file.in, first, before + (end.offset - begin.offset) + after, scratch)) return;
+    if (!read_at(opened.file, first, before + (end.offset - begin.offset) + after, scratch)) return;
     bytes_read = scratch.size();
     const bool continues = first + scratch.size() < size;
 
@@ -172,7 +171,7 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     for (auto& match : result.matches) match.line -= static_cast<std::uint32_t>(context_lines);
     out.result = std::move(result);
   }();
-  note_read(stats, file, bytes_read);
+  note_read(stats, opened, bytes_read);
   return out;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,7 +42,7 @@ struct Boundary {
 
 // The first line start after `offset`, or else the first position from it
 // that no match of `query` straddles, in the open file of `size` bytes.
-Boundary part_boundary(std::ifstream& in, std::uint64_t size, std::uint64_t offset, const TextQuery& query,
+Boundary part_boundary(const FdFile& file, std::uint64_t size, std::uint64_t offset, const TextQuery& query,
                        std::string& scratch);
 
 // What a worker learned searching one part (of at least two).

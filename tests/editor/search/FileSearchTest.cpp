@@ -458,16 +458,19 @@ TEST(SearchPipeline, HeldResultsStayBounded) {
   PipelineRig rig(&ex, kWorkers, {});
   detail::Pipeline pipeline(rig.config);
 
-  const fs::path doc = dir.write("first.doc", "needle");
-  ASSERT_TRUE(pipeline.add(PipelineRig::entry(doc, true)));
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(pipeline.add(PipelineRig::entry(heavy, false)));
+  // The producer itself may wait on the bound while adding, so the release
+  // comes from another thread once the bound was reached.
   std::thread releaser([&] {
     while (pipeline.peak_held_bytes() < kMaxHeldBytes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     release = true;
   });
-  ASSERT_TRUE(pipeline.finish());
+  const fs::path doc = dir.write("first.doc", "needle");
+  bool added = pipeline.add(PipelineRig::entry(doc, true));
+  for (int i = 0; i < 40 && added; ++i) added = pipeline.add(PipelineRig::entry(heavy, false));
+  const bool finished = added && pipeline.finish();
   releaser.join();
+  ASSERT_TRUE(finished);
 
   ASSERT_EQ(rig.delivered.size(), 41u);
   EXPECT_EQ(rig.delivered.front(), doc.string());
