@@ -216,7 +216,17 @@ void Pipeline::work() {
       }
       if (batch.empty()) return;
     }
-    for (Slot* slot : batch) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Slot* const slot = batch[i];
+      if (i > 0 && held_.load() >= kMaxHeldBytes) {
+        // The held results reached the bound while this batch ran: the rest
+        // of it waits like any slot that is not the front entry's.
+        std::unique_lock lock(mutex_);
+        work_cv_.wait(lock, [&] {
+          return stop_.load() || held_.load() < kMaxHeldBytes ||
+                 slot->sequence < delivered_ + slots_.front().entry.parts;
+        });
+      }
       if (stop_.load()) return;
       run_slot(*slot, query, scratch);
       // Only the front entry's completion lets the calling thread deliver or
