@@ -91,10 +91,17 @@ class LargeSearch {
 
   void flush(std::size_t cut, bool forced, bool final) {
     const std::size_t c = std::min(cut, pend_.size());
-    work_.assign(pend_, 0, c);
-    normalize_to_lf(work_);
-    const std::uint64_t length = work_.size();
-    const std::vector<SearchMatch> ranges = query_.find_all_from(work_, from_);
+    // Text without CR is searched where it lies; only text holding CR is
+    // copied out and normalised.
+    const bool has_cr = std::memchr(pend_.data(), '\r', c) != nullptr;
+    std::string_view text = std::string_view(pend_).substr(0, c);
+    if (has_cr) {
+      work_.assign(pend_, 0, c);
+      normalize_to_lf(work_);
+      text = work_;
+    }
+    const std::uint64_t length = text.size();
+    const std::vector<SearchMatch> ranges = query_.find_all_from(text, from_);
 
     // Hold back what the next text may still change: a forced piece's matches
     // whose preview window is not complete yet, and a multi-line literal's
@@ -109,8 +116,8 @@ class LargeSearch {
         while (report < ranges.size() && ranges[report].end < length) ++report;
       }
     }
-    detail::add_matches(result_, work_, std::span<const SearchMatch>(ranges.data(), report),
-                TextPlace{static_cast<std::uint32_t>(lines_), col_, forced && !final, true});
+    detail::add_matches(result_, text, std::span<const SearchMatch>(ranges.data(), report),
+                        TextPlace{static_cast<std::uint32_t>(lines_), col_, forced && !final, true});
     if (report > 0) from_ = ranges[report - 1].end;
     if (final) return;
 
@@ -122,20 +129,24 @@ class LargeSearch {
       w = length;
       // Keep the last k lines for a literal that spans k line breaks.
       for (std::uint64_t i = 0; i < k_ && w > 1; ++i) {
-        const std::size_t lf = std::string_view(work_).rfind('\n', w - 2);
+        const std::size_t lf = text.rfind('\n', w - 2);
         w = lf == std::string_view::npos ? 0 : lf + 1;
       }
       l = std::max(w, from_);
       if (m_ > 0 && l > kStreamOverlap) w = std::max(w, l - kStreamOverlap);
     }
     if (w > 0) {
-      const std::string_view done = std::string_view(work_).substr(0, w);
+      const std::string_view done = text.substr(0, w);
       lines_ += static_cast<std::uint64_t>(std::count(done.begin(), done.end(), '\n'));
       const std::size_t lf = done.rfind('\n');
       col_ = lf == std::string_view::npos ? col_ + w : w - (lf + 1);
     }
     from_ = l - w;
-    pend_.replace(0, c, work_, w);
+    if (has_cr) {
+      pend_.replace(0, c, work_, w);
+    } else {
+      pend_.erase(0, w);
+    }
     kept_ = length - w;
   }
 
@@ -143,7 +154,7 @@ class LargeSearch {
   const std::uint64_t m_;  // match bytes; 0 for a regular expression
   const std::uint64_t k_;  // line breaks one match may hold
   std::string& pend_;      // decoded text not yet searched, or kept as overlap
-  std::string& work_;      // the normalised text of the current flush
+  std::string& work_;      // the normalised copy of a flushed text that held CR
   FileSearchResult result_;
   std::uint64_t from_ = 0;   // where the next search in the work text starts
   std::uint64_t lines_ = 0;  // line breaks before the work text

@@ -228,10 +228,12 @@ void Pipeline::work() {
         });
       }
       if (stop_.load()) return;
+      // Once done, the slot may be delivered and destroyed at any moment.
+      const std::uint64_t sequence = slot->sequence;
       run_slot(*slot, query, scratch);
       // Only the front entry's completion lets the calling thread deliver or
       // add again, so only that wakes it.
-      if (slot->sequence < front_end_.load()) {
+      if (sequence < front_end_.load()) {
         { std::lock_guard lock(mutex_); }
         slot_done_cv_.notify_one();
       }
