@@ -187,7 +187,7 @@ std::optional<FileSearchResult> Pipeline::search_whole_again(const Entry& entry)
 void Pipeline::work() {
   std::string scratch;  // this worker's read buffer
   std::optional<TextQuery> own;
-  if (config_.query->options().regex) own.emplace(config_.pattern, config_.query->options());
+  if (config_.query->options().regex && !config_.pattern.empty()) own.emplace(config_.pattern, config_.query->options());
   const TextQuery& query = own ? *own : *config_.query;
   std::vector<Slot*> batch;
   for (;;) {

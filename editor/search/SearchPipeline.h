@@ -44,8 +44,9 @@ class Pipeline {
   struct Config {
     const Listing* listing = nullptr;
     const TextQuery* query = nullptr;
-    // The query's source: workers compile their own copy of a regular
-    // expression, since one shared compiled expression serialises them.
+    // The query's source (empty: share `query`): workers compile their own
+    // copy of a regular expression, since one shared compiled expression
+    // serialises them. Must outlive the pipeline.
     std::string_view pattern;
     std::uint32_t workers = 1;       // at least 1
     std::uint64_t part_bytes = 0;    // split part size; 0 never splits
