@@ -23,6 +23,8 @@ constexpr auto kBusyPollSlice = std::chrono::milliseconds(1);
 // kTakeAheadPerWorker slots per worker wait to be taken.
 constexpr std::uint64_t kTakeBatch = 8;
 constexpr std::uint64_t kTakeAheadPerWorker = 4;
+// Untaken slots at which an idle worker is woken although another is busy.
+constexpr std::uint64_t kWakeAfterSlots = 8;
 // Outstanding slots per worker up to which every front completion wakes the
 // calling thread at once.
 constexpr std::uint64_t kPromptSlotsPerWorker = 2;
@@ -88,6 +90,7 @@ bool Pipeline::add(Entry entry) {
     if (!full) break;
     wait_for_front();
   }
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     for (std::uint32_t k = 0; k < parts; ++k) {
@@ -97,6 +100,10 @@ bool Pipeline::add(Entry entry) {
       slot.sequence = added_ + k;
     }
     added_ += parts;
+    // A busy worker takes the next slot itself when it is done; an idle one
+    // is woken only when none is busy or the untaken slots pile up, since a
+    // wake-up per listed file costs more than many small files.
+    wake = idle_ > 0 && (idle_ == threads_.size() || added_ - taken_ >= kWakeAfterSlots);
   }
 
   for (std::uint32_t k = 0; k < parts; ++k) {
@@ -105,7 +112,7 @@ bool Pipeline::add(Entry entry) {
       if (config_.listing->stats != nullptr)
         config_.listing->stats->peak_threads =
             std::max<std::uint32_t>(config_.listing->stats->peak_threads, static_cast<std::uint32_t>(threads_.size()));
-    } else {
+    } else if (wake) {
       work_cv_.notify_one();
     }
   }
@@ -212,7 +219,9 @@ void Pipeline::work() {
         // A worker leaves only when nothing is left to take: slots held back
         // by the memory bound are taken once delivery frees room.
         if (finished_ && taken_ == added_) return;
+        ++idle_;
         work_cv_.wait(lock);
+        --idle_;
       }
       if (batch.empty()) return;
     }

@@ -128,6 +128,7 @@ class Pipeline {
   // a worker finishing a slot below it wakes the calling thread.
   std::atomic<std::uint64_t> front_end_{0};
   bool finished_ = false;
+  std::size_t idle_ = 0;  // workers waiting for a slot (under the lock)
   std::uint32_t rich_running_ = 0;
   std::set<std::uint64_t> rich_waiting_;
   std::atomic<bool> stop_{false};  // written under the lock, read anywhere
