@@ -11,6 +11,7 @@
 #include "editor/find/TextQuery.h"
 #include "editor/rules/QueryFilter.h"
 #include "editor/rules/RootRules.h"
+#include "editor/search/RegexPrefilter.h"
 #include "editor/search/RichFiles.h"
 #include "editor/search/SearchListing.h"
 #include "editor/search/SearchPipeline.h"
@@ -33,9 +34,11 @@ class SearchCall {
         cancelled_(cancelled),
         pattern_(pattern),
         query_(pattern, options.search),
+        prefilter_(pattern, options.search),
         rich_(extractor),
         progress_(options.on_progress) {
     listing_.stats = options.stats;
+    if (prefilter_.active()) listing_.prefilter = &prefilter_;
   }
 
   bool valid() const { return query_.is_valid(); }
@@ -90,6 +93,7 @@ class SearchCall {
   const CancelCallback& cancelled_;
   std::string_view pattern_;
   TextQuery query_;
+  detail::RegexPrefilter prefilter_;
   detail::RichFiles rich_;
   detail::Progress progress_;
   detail::Listing listing_;

@@ -22,6 +22,8 @@ class QueryFilter;
 
 namespace detail {
 
+class RegexPrefilter;
+
 // One listed file. A producer makes part 0 of 1; the pipeline splits.
 struct Entry {
   std::filesystem::path path;        // full path, or empty: built from the table by the worker
@@ -47,6 +49,8 @@ struct Listing {
   std::vector<std::string> overlay_dirs;   // root-relative path of each overlay folder
   FileSearchStats* stats = nullptr;
   const std::function<std::optional<StoredText>(std::uint64_t)>* stored_text = nullptr;
+  // The raw-byte pre-test of a regular-expression query; may be null.
+  const RegexPrefilter* prefilter = nullptr;
 
   // The full path of a table or overlay entry (one with an index).
   std::filesystem::path open_path(const Entry& entry) const;

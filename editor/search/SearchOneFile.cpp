@@ -12,6 +12,7 @@
 #include "editor/files/FileTableOverlay.h"
 #include "editor/find/TextQuery.h"
 #include "editor/search/FileSearchOptions.h"
+#include "editor/search/RegexPrefilter.h"
 #include "editor/search/ScratchString.h"
 #include "editor/search/TextParts.h"
 #include "editor/util/UnixTime.h"
@@ -293,6 +294,7 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
     // Marks other than UTF-8's announce a text whose raw bytes say nothing.
     const bool raw_testable = !has_text_bom(bytes) || bytes.starts_with(kUtf8Bom);
     if (raw_testable && !query.can_match_raw(bytes)) return std::nullopt;
+    if (raw_testable && listing.prefilter != nullptr && !listing.prefilter->can_match(bytes)) return std::nullopt;
     file.close();
 
     auto decoded = encoding::decode_text(bytes, std::nullopt);
