@@ -246,12 +246,16 @@ TEST(FileSearch, ProgressIsThrottledAndEndsWithTheTotal) {
   TempDir dir;
   std::vector<fs::path> paths;
   for (int i = 0; i < 400; ++i) paths.push_back(dir.write(numbered("f", i), i % 2 ? "needle" : "hay"));
+  const auto start = std::chrono::steady_clock::now();
   const SearchRun got = run({}, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
     return file_search(paths, "needle", o, r, c, nullptr);
   });
+  const auto elapsed_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(got.results.size(), 200u);
   ASSERT_FALSE(got.progress.empty());
-  EXPECT_LT(got.progress.size(), 20u);
+  // At most one report per 100 ms, plus the final one.
+  EXPECT_LE(got.progress.size(), static_cast<std::size_t>(elapsed_ms / 100 + 1));
   EXPECT_EQ(got.progress.back(), 400u);
   EXPECT_EQ(got.paths()[0], paths[1].string());
 }
