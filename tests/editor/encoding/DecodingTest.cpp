@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "EncodingTestSupport.h"
 #include "editor/encoding/Decoding.h"
 #include "editor/encoding/Encoder.h"
 #include "editor/encoding/SingleByteTables.h"
 
 namespace editor::encoding {
 namespace {
+
+using test::utf8_of;
 
 using namespace std::string_literals;
 
@@ -30,26 +33,6 @@ std::optional<std::uint32_t> iconv_code_point(const char* charset, unsigned char
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1) || sizeof out - out_left != 4) return std::nullopt;
   return out[0] | (out[1] << 8) | (out[2] << 16) | (std::uint32_t(out[3]) << 24);
-}
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 struct SingleByteCase {

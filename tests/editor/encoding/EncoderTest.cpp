@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "EncodingTestSupport.h"
 #include "editor/encoding/Encoder.h"
 #include "editor/encoding/SingleByteTables.h"
 
 namespace editor::encoding {
 namespace {
+
+using test::utf8_of;
 
 using namespace std::string_literals;
 
@@ -100,26 +103,6 @@ TEST(Encoder, EuroSignInWindows1251AndC1Control) {
   EXPECT_EQ(encode_slices(TextEncoding::Windows1251, {"€"}).out, "\x88");
   EXPECT_EQ(encode_slices(TextEncoding::Windows1251, {"\xC2\x98"}).out, "\x98");
   EXPECT_EQ(encode_slices(TextEncoding::Windows1252, {"\xC2\x81\xC2\x9D"}).out, "\x81\x9D");
-}
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 // Every character, mappable or not, gets the answer of a search in the
