@@ -246,24 +246,15 @@ void Document::erase(std::uint64_t offset, std::uint64_t length, std::uint64_t g
   if (!removed.empty()) notify({Change::Kind::Erased, offset, std::move(removed)});
 }
 
-bool Document::undo() {
-  if (undo_stack_.empty()) return false;
-  redo_stack_.push_back(current_state());
-  HistoryState state = std::move(undo_stack_.back());
-  undo_stack_.pop_back();
-  table_.restore(state.snapshot);
-  eol_ = state.eol;
-  encoding_ = state.encoding;
-  last_group_ = 0;
-  notify({Change::Kind::Reset, 0, {}});
-  return true;
-}
+bool Document::undo() { return step_history(undo_stack_, redo_stack_); }
 
-bool Document::redo() {
-  if (redo_stack_.empty()) return false;
-  undo_stack_.push_back(current_state());
-  HistoryState state = std::move(redo_stack_.back());
-  redo_stack_.pop_back();
+bool Document::redo() { return step_history(redo_stack_, undo_stack_); }
+
+bool Document::step_history(std::vector<HistoryState>& from, std::vector<HistoryState>& to) {
+  if (from.empty()) return false;
+  to.push_back(current_state());
+  HistoryState state = std::move(from.back());
+  from.pop_back();
   table_.restore(state.snapshot);
   eol_ = state.eol;
   encoding_ = state.encoding;
