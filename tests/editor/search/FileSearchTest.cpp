@@ -18,6 +18,7 @@
 namespace editor {
 namespace {
 
+using search_test::make_table;
 using search_test::TempDir;
 namespace fs = std::filesystem;
 
@@ -56,42 +57,6 @@ SearchRun run(FileSearchOptions options, Search&& search, const CancelCallback& 
   const FileResultCallback on_result = [&](FileSearchResult result) { r.results.push_back(std::move(result)); };
   r.status = search(options, on_result, cancelled);
   return r;
-}
-
-// A table made of (relative path, size) files, folders derived and sorted.
-std::shared_ptr<const FileTable> make_table(const fs::path& root, std::vector<std::pair<std::string, std::int64_t>> files) {
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    const auto dir = [](const std::string& p) { auto s = p.rfind('/'); return s == std::string::npos ? std::string() : p.substr(0, s); };
-    return std::make_pair(dir(a.first), a.first) < std::make_pair(dir(b.first), b.first);
-  });
-  std::vector<std::string> dirs{""};
-  for (const auto& [path, size] : files)
-    for (std::size_t s = path.find('/'); s != std::string::npos; s = path.find('/', s + 1)) dirs.push_back(path.substr(0, s));
-  std::sort(dirs.begin(), dirs.end());
-  dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
-  FileTableData data;
-  for (const auto& d : dirs) {
-    const auto slash = d.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string() : d.substr(0, slash);
-    const std::string name = slash == std::string::npos ? d : d.substr(slash + 1);
-    data.dir_parent.push_back(static_cast<std::uint32_t>(std::find(dirs.begin(), dirs.end(), d.empty() ? "" : parent) - dirs.begin()));
-    data.dir_name_offset.push_back(static_cast<std::uint32_t>(data.names.size()));
-    data.dir_name_length.push_back(static_cast<std::uint16_t>(name.size()));
-    data.names += name;
-  }
-  for (const auto& [path, size] : files) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    data.file_dir.push_back(static_cast<std::uint32_t>(std::find(dirs.begin(), dirs.end(), dir) - dirs.begin()));
-    data.file_name_offset.push_back(static_cast<std::uint32_t>(data.names.size()));
-    data.file_name_length.push_back(static_cast<std::uint16_t>(name.size()));
-    data.file_size.push_back(size);
-    data.file_mtime.push_back(0);
-    data.file_verdict.push_back(0);
-    data.names += name;
-  }
-  return std::make_shared<const FileTable>(root, std::move(data));
 }
 
 // An extractor for ".doc" files that turns the bytes into text as they are.

@@ -18,6 +18,7 @@ namespace {
 
 using detail::Entry;
 using detail::Listing;
+using search_test::make_table;
 using search_test::TempDir;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -48,25 +49,6 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
   return text;
-}
-
-// A table of one folder (the root) holding the given files.
-std::shared_ptr<const FileTable> make_table(const std::filesystem::path& root,
-                                            const std::vector<std::pair<std::string, std::int64_t>>& files) {
-  FileTableData data;
-  data.dir_parent = {0};
-  data.dir_name_offset = {0};
-  data.dir_name_length = {0};
-  for (const auto& [name, size] : files) {
-    data.file_dir.push_back(0);
-    data.file_name_offset.push_back(static_cast<std::uint32_t>(data.names.size()));
-    data.file_name_length.push_back(static_cast<std::uint16_t>(name.size()));
-    data.file_size.push_back(size);
-    data.file_mtime.push_back(0);
-    data.file_verdict.push_back(0);
-    data.names += name;
-  }
-  return std::make_shared<const FileTable>(root, std::move(data));
 }
 
 TEST(SearchPlain, LearnsVerdictsFromWhatItRead) {
