@@ -179,6 +179,10 @@ Document::LoadStatus Document::load(const std::filesystem::path& path, std::opti
 void Document::take_loaded_state(std::filesystem::path path) {
   language_ = infer_language(path);
   path_ = std::move(path);
+  start_fresh_history();
+}
+
+void Document::start_fresh_history() {
   undo_stack_.clear();
   redo_stack_.clear();
   last_group_ = 0;
@@ -192,12 +196,7 @@ void Document::replace_all(std::string text, TextEncoding encoding) {
   encoding_ = encoding;
   raw_bytes_ = false;
   table_ = PieceTable(std::move(text));
-  undo_stack_.clear();
-  redo_stack_.clear();
-  last_group_ = 0;
-  saved_ = current_state();
-  apply_mode_for_current_size();
-  notify({Change::Kind::Reset, 0, {}});
+  start_fresh_history();
 }
 
 Document::HistoryState Document::current_state() const {

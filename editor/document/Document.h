@@ -273,6 +273,9 @@ class Document {
   // state when nothing was edited yet (the table rebuilt its root).
   void complete_index_before_change();
   void record_undo_step();
+  // Forgets the history, takes the current state as the saved one, picks
+  // the size mode and tells listeners the whole text changed.
+  void start_fresh_history();
   // Moves the newest state of `from` into the document and the current one
   // onto `to` (undo and redo are the same step with the stacks swapped).
   bool step_history(std::vector<HistoryState>& from, std::vector<HistoryState>& to);
