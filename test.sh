@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs every test and each benchmark once on
-# small input. Extra arguments go to ctest, e.g. ./test.sh -R PieceTable
+# small input. Extra arguments go to ctest, e.g. ./test.sh -R PieceTable;
+# KIV_JOBS limits the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -9,7 +10,7 @@ root=$PWD
 bash scripts/deps.sh
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-jobs=$(nproc)
+jobs=${KIV_JOBS:-$(nproc)}
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \

@@ -1,0 +1,37 @@
+// The main function of an application test program: one Qt Test class run
+// in its own temporary home (AppTestEnvironment.h) on a QApplication.
+// A modal dialog that a test did not answer is rejected and reported, so a
+// forgotten answer fails the test instead of hanging it.
+//
+//   class FontManagerTest : public QObject { Q_OBJECT private slots: ... };
+//   KIV_APP_TEST_MAIN(FontManagerTest)
+//   #include "FontManagerTest.moc"
+#pragma once
+
+#include "AppTestEnvironment.h"
+
+#include "app/shell/Modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QtTest>
+
+namespace kiv_app_test {
+
+inline int unanswered_modal(QDialog& dialog) {
+  qCritical("unanswered modal dialog \"%s\"", qUtf8Printable(dialog.windowTitle()));
+  return QDialog::Rejected;
+}
+
+}  // namespace kiv_app_test
+
+#define KIV_APP_TEST_MAIN(TestClass)                    \
+  int main(int argc, char** argv) {                     \
+    kiv_app_test::isolate_environment();                \
+    QApplication app(argc, argv);                       \
+    kiv_app_test::name_application();                   \
+    kiv_app::modal::set_answerer(&kiv_app_test::unanswered_modal); \
+    TestClass test;                                     \
+    QTEST_SET_MAIN_SOURCE_PATH                          \
+    return QTest::qExec(&test, argc, argv);             \
+  }
