@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +22,30 @@ std::string_view trim_whitelist_entry(std::string_view entry) {
 }
 
 char flag_digit(bool flag) { return flag ? '1' : '0'; }
+
+// Whether the folder of `file` folds the case of names, as a case-insensitive
+// volume does: the file is found under its upper-cased name as the same entry.
+// git settles its core.ignorecase by the same kind of probe.
+bool folds_names(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  std::string upper = name;
+  for (char& c : upper) c = ascii_upper(c);
+  if (upper == name) return false;
+  struct stat exact {};
+  struct stat changed {};
+  const std::filesystem::path other = file.parent_path() / upper;
+  return ::lstat(file.c_str(), &exact) == 0 && ::lstat(other.c_str(), &changed) == 0 &&
+         exact.st_dev == changed.st_dev && exact.st_ino == changed.st_ino;
+}
+
+// An ignore file of the tree, matched as git matches it: folded (when the
+// rules fold at all) only where its volume folds names. On a case-sensitive
+// volume git's "*.s" never hides "b.S", whatever the rules' own lists do.
+IgnoreList read_tree_ignore_file(const std::filesystem::path& file, const RootRules& rules) {
+  IgnoreList list = read_ignore_file(file, false);
+  list.ignore_case = rules.ignore_case && !list.empty() && folds_names(file);
+  return list;
+}
 
 }  // namespace
 
@@ -143,11 +168,11 @@ std::shared_ptr<const IgnoreChain> extend_chain(std::shared_ptr<const IgnoreChai
   if (!rules.use_gitignore) return parent;
   std::shared_ptr<const IgnoreChain> chain = std::move(parent);
   if (rel_path.empty()) {
-    IgnoreList info = read_ignore_file(root / ".git" / "info" / "exclude", rules.ignore_case);
+    IgnoreList info = read_tree_ignore_file(root / kGitFolderName / "info" / "exclude", rules);
     if (!info.empty()) chain = std::make_shared<const IgnoreChain>(chain, std::string(), std::move(info));
   }
   const std::filesystem::path folder = rel_path.empty() ? root : root / std::string(rel_path);
-  IgnoreList local = read_ignore_file(folder / ".gitignore", rules.ignore_case);
+  IgnoreList local = read_tree_ignore_file(folder / ".gitignore", rules);
   if (!local.empty()) {
     chain = std::make_shared<const IgnoreChain>(chain, std::string(rel_path), std::move(local));
   }

@@ -40,7 +40,9 @@ struct RulesConfig {
   std::vector<std::string> whitelist_patterns;  // file-name glob patterns
   bool no_extension = false;   // names without an extension are admitted
   bool use_gitignore = false;  // read ".git/info/exclude" and ".gitignore" files
-  bool ignore_case = true;     // fold ASCII letters in every match
+  // Fold ASCII letters in every match of the lists above; the tree's ignore
+  // files fold only where their volume folds names too (see extend_chain).
+  bool ignore_case = true;
 };
 
 // The factory exclude list, also the global exclude file's first content.
@@ -98,7 +100,10 @@ IgnoreList read_ignore_file(const std::filesystem::path& file, bool ignore_case)
 // The chain of the folder `rel_path` ("/"-separated, empty for the root) given
 // the chain of its parent: adds the root's ".git/info/exclude" (root only) and
 // the folder's ".gitignore" when the rules read ignore files and they hold
-// patterns. Returns `parent` itself when nothing is added.
+// patterns. Returns `parent` itself when nothing is added. As with git, an
+// ignore file folds case only when `rules.ignore_case` is set and its folder
+// folds names (a case-insensitive volume); on a case-sensitive one it never
+// does. Costs one more lstat pair per ignore file that holds patterns.
 std::shared_ptr<const IgnoreChain> extend_chain(std::shared_ptr<const IgnoreChain> parent,
                                                 const RootRules& rules,
                                                 const std::filesystem::path& root,

@@ -116,6 +116,40 @@ TEST(ScanTree, LeavesOutExcludedFoldersAndIndexFilesWhateverTheRules) {
             (Strings{".gitignore", ".kiv/notes.txt", "a/index-report.txt"}));
 }
 
+TEST(ScanTree, IgnoreFilesFoldCaseOnlyWhereTheVolumeFolds) {
+  TempFolder temp;
+  struct Case {
+    const char* what;
+    std::string gitignore;
+    std::string info_exclude;
+    std::vector<std::string> excludes;
+    bool folding_volume;
+    Strings listed;
+  };
+  const Case cases[] = {
+      {".gitignore", "*.s\n", "", {}, false, {".gitignore", "b.S", "sub/c.S"}},
+      {".git/info/exclude", "", "*.s\n", {}, false, {"b.S", "sub/c.S"}},
+      {"the rules' own excludes", "", "", {"*.s"}, false, {}},
+      {".gitignore on a folding volume", "*.s\n", "", {}, true, {".GITIGNORE", ".gitignore"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string root = std::to_string(i) + "/";
+    for (const char* file : {"a.s", "b.S", "sub/c.S"}) temp.write(root + file);
+    temp.mkdir(root + ".git/info");
+    if (!c.gitignore.empty()) temp.write(root + ".gitignore", c.gitignore);
+    if (!c.info_exclude.empty()) temp.write(root + ".git/info/exclude", c.info_exclude);
+    // A second name for the same file is what a volume that folds names shows.
+    if (c.folding_volume) fs::create_hard_link(temp.path() / root / ".gitignore", temp.path() / root / ".GITIGNORE");
+    RulesConfig config;
+    config.use_gitignore = true;
+    config.excludes = c.excludes;
+    const ScanResult r = scan(temp.path() / root, RootRules(config));
+    ASSERT_EQ(r.status, kScanDone) << r.error;
+    EXPECT_EQ(listed_files(*r.table), c.listed) << c.what;
+  }
+}
+
 TEST(ScanTree, OrdersFoldersByPathAndFilesByName) {
   TempFolder temp;
   for (const char* file : {"a0/z", "a/b/y", "a/b/x", "a-b/w", "a/v", "Z", "B", "c"}) temp.write(file);
