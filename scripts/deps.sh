@@ -11,7 +11,7 @@ packages=(
   libre2-dev libabsl-dev zlib1g-dev libzip-dev libgit2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clangd universal-ctags fonts-dejavu-core imagemagick
-  ripgrep
+  ripgrep git
 )
 
 missing=()

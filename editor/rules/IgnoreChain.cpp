@@ -18,6 +18,8 @@ IgnoreChain::IgnoreChain(IgnoreList patterns, std::shared_ptr<const IgnoreOverri
 }
 
 bool IgnoreChain::is_ignored(std::string_view path, bool is_dir) const {
+  // rfind's npos + 1 is 0: a path without "/" is its own last segment.
+  if (is_dir && path.substr(path.rfind('/') + 1) == kGitFolderName) return true;
   int verdict = IgnoreList::kNoMatch;
   for (const IgnoreChain* level = this; level != nullptr; level = level->parent.get()) {
     std::string_view seen = path;

@@ -6,6 +6,11 @@
 //
 // Chains are immutable and shared: many folder levels point to one parent,
 // and the directory walk hands them between threads by shared pointer.
+//
+// A folder named ".git" is a repository's own data, never content: every
+// chain ignores it, whatever its patterns and override lists say, so no walk
+// enters it (git itself never lists one). A file of that name (a worktree's
+// pointer to its repository) is left to the patterns.
 #pragma once
 
 #include <memory>
@@ -18,6 +23,9 @@
 namespace editor {
 
 using IgnoreOverrides = std::vector<IgnoreList>;
+
+// The name of git's repository folder, compared byte for byte.
+inline constexpr std::string_view kGitFolderName = ".git";
 
 class IgnoreChain {
  public:
@@ -34,7 +42,8 @@ class IgnoreChain {
   // and not empty.
   IgnoreChain(IgnoreList list, std::shared_ptr<const IgnoreOverrides> overrides);
 
-  // Verdict for `path`, relative to the root of the tree.
+  // Verdict for `path`, relative to the root of the tree; always true for a
+  // folder whose last segment is kGitFolderName.
   bool is_ignored(std::string_view path, bool is_dir) const;
 };
 

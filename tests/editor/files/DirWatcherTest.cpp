@@ -168,6 +168,28 @@ TEST(DirWatcher, WatchesFoldersMadeAfterTheStartButNotExcludedOnes) {
   }
 }
 
+TEST(DirWatcher, NeverWatchesBelowAGitFolder) {
+  TempFolder root;
+  root.mkdir(".git/objects/ab");
+  root.mkdir(".git/info");
+  root.mkdir("src");
+  root.mkdir("nested/.git/objects");
+  root.mkdir("nested/.git/info");
+  RulesConfig config;  // no ".git/" exclude of its own
+  config.use_gitignore = true;
+  const int before = inotify_watch_count();
+  Collector collector;
+  auto watcher = DirWatcher::start(root.path().string(), std::make_shared<const RootRules>(config),
+                                   collector.callback(), nullptr);
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_EQ(inotify_watch_count() - before, 4) << "the root, src, nested and the root's .git/info only";
+
+  root.mkdir("later/.git/objects");
+  root.write("marker");
+  ASSERT_TRUE(collector.wait_for_path("marker"));
+  EXPECT_EQ(inotify_watch_count() - before, 5) << "and the new folder, not its .git";
+}
+
 TEST(DirWatcher, ReportsPathsRelativeToALinkedRootsTarget) {
   TempFolder base;
   base.mkdir("target");

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -94,6 +96,21 @@ inline std::vector<std::string> listed_files(const FileTable& table) {
     out.push_back(dir.empty() ? std::string(table.file_name(j))
                               : dir + "/" + std::string(table.file_name(j)));
   }
+  return out;
+}
+
+// Runs git in `dir` with `args` (as the shell reads them), kept away from
+// the user's and the system's git configuration and global ignore file. Its
+// standard output, or nothing when git is missing or fails.
+inline std::optional<std::string> run_git(const fs::path& dir, const std::string& args) {
+  const std::string command = "GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -C '" + dir.string() +
+                              "' -c core.excludesFile=/dev/null " + args + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  if (::pclose(pipe) != 0) return std::nullopt;
   return out;
 }
 

@@ -104,8 +104,8 @@ TEST(ScanTree, LeavesOutExcludedFoldersAndIndexFilesWhateverTheRules) {
   const ScanResult open = scan(temp.path(), nothing_excluded);
   ASSERT_EQ(open.status, kScanDone) << open.error;
   EXPECT_EQ(listed_files(*open.table),
-            (Strings{".gitignore", "keep.c", ".git/config", ".kiv/notes.txt", "a/index-report.txt",
-                     "a/build/out.o", "a/src/x.c", "node_modules/m.js"}));
+            (Strings{".gitignore", "keep.c", ".kiv/notes.txt", "a/index-report.txt", "a/build/out.o",
+                     "a/src/x.c", "node_modules/m.js"}));
 
   RulesConfig config;
   config.use_gitignore = true;
@@ -148,6 +148,27 @@ TEST(ScanTree, IgnoreFilesFoldCaseOnlyWhereTheVolumeFolds) {
     ASSERT_EQ(r.status, kScanDone) << r.error;
     EXPECT_EQ(listed_files(*r.table), c.listed) << c.what;
   }
+}
+
+TEST(ScanTree, NeverListsAGitFolderEvenWhenIgnoreFilesReincludeIt) {
+  TempFolder temp;
+  if (!test::run_git(temp.path(), "init -q") || !test::run_git(temp.path(), "init -q nested")) {
+    GTEST_SKIP() << "git is not installed";
+  }
+  temp.write(".gitignore", ".*\n!.git*\n");
+  temp.write(".hidden");
+  temp.write("nested/x.c");
+  temp.write("wt/.git", "gitdir: ../.git/worktrees/wt\n");  // a worktree's pointer file
+  RulesConfig config;
+  config.use_gitignore = true;
+  const ScanResult with_gitignore = scan(temp.path(), RootRules(config));
+  ASSERT_EQ(with_gitignore.status, kScanDone) << with_gitignore.error;
+  EXPECT_EQ(listed_files(*with_gitignore.table), (Strings{".gitignore", "nested/x.c", "wt/.git"}));
+  EXPECT_EQ(with_gitignore.table->dir_paths(), (Strings{"", "nested", "wt"}));
+
+  const ScanResult no_rules = scan(temp.path(), RootRules());
+  ASSERT_EQ(no_rules.status, kScanDone) << no_rules.error;
+  EXPECT_EQ(listed_files(*no_rules.table), (Strings{".gitignore", ".hidden", "nested/x.c", "wt/.git"}));
 }
 
 TEST(ScanTree, OrdersFoldersByPathAndFilesByName) {

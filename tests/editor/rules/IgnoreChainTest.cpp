@@ -111,6 +111,34 @@ TEST(IgnoreChain, FolderLevelsShareTheRootsOverrides) {
   EXPECT_EQ(orphan.overrides, nullptr);
 }
 
+TEST(IgnoreChain, GitFolderIsIgnoredWhateverThePatternsSay) {
+  // ".*" then "!.git*" is the dotfiles idiom that re-includes ".git".
+  const auto root = root_level({".*", "!.git*"}, {{"!.git"}});
+  const auto sub = std::make_shared<const IgnoreChain>(
+      root, "sub", IgnoreList(std::vector<std::string>{"!.git/"}, false));
+  struct Case {
+    const char* path;
+    bool is_dir;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {".git", true, true},
+      {"sub/.git", true, true},
+      {"a/b/.git", true, true},
+      {".git", false, false},  // a worktree's pointer file stays with the patterns
+      {".gitignore", false, false},
+      {".github", true, false},
+      {".hidden", true, true},
+      {"x.git", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sub->is_ignored(c.path, c.is_dir), c.ignored) << c.path << (c.is_dir ? " (folder)" : " (file)");
+  }
+  const auto open = root_level({});
+  EXPECT_TRUE(open->is_ignored("a/.git", true));
+  EXPECT_FALSE(open->is_ignored("a/.GIT", true)) << "compared byte for byte, as git does on Linux";
+}
+
 TEST(IgnoreFileNames, RecogniseExactNamesWithOptionalFolding) {
   EXPECT_TRUE(is_gitignore_name(".gitignore", false));
   EXPECT_TRUE(is_gitignore_name(".GitIgnore", true));
