@@ -1,0 +1,82 @@
+#include "app/projects/ProjectPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kiv_app {
+
+namespace {
+
+bool is_separator(QChar c) { return c == u'/' || c == u'\\'; }
+
+bool starts_with_drive(const QString& path) {
+  return path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 0x80 && path[1] == u':' &&
+         is_separator(path[2]);
+}
+
+QString with_slashes(QString path) { return path.replace(u'\\', u'/'); }
+
+}  // namespace
+
+bool is_absolute_form(const QString& path) {
+  return (!path.isEmpty() && is_separator(path[0])) || starts_with_drive(path);
+}
+
+bool is_drive_or_unc_form(const QString& path) {
+  return (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) ||
+         starts_with_drive(path);
+}
+
+QString comparable_path(const QString& path) {
+  return QDir::cleanPath(with_slashes(path)).normalized(QString::NormalizationForm_C);
+}
+
+bool same_path(const QString& a, const QString& b) {
+  return comparable_path(a).compare(comparable_path(b), kPathCase) == 0;
+}
+
+bool holds_same_path(const QStringList& paths, const QString& path) {
+  return std::any_of(paths.begin(), paths.end(), [&](const QString& listed) { return same_path(listed, path); });
+}
+
+QDir base_dir_of(const QString& project_file) {
+  const QFileInfo own_folder(QFileInfo(project_file).absolutePath());
+  return QDir(own_folder.absolutePath());
+}
+
+QString to_portable_path(const QDir& base, const QString& folder) {
+  if (is_drive_or_unc_form(folder))
+    return with_slashes(folder);
+  // Linux names are bytes: a folder spelled in decomposed Unicode must be
+  // stored that way, or the stored form would name another folder.
+  // The base itself comes back as ".".
+  return QDir(base.absolutePath()).relativeFilePath(QDir::cleanPath(with_slashes(folder)));
+}
+
+QString from_portable_path(const QDir& base, const QString& stored) {
+  const QString path = with_slashes(stored);
+  if (is_drive_or_unc_form(path))
+    return path;
+  return QDir::cleanPath(QDir(base.absolutePath()).absoluteFilePath(path));
+}
+
+int reach_of(const QString&, const QString& folder) {
+  return is_drive_or_unc_form(folder) ? kForeignReach : 0;
+}
+
+QString canonical_path(const QString& path) {
+  if (path.isEmpty())
+    return {};
+  const std::filesystem::path native(QFile::encodeName(path).toStdString());
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(native, error);
+  if (error)
+    resolved = native.lexically_normal();
+  return QFile::decodeName(QByteArray::fromStdString(resolved.native()));
+}
+
+}  // namespace kiv_app
