@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/engineproj_config/ClangdBlock.h"
+
+namespace ue {
+namespace {
+
+std::string block_with(const std::string& body) {
+  return std::string(kBlockBegin) + " (generated; stamp=7)\n" + body + "\n" + std::string(kBlockEnd) + "\n";
+}
+
+TEST(ClangdBlock, RendersTheBlockByteForByte) {
+  CompileModel model;
+  model.flags = {"/std:c++20", "/permissive-"};
+  model.forced_include = "/work/Bob's Game\\Intermediate\\Definitions.Game.h";
+  model.includes = {"C:\\UE\\Engine\\Source", "\\work\\it's", "bad\nline", "tab\there", "del\x7F", "C:\\Last"};
+  model.ok = true;
+  EXPECT_EQ(render_block(model, 1718000000123456789u),
+            "# BEGIN kiv-ue (generated; stamp=1718000000123456789) \xE2\x80\x94 do not edit\n"
+            "---\n"
+            "CompileFlags:\n"
+            "  Compiler: clang-cl\n"
+            "  Add:\n"
+            "    - '-ferror-limit=0'\n"
+            "    - '/std:c++20'\n"
+            "    - '/permissive-'\n"
+            "    - '/FI/work/Bob''s Game/Intermediate/Definitions.Game.h'\n"
+            "    - '/IC:/UE/Engine/Source'\n"
+            "    - '/I/work/it''s'\n"
+            "    - '/IC:/Last'\n"
+            "# END kiv-ue\n");
+}
+
+TEST(ClangdBlock, WithoutFlagsOrForcedIncludeTheIncludesFollowTheErrorLimit) {
+  CompileModel model;
+  model.includes = {"C:\\A"};
+  model.ok = true;
+  EXPECT_EQ(render_block(model, 0),
+            "# BEGIN kiv-ue (generated; stamp=0) \xE2\x80\x94 do not edit\n---\nCompileFlags:\n"
+            "  Compiler: clang-cl\n  Add:\n    - '-ferror-limit=0'\n    - '/IC:/A'\n# END kiv-ue\n");
+}
+
+TEST(ClangdBlock, MergesIntoTheFileAndKeepsEverythingElse) {
+  const std::string block = block_with("new");
+  const std::string stale = block_with("a much longer stale body\nover two lines");
+  const struct {
+    const char* what;
+    std::string existing;
+    std::string merged;
+  } cases[] = {
+      {"an empty file gets the block alone", "", block},
+      {"settings ending in LF get one more", "Index:\n  Background: Skip\n",
+       "Index:\n  Background: Skip\n\n" + block},
+      {"settings whose last line lacks LF get two", "Index:\n  Background: Skip",
+       "Index:\n  Background: Skip\n\n" + block},
+      {"a stale block of another length between settings is replaced whole", "before: 1\n" + stale + "after: 2\n",
+       "before: 1\n" + block + "after: 2\n"},
+      {"a begin marker without an end marker runs to the end", "before: 1\n# BEGIN kiv-ue broken\nafter: 2\n",
+       "before: 1\n" + block},
+      {"the end marker as the very last bytes", "before: 1\n# BEGIN kiv-ue old\n# END kiv-ue",
+       "before: 1\n" + block},
+      {"only an LF right after the end marker belongs to the block", "# BEGIN kiv-ue old\n# END kiv-ue\r\nx",
+       block + "\r\nx"},
+      {"an end marker before the begin marker is not the block's",
+       "# END kiv-ue\n# BEGIN kiv-ue old\n# END kiv-ue\ntail\n", "# END kiv-ue\n" + block + "tail\n"},
+      {"only the first block is replaced", "# BEGIN kiv-ue a\n# END kiv-ue\n# BEGIN kiv-ue b\n# END kiv-ue\n",
+       block + "# BEGIN kiv-ue b\n# END kiv-ue\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(merge_block(c.existing, block), c.merged) << c.what;
+  }
+}
+
+TEST(ClangdBlock, ReadsTheStampAfterTheBeginMarkerOnly) {
+  const struct {
+    std::string text;
+    std::uint64_t stamp;
+  } cases[] = {
+      {"", 0},
+      {"stamp=42\n", 0},
+      {"stamp=42\n# BEGIN kiv-ue (generated; stamp=7) \xE2\x80\x94 do not edit\n", 7},
+      {"# BEGIN kiv-ue\nx: 1\n# stamp=99\n", 99},
+      {"# BEGIN kiv-ue stamp=", 0},
+      {"# BEGIN kiv-ue stamp=x1", 0},
+      {"# BEGIN kiv-ue stamp=0012)", 12},
+      {"# BEGIN kiv-ue stamp=18446744073709551615", UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extract_stamp(c.text), c.stamp) << c.text;
+  }
+}
+
+TEST(ClangdBlock, AFreshBlockCarriesItsStampAndReplacesItself) {
+  CompileModel model;
+  model.includes = {"C:\\A"};
+  model.ok = true;
+  const std::string settings = "Diagnostics:\n  UnusedIncludes: None\n";
+  const std::string once = merge_block(settings, render_block(model, 5));
+  EXPECT_EQ(extract_stamp(once), 5u);
+  const std::string twice = merge_block(once, render_block(model, 6));
+  EXPECT_EQ(twice, settings + "\n" + render_block(model, 6));
+}
+
+}  // namespace
+}  // namespace ue
