@@ -1,8 +1,13 @@
-// Helpers shared by the benchmark programs: smoke mode and input sizes.
+// Helpers shared by the benchmark programs: smoke mode, input sizes, a
+// folder for their files, sample text and the peak resident memory.
 #pragma once
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace kiv_bench {
@@ -22,6 +27,40 @@ inline std::uint64_t input_size(std::uint64_t full, std::uint64_t smoke) {
 inline std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
+}
+
+// A folder for one program's files, $KIV_BENCH_DIR or the system temporary
+// folder / "kiv-bench-<name>-<pid>", removed with everything in it when the
+// object goes (keep it in a function-local static).
+struct BenchFolder {
+  std::filesystem::path dir;
+  explicit BenchFolder(const std::string& name) {
+    const std::string base = env_or_empty("KIV_BENCH_DIR");
+    dir = (base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base)) /
+          ("kiv-bench-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  ~BenchFolder() { std::filesystem::remove_all(dir); }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+};
+
+// `size` bytes of mixed ASCII and Cyrillic lines of about 60 bytes, all of
+// it mappable to windows-1251.
+inline std::string windows1251_sample_text(std::uint64_t size) {
+  const std::string line = "Строка текста для проверки сохранения, line of text 0123\n";
+  std::string text;
+  text.reserve(size);
+  while (text.size() + line.size() <= size) text += line;
+  text.append(size - text.size(), 'x');
+  return text;
+}
+
+// The largest resident memory this process has had so far.
+inline std::uint64_t peak_rss_bytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
 }  // namespace kiv_bench

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,38 +33,15 @@ namespace fs = std::filesystem;
 
 const std::uint64_t kSize = kiv_bench::input_size(1ull << 30, 8ull << 20);
 
-// Removes the benchmark's folder when the program ends.
-struct Workspace {
-  fs::path dir;
-  Workspace() {
-    const std::string base = kiv_bench::env_or_empty("KIV_BENCH_DIR");
-    dir = (base.empty() ? fs::temp_directory_path() : fs::path(base)) /
-          ("kiv-bench-document-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  ~Workspace() { fs::remove_all(dir); }
-};
-
-Workspace& workspace() {
-  static Workspace instance;
+kiv_bench::BenchFolder& workspace() {
+  static kiv_bench::BenchFolder instance("document");
   return instance;
-}
-
-// Mixed ASCII and Cyrillic lines of about 60 bytes, all of it mappable to
-// windows-1251.
-std::string sample_text(std::uint64_t size) {
-  const std::string line = "Строка текста для проверки сохранения, line of text 0123\n";
-  std::string text;
-  text.reserve(size);
-  while (text.size() + line.size() <= size) text += line;
-  text.append(size - text.size(), 'x');
-  return text;
 }
 
 const fs::path& utf8_file() {
   static const fs::path path = [] {
     const fs::path file = workspace().dir / "source.txt";
-    std::ofstream(file, std::ios::binary) << sample_text(kSize);
+    std::ofstream(file, std::ios::binary) << kiv_bench::windows1251_sample_text(kSize);
     return file;
   }();
   return path;
@@ -80,12 +56,6 @@ std::uint64_t syscall_read_bytes() {
     if (key == "rchar:") return value;
   }
   return 0;
-}
-
-std::uint64_t peak_rss_bytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
 void BM_OpenLargeUtf8UntilLineCount(benchmark::State& state) {
@@ -111,10 +81,10 @@ BENCHMARK(BM_OpenLargeUtf8UntilLineCount)->Unit(benchmark::kMillisecond);
 
 void BM_SaveCrlfWindows1251(benchmark::State& state) {
   editor::Document doc;
-  doc.replace_all(sample_text(kSize), editor::encoding::TextEncoding::Windows1251);
+  doc.replace_all(kiv_bench::windows1251_sample_text(kSize), editor::encoding::TextEncoding::Windows1251);
   doc.set_eol(editor::EolKind::Crlf);
   const fs::path target = workspace().dir / "saved-1251.txt";
-  const std::uint64_t rss_with_text = peak_rss_bytes();
+  const std::uint64_t rss_with_text = kiv_bench::peak_rss_bytes();
   for (auto _ : state) {
     if (!doc.save(target)) {
       state.SkipWithError("save failed");
@@ -123,7 +93,7 @@ void BM_SaveCrlfWindows1251(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
   state.counters["peak_rss_rise_MiB"] =
-      static_cast<double>(peak_rss_bytes() - rss_with_text) / (1024.0 * 1024.0);
+      static_cast<double>(kiv_bench::peak_rss_bytes() - rss_with_text) / (1024.0 * 1024.0);
   fs::remove(target);
 }
 BENCHMARK(BM_SaveCrlfWindows1251)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,12 +14,11 @@
 // are removed at exit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "app/plugins/SaveDocument.h"
@@ -33,31 +32,9 @@ namespace fs = std::filesystem;
 const std::uint64_t kMappedSize = kiv_bench::input_size(2ull << 30, 8ull << 20);
 const std::uint64_t kDecodedSize = kiv_bench::input_size(512ull << 20, 8ull << 20);
 
-struct Workspace {
-  fs::path dir;
-  Workspace() {
-    const std::string base = kiv_bench::env_or_empty("KIV_BENCH_DIR");
-    dir = (base.empty() ? fs::temp_directory_path() : fs::path(base)) /
-          ("kiv-bench-save-document-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  ~Workspace() { fs::remove_all(dir); }
-};
-
-Workspace& workspace() {
-  static Workspace instance;
+kiv_bench::BenchFolder& workspace() {
+  static kiv_bench::BenchFolder instance("save-document");
   return instance;
-}
-
-// Mixed ASCII and Cyrillic lines of about 60 bytes, all of it mappable to
-// windows-1251.
-std::string sample_text(std::uint64_t size) {
-  const std::string line = "Строка текста для проверки сохранения, line of text 0123\n";
-  std::string text;
-  text.reserve(size);
-  while (text.size() + line.size() <= size) text += line;
-  text.append(size - text.size(), 'x');
-  return text;
 }
 
 // The mapped document, edited once (which completes its line index); null
@@ -67,7 +44,7 @@ editor::Document* mapped_document() {
     const fs::path file = workspace().dir / "mapped-source.txt";
     {
       std::ofstream out(file, std::ios::binary);
-      const std::string block = sample_text(64ull << 20);
+      const std::string block = kiv_bench::windows1251_sample_text(64ull << 20);
       for (std::uint64_t written = 0; written < kMappedSize; written += block.size())
         out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), kMappedSize - written)));
     }
@@ -82,7 +59,7 @@ editor::Document* mapped_document() {
 editor::Document* windows1251_crlf_document() {
   static const std::unique_ptr<editor::Document> document = [] {
     auto made = std::make_unique<editor::Document>();
-    made->replace_all(sample_text(kDecodedSize), editor::encoding::TextEncoding::Windows1251);
+    made->replace_all(kiv_bench::windows1251_sample_text(kDecodedSize), editor::encoding::TextEncoding::Windows1251);
     made->set_eol(editor::EolKind::Crlf);
     return made;
   }();
@@ -92,12 +69,6 @@ editor::Document* windows1251_crlf_document() {
 kiv_app::SaveSource source_of(const editor::Document& document) {
   return {kiv_app::SourceKind::Plain, &document.table(), document.eol(), nullptr, document.encoding(),
           document.raw_bytes()};
-}
-
-std::uint64_t peak_rss_bytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
 enum class Saver { SaveDocument, CoreSave };
@@ -110,7 +81,7 @@ void run_saves(benchmark::State& state, editor::Document* document, Saver saver,
   }
   const editor::PluginManager plugins;  // no plug-ins: the plain writer
   const fs::path target = workspace().dir / (saver == Saver::SaveDocument ? "saved.txt" : "core-saved.txt");
-  const std::uint64_t rss_before = peak_rss_bytes();
+  const std::uint64_t rss_before = kiv_bench::peak_rss_bytes();
   for (auto _ : state) {
     const bool saved = saver == Saver::SaveDocument
                            ? kiv_app::save_document(target, source_of(*document), plugins)
@@ -122,7 +93,7 @@ void run_saves(benchmark::State& state, editor::Document* document, Saver saver,
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["peak_rss_rise_MiB"] =
-      static_cast<double>(peak_rss_bytes() - rss_before) / (1024.0 * 1024.0);
+      static_cast<double>(kiv_bench::peak_rss_bytes() - rss_before) / (1024.0 * 1024.0);
   fs::remove(target);
 }
 
