@@ -4,7 +4,6 @@
 #include "lsp/DocumentUri.h"
 
 #include <cstring>
-#include <exception>
 #include <memory>
 
 namespace diagnostics_client {
@@ -22,7 +21,7 @@ template <typename Operation>
 void guarded(Operation&& operation) noexcept {
   try {
     operation();
-  } catch (const std::exception&) {
+  } catch (...) {
   }
 }
 
@@ -40,7 +39,7 @@ EditorLspServer* start(const EditorLspConfig* config, EditorDiagnosticsSink sink
     server->start(QString::fromUtf8(config->server_path), arguments,
                   root.isEmpty() ? QString() : lsp::document_uri(root));
     return server.release();
-  } catch (const std::exception&) {
+  } catch (...) {
     return nullptr;
   }
 }

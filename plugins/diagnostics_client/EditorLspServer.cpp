@@ -11,7 +11,7 @@
 namespace {
 
 void log_warning(const QString& text) {
-  std::fprintf(stderr, "[WARN][%s] %s\n", kLogSource, text.toUtf8().constData());
+  std::fprintf(stderr, "[WARN][%s] %s\n", diagnostics_client::kLogSource, text.toUtf8().constData());
   std::fflush(stderr);
 }
 
@@ -72,9 +72,9 @@ void EditorLspServer::stop() {
     send(lsp::build_exit());
   }
   phase_ = Phase::Stopped;
-  if (!process_.waitForFinished(kStopWaitMs) && process_.state() != QProcess::NotRunning) {
+  if (!process_.waitForFinished(diagnostics_client::kStopWaitMs) && process_.state() != QProcess::NotRunning) {
     process_.kill();
-    process_.waitForFinished(kStopWaitMs);
+    process_.waitForFinished(diagnostics_client::kStopWaitMs);
   }
   deleteLater();
 }

@@ -30,12 +30,16 @@
 #include <QString>
 #include <QStringList>
 
+namespace diagnostics_client {
+
 // How long stop() waits for the server to end, and again for it to be
 // reaped after it was killed.
 inline constexpr int kStopWaitMs = 1000;
 
 // The source of the session's log lines.
 inline constexpr char kLogSource[] = "clangd";
+
+}  // namespace diagnostics_client
 
 struct EditorLspServer : public QObject {
  public:

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+using diagnostics_client::kStopWaitMs;
 using diagnostics_test::child_running;
 using diagnostics_test::describe;
 using diagnostics_test::LoadedClient;

@@ -21,7 +21,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>

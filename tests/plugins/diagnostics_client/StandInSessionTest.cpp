@@ -16,6 +16,7 @@
 
 #include <array>
 
+using diagnostics_client::kStopWaitMs;
 using diagnostics_test::child_running;
 using diagnostics_test::describe;
 using diagnostics_test::LoadedClient;
@@ -267,7 +268,7 @@ class StandInSessionTest : public QObject {
     } else {
       stand_in.set_script(script);
     }
-    const QString prefix = QStringLiteral("[WARN][%1] language server %2 ").arg(kLogSource, config.server_path);
+    const QString prefix = QStringLiteral("[WARN][%1] language server %2 ").arg(diagnostics_client::kLogSource, config.server_path);
     StderrCapture capture;
     ScopedSession session(diagnostics_client::stop, diagnostics_client::start(&config, nullptr, nullptr));
     EditorLspServer* server = session.get();
