@@ -21,35 +21,18 @@ struct Metrics {
   float space;
 };
 
-float tab_advance(const Metrics& metrics, float x) {
-  const float stop = metrics.space * static_cast<float>(metrics.tab_width);
-  if (!(stop > 0.f)) return metrics.space;
+float tab_advance(float space, int tab_width, float x) {
+  const float stop = space * static_cast<float>(tab_width);
+  if (!(stop > 0.f)) return space;
   return std::floor(x / stop) * stop + stop - x;
 }
 
 // The one rule every width of a row is summed with; x is the running width
 // of the row's text before the cluster.
 float cluster_advance(const Metrics& metrics, std::string_view cluster, float x) {
-  if (cluster.size() == 1 && cluster[0] == '\t') return tab_advance(metrics, x);
+  if (cluster.size() == 1 && cluster[0] == '\t') return tab_advance(metrics.space, metrics.tab_width, x);
   if (metrics.cell_grid) return metrics.space * static_cast<float>(cells_for_cluster(cluster));
   return metrics.measurer.advance(cluster);
-}
-
-float compute_indent_px(std::string_view text, float width, const Metrics& metrics, WrapIndentMode mode) {
-  if (mode != WrapIndentMode::Same && mode != WrapIndentMode::Deep) return 0.f;
-  float w = 0.f;
-  for (char byte : text) {
-    if (byte == ' ') {
-      w += metrics.space;
-    } else if (byte == '\t') {
-      w += tab_advance(metrics, w);
-    } else {
-      break;
-    }
-  }
-  if (mode == WrapIndentMode::Deep) w += static_cast<float>(metrics.tab_width) * metrics.space;
-  const float capped = std::min(w, 0.5f * width);
-  return capped < 0.f ? 0.f : capped;
 }
 
 // The clusters segmented but not yet emitted: the live ones are
@@ -148,7 +131,7 @@ ParagraphLayout wrap_impl(std::string_view text, float width, const IWidthMeasur
   ParagraphLayout layout;
   layout.font_generation = measurer.generation();
   layout.width = width;
-  layout.indent_px = compute_indent_px(text, width, metrics, indent_mode);
+  layout.indent_px = wrap_indent_px(text, width, metrics.space, tab_width, indent_mode);
   const float indent_px = layout.indent_px;
   wrap_core(text, width, metrics, segmenter, chunk_bytes, indent_px,
             [&](const Pending& pending, std::size_t n, std::uint64_t row_start, bool first_row) {
@@ -175,6 +158,23 @@ ParagraphLayout wrap_impl(std::string_view text, float width, const IWidthMeasur
 
 }  // namespace
 
+float wrap_indent_px(std::string_view text, float width, float space_advance, int tab_width, WrapIndentMode mode) {
+  if (mode != WrapIndentMode::Same && mode != WrapIndentMode::Deep) return 0.f;
+  float w = 0.f;
+  for (char byte : text) {
+    if (byte == ' ') {
+      w += space_advance;
+    } else if (byte == '\t') {
+      w += tab_advance(space_advance, tab_width, w);
+    } else {
+      break;
+    }
+  }
+  if (mode == WrapIndentMode::Deep) w += static_cast<float>(tab_width) * space_advance;
+  const float capped = std::min(w, 0.5f * width);
+  return capped < 0.f ? 0.f : capped;
+}
+
 namespace detail {
 
 ParagraphLayout wrap_paragraph_chunked(std::string_view text, float width, const IWidthMeasurer& measurer,
@@ -195,7 +195,7 @@ int wrap_row_count(std::string_view text, float width, const IWidthMeasurer& mea
                    const IGraphemeSegmenter& segmenter, int tab_width, WrapIndentMode indent_mode,
                    bool cell_grid) {
   const Metrics metrics{measurer, tab_width, cell_grid, measurer.space_advance()};
-  const float indent_px = compute_indent_px(text, width, metrics, indent_mode);
+  const float indent_px = wrap_indent_px(text, width, metrics.space, tab_width, indent_mode);
   std::uint64_t rows = 0;
   wrap_core(text, width, metrics, segmenter, kWrapChunkBytes, indent_px,
             [&](const Pending&, std::size_t, std::uint64_t, bool) { ++rows; });

@@ -37,6 +37,13 @@ int wrap_row_count(std::string_view text, float width, const IWidthMeasurer& mea
                    const IGraphemeSegmenter& segmenter, int tab_width, WrapIndentMode indent_mode,
                    bool cell_grid);
 
+// The x at which continuation rows start: with Same the width of the
+// paragraph's leading spaces and tabs (tabs to the next multiple of
+// tab_width spaces), with Deep that plus tab_width spaces, with None 0;
+// never more than half of `width` and never below 0. The Qt paragraph
+// shaper indents by the same rule.
+float wrap_indent_px(std::string_view text, float width, float space_advance, int tab_width, WrapIndentMode mode);
+
 namespace detail {
 
 // wrap_paragraph with the segmentation chunk as a parameter (values below 1

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/layout/CellWidthTables.h"
+#include "editor/layout/LenientUtf8.h"
 
 namespace {
 
@@ -77,6 +78,34 @@ TEST(Cells, TablesAreSortedDisjointAndMerged) {
         EXPECT_GT(ranges[i].first, ranges[i - 1].last + 1) << name << " range " << i;
       }
     }
+  }
+}
+
+TEST(LenientUtf8, DecodesWholeSequencesAndLetsEveryOtherByteStandForItself) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "a", U'a', 1},
+      {"two bytes", "\xC3\xA9", 0xE9, 2},
+      {"three bytes", "\xE4\xB8\xAD", 0x4E2D, 3},
+      {"four bytes", "\xF0\x9F\x91\x8D", 0x1F44D, 4},
+      {"overlong form accepted", "\xC0\xAF", 0x2F, 2},
+      {"stray continuation", "\x80", 0x80, 1},
+      {"byte that leads nothing", "\xFF", 0xFF, 1},
+      {"cut short", "\xE4\xB8", 0xE4, 1},
+      {"bad continuation", "\xE4" "a" "\xAD", 0xE4, 1},
+      {"surrogate", "\xED\xA0\x80", 0xED, 1},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0xF4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const editor::layout::LenientCodePoint decoded = editor::layout::decode_lenient(c.bytes, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(decoded.code_point), static_cast<std::uint32_t>(c.code_point));
+    EXPECT_EQ(decoded.length, c.length);
   }
 }
 

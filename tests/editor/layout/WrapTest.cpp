@@ -153,7 +153,9 @@ TEST(Wrap, ContinuationIndentByMode) {
       {"same without whitespace", "abc", WrapIndentMode::Same, 200.f, 0.f},
       {"deep without whitespace", "abc", WrapIndentMode::Deep, 200.f, 32.f},
       {"deep adds a tab width", "  abc", WrapIndentMode::Deep, 200.f, 48.f},
+      {"deep after two tabs", "\t\tx", WrapIndentMode::Deep, 1000.f, 96.f},
       {"capped at half the width", "abc", WrapIndentMode::Deep, 40.f, 20.f},
+      {"two tabs capped at half the width", "\t\tx", WrapIndentMode::Deep, 100.f, 50.f},
       {"negative width gives none", "  abc", WrapIndentMode::Same, -10.f, 0.f},
   };
   FixedMeasurer measurer;
