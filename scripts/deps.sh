@@ -10,7 +10,7 @@ packages=(
   qt6-qpa-plugins libqt6opengl6-dev
   libre2-dev libabsl-dev zlib1g-dev libzip-dev libgit2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth clangd universal-ctags fonts-dejavu-core imagemagick
+  xvfb xauth clangd universal-ctags fonts-dejavu-core fonts-droid-fallback imagemagick
   ripgrep git
 )
 

@@ -1,0 +1,23 @@
+// Two facts about the editor's font that layout and painting depend on:
+// whether its standard ligatures are off (the text view draws code one
+// character per glyph, so carets and selections fall between letters), and
+// whether it is monospaced (which lets the cell grid snap wide characters).
+#pragma once
+
+class QFont;
+
+namespace kiv_app {
+
+// Turns the standard, contextual and discretionary ligatures off without
+// changing any advance. On Qt before 6.7, which has no font features, this
+// sets a letter spacing of 100 per cent: Qt shapes every script that does
+// not need OpenType shaping without ligatures when a font has letter spacing,
+// and 100 per cent keeps the advances. Ligatures mandatory in scripts such as
+// Arabic or Devanagari stay, and contextual alternates ("calt") stay on.
+// The setting travels with QFont::toString.
+void disable_ligatures(QFont& font);
+
+// True when "i", "W" and a space advance alike, within 0.01 px.
+bool is_monospace(const QFont& font);
+
+}  // namespace kiv_app
