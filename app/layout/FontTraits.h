@@ -10,11 +10,12 @@ namespace kiv_app {
 
 // Turns the standard, contextual and discretionary ligatures off without
 // changing any advance. On Qt before 6.7, which has no font features, this
-// sets a letter spacing of 100 per cent: Qt shapes every script that does
-// not need OpenType shaping without ligatures when a font has letter spacing,
-// and 100 per cent keeps the advances. Ligatures mandatory in scripts such as
-// Arabic or Devanagari stay, and contextual alternates ("calt") stay on.
-// The setting travels with QFont::toString.
+// sets a letter spacing of 100 per cent: Qt shapes text without the
+// standard, contextual, discretionary and historical ligatures when a font
+// has letter spacing, and 100 per cent keeps every advance (kerning
+// included). Scripts Qt always shapes with OpenType, such as Arabic, keep
+// their ligatures, and contextual alternates ("calt") stay on. The setting
+// travels with QFont::toString.
 void disable_ligatures(QFont& font);
 
 // True when "i", "W" and a space advance alike, within 0.01 px.

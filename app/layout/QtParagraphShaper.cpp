@@ -1,12 +1,14 @@
 #include "app/layout/QtParagraphShaper.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextLine>
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/layout/FontTraits.h"
@@ -27,7 +29,27 @@ struct ShapingText {
   QString text;
   std::vector<int> boundaries;
   std::vector<std::uint64_t> cluster_byte;
+  bool right_to_left = false;
 };
+
+// True when some character may put glyphs right to left.
+bool has_right_to_left(const QString& text) {
+  for (QChar unit : text) {
+    switch (unit.direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+      case QChar::DirFSI:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
 
 ShapingText prepare(std::string_view bytes) {
   MappedUtf8 mapped = map_utf8(bytes, StrayByte::Replacement);
@@ -41,6 +63,7 @@ ShapingText prepare(std::string_view bytes) {
     shaping.boundaries.push_back(static_cast<int>(next));
   }
   shaping.cluster_byte.back() = bytes.size();
+  shaping.right_to_left = has_right_to_left(shaping.text);
   return shaping;
 }
 
@@ -67,23 +90,69 @@ void lay_out_lines(QTextLayout& layout, float wrap_width, float indent) {
   layout.endLayout();
 }
 
+// True for a cluster that Qt draws as exactly one glyph in any font worth
+// using: one UTF-16 unit that is no tab, control, format character, mark or
+// half of a surrogate pair.
+bool is_single_glyph_unit(QChar unit) {
+  if (unit == QLatin1Char('\t') || unit.isSurrogate() || unit.isMark()) return false;
+  const QChar::Category category = unit.category();
+  return category != QChar::Other_Control && category != QChar::Other_Format;
+}
+
+// The boundary x positions of a left-to-right line read from its glyphs, or
+// empty where the glyphs do not match the clusters one to one (Qt gives the
+// line's trailing whitespace no glyphs; those few are asked for).
+// QTextLine::cursorToX costs time in proportion to how far the line starts
+// into Qt's text item, so asking it for every boundary of a long paragraph
+// is quadratic; this reads each line once.
+std::vector<float> xs_from_glyphs(const QTextLine& line, const ShapingText& shaping,
+                                  std::vector<int>::const_iterator first, std::vector<int>::const_iterator last,
+                                  qreal x0) {
+  const int start = line.textStart();
+  const int end = start + line.textLength();
+  // Clusters are [start, first[0]), [first[0], first[1]), ... up to end.
+  const std::size_t clusters = static_cast<std::size_t>(last - first) + 1;
+  if (shaping.right_to_left || end - start != static_cast<int>(clusters)) return {};
+  for (int unit = start; unit < end; ++unit)
+    if (!is_single_glyph_unit(shaping.text[unit])) return {};
+  std::size_t drawn = clusters;
+  while (drawn > 0 && shaping.text[start + static_cast<int>(drawn) - 1].isSpace()) --drawn;
+  std::vector<qreal> glyphs;
+  for (const QGlyphRun& run : line.glyphRuns())
+    for (const QPointF& position : run.positions()) glyphs.push_back(position.x());
+  if (drawn == 0 || glyphs.size() != drawn) return {};
+  std::sort(glyphs.begin(), glyphs.end());
+  // One cluster of two glyphs and a ligature elsewhere would balance the
+  // count; the last glyph standing where Qt puts its cluster rules that out.
+  if (std::abs(glyphs.back() - glyphs.front() - (line.cursorToX(start + static_cast<int>(drawn) - 1) - x0)) > 0.01)
+    return {};
+  std::vector<float> xs;
+  xs.reserve(clusters + 1);
+  for (qreal x : glyphs) xs.push_back(static_cast<float>(x - glyphs.front()));
+  for (int unit = start + static_cast<int>(drawn); unit <= end; ++unit)
+    xs.push_back(static_cast<float>(line.cursorToX(unit) - x0));
+  return xs;
+}
+
 VisualLine row_of(const QTextLine& line, const ShapingText& shaping, float indent) {
   const int start = line.textStart();
   const int end = start + line.textLength();
   const qreal x0 = line.cursorToX(start);
+  const auto first = std::upper_bound(shaping.boundaries.begin(), shaping.boundaries.end(), start);
+  const auto last = std::lower_bound(first, shaping.boundaries.end(), end);
   VisualLine row;
   row.start = shaping.cluster_byte[start];
   row.end = shaping.cluster_byte[end];
   row.indent = line.lineNumber() == 0 ? 0.f : indent;
-  auto add = [&](int position) {
-    row.xs.push_back(static_cast<float>(line.cursorToX(position) - x0));
-    row.offsets.push_back(shaping.cluster_byte[position]);
-  };
-  add(start);
-  for (auto it = std::upper_bound(shaping.boundaries.begin(), shaping.boundaries.end(), start);
-       it != shaping.boundaries.end() && *it < end; ++it)
-    add(*it);
-  if (end > start) add(end);
+  row.offsets.push_back(row.start);
+  for (auto it = first; it != last; ++it) row.offsets.push_back(shaping.cluster_byte[*it]);
+  if (end > start) row.offsets.push_back(row.end);
+  if (end > start) row.xs = xs_from_glyphs(line, shaping, first, last, x0);
+  if (row.xs.empty()) {
+    row.xs.push_back(0.f);
+    for (auto it = first; it != last; ++it) row.xs.push_back(static_cast<float>(line.cursorToX(*it) - x0));
+    if (end > start) row.xs.push_back(static_cast<float>(line.cursorToX(end) - x0));
+  }
   row.width = row.xs.back();
   return row;
 }

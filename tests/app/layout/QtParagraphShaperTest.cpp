@@ -5,6 +5,9 @@
 #include "app/layout/QtParagraphShaper.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextLine>
+#include <QTextOption>
 
 #include <cmath>
 #include <string>
@@ -21,7 +24,8 @@ constexpr float kWide = 1e6f;
 const std::string kCjk = "\xE4\xB8\xAD";  // U+4E2D
 
 // Rows must tile the paragraph, and each row's boundaries must run from its
-// start to its end with x from 0 to its width.
+// start to its end with x from 0 to its width (not always rising: right to
+// left runs go back).
 QString broken_invariant(const ParagraphLayout& layout, std::size_t text_size) {
   if (layout.rows.empty()) return QStringLiteral("no rows");
   if (layout.rows.front().start != 0) return QStringLiteral("row 0 does not start at 0");
@@ -34,13 +38,46 @@ QString broken_invariant(const ParagraphLayout& layout, std::size_t text_size) {
     if (row.offsets.front() != row.start || row.offsets.back() != row.end) return at + QStringLiteral("bad ends");
     if (row.xs.front() != 0.f || row.xs.back() != row.width) return at + QStringLiteral("x does not span the width");
     for (std::size_t b = 1; b < row.xs.size(); ++b)
-      if (row.offsets[b] <= row.offsets[b - 1] || row.xs[b] < row.xs[b - 1])
-        return at + QStringLiteral("boundary %1 goes back").arg(b);
+      if (row.offsets[b] <= row.offsets[b - 1]) return at + QStringLiteral("boundary %1 goes back").arg(b);
   }
   return {};
 }
 
 bool near(double a, double b) { return std::abs(a - b) < 0.05; }
+
+// Every row's boundary x positions as QTextLine::cursorToX gives them on a
+// layout of the paragraph made the way the shaper makes its own.
+std::vector<std::vector<float>> cursor_xs(const std::string& bytes, const QFont& font, int tab_width, float width,
+                                          float indent) {
+  const QString text = QString::fromStdString(bytes);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(tab_width * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    const bool first = line.lineNumber() == 0;
+    line.setLineWidth(first ? width : width - indent);
+    line.setPosition(QPointF(first ? 0 : indent, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  std::vector<std::vector<float>> rows;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    std::vector<float> xs{0.f};
+    graphemes.setPosition(start);
+    for (qsizetype next = graphemes.toNextBoundary(); next != -1 && next <= end; next = graphemes.toNextBoundary())
+      xs.push_back(static_cast<float>(line.cursorToX(static_cast<int>(next)) - line.cursorToX(start)));
+    rows.push_back(std::move(xs));
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -83,6 +120,10 @@ class QtParagraphShaperTest : public QObject {
         << layout_test::kSansFamily << QByteArray("ab\xFF" "c e\xCC\x81 \xE4\xB8 x\x80y ").repeated(6);
     QTest::newRow("emoji and tabs")
         << layout_test::kSansFamily << QByteArray("\t\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD go\t").repeated(8);
+    QTest::newRow("ligatures") << layout_test::kSansFamily << QByteArray("office flow fifty ").repeated(6);
+    QTest::newRow("right to left")
+        << layout_test::kSansFamily << QByteArray("abc \xD9\x84\xD8\xA7 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 12 ").repeated(8);
+    QTest::newRow("trailing spaces") << layout_test::kMonoFamily << QByteArray("word    ").repeated(20);
   }
   void rowsTileTheParagraph() {
     QFETCH(QString, family);
@@ -94,6 +135,17 @@ class QtParagraphShaperTest : public QObject {
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
     QVERIFY(layout.rows.size() > 1);
     QCOMPARE(shaper.line_count(bytes, 120.f, WrapIndentMode::Same), int(layout.rows.size()));
+
+    const auto expected = cursor_xs(bytes, layout_test::font_of(family), 4, 120.f, layout.indent_px);
+    QCOMPARE(layout.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const std::vector<float>& xs = layout.rows[i].xs;
+      QCOMPARE(xs.size(), expected[i].size());
+      for (std::size_t b = 0; b < xs.size(); ++b)
+        QVERIFY2(std::abs(xs[b] - expected[i][b]) < 0.01f,
+                 qPrintable(QStringLiteral("row %1 boundary %2: %3, cursorToX says %4")
+                                .arg(i).arg(b).arg(xs[b]).arg(expected[i][b])));
+    }
   }
 
   void strayBytesKeepTheirOffsets() {

@@ -1,0 +1,23 @@
+// The main function of a benchmark of the application: a private temporary
+// home and the program's names, like the application's tests, then an
+// application object of the given class (QCoreApplication for work without
+// fonts, QGuiApplication for text), then Google Benchmark.
+//
+//   KIV_APP_BENCH_MAIN(QGuiApplication)
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "AppTestEnvironment.h"
+
+#define KIV_APP_BENCH_MAIN(ApplicationClass)                             \
+  int main(int argc, char** argv) {                                      \
+    kiv_app_test::isolate_environment();                                 \
+    ApplicationClass app(argc, argv);                                    \
+    kiv_app_test::name_application();                                    \
+    benchmark::Initialize(&argc, argv);                                  \
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;    \
+    benchmark::RunSpecifiedBenchmarks();                                 \
+    benchmark::Shutdown();                                               \
+    return 0;                                                            \
+  }
