@@ -15,13 +15,12 @@
 
 #include <QCoreApplication>
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "Gate.h"
 #include "app/layout/BackgroundScheduler.h"
 
 namespace {
@@ -33,26 +32,10 @@ using kiv_app::TaskClass;
 
 std::int64_t queued_tasks() { return static_cast<std::int64_t>(kiv_bench::input_size(10000, 100)); }
 
-// Keeps the scheduler's threads busy until the benchmark is done.
-class Hold {
- public:
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  BackgroundScheduler::Work task() {
-    return [this](const BackgroundScheduler::CancelToken&) {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return released_; });
-    };
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool released_ = false;
-};
+// A task that keeps its thread busy until the benchmark opens the gate.
+BackgroundScheduler::Work held_by(kiv_app_test::Gate& gate) {
+  return [&gate](const BackgroundScheduler::CancelToken&) { gate.wait(); };
+}
 
 BackgroundScheduler::TaskSpec queued(std::int32_t band, std::int64_t line) {
   return {TaskClass::Layout, PriorityKey{band, static_cast<std::int32_t>(line % 997), 0}, 0, false, line,
@@ -64,33 +47,33 @@ void fill(BackgroundScheduler& scheduler, std::int32_t band) {
 }
 
 void BM_SubmitBehindBusyThreads(benchmark::State& state) {
-  Hold hold;
+  kiv_app_test::Gate gate;
   BackgroundScheduler scheduler(1, nullptr);
-  scheduler.submit({TaskClass::LineIndex, {}, 0, false, 0, hold.task()});
+  scheduler.submit({TaskClass::LineIndex, {}, 0, false, 0, held_by(gate)});
   fill(scheduler, PriorityBand::Far);
   std::int64_t line = 0;
   for (auto _ : state) benchmark::DoNotOptimize(scheduler.submit(queued(PriorityBand::Near, ++line)));
-  hold.release();
+  gate.open();
   scheduler.drain_all();
 }
 BENCHMARK(BM_SubmitBehindBusyThreads)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_SubmitWithPrefetchHeld(benchmark::State& state) {
-  Hold hold;
+  kiv_app_test::Gate gate;
   BackgroundScheduler scheduler(2, nullptr);  // prefetch cap 1, one thread left free
-  scheduler.submit({TaskClass::LineIndex, {PriorityBand::Prefetch, 0, 0}, 0, false, 0, hold.task()});
+  scheduler.submit({TaskClass::LineIndex, {PriorityBand::Prefetch, 0, 0}, 0, false, 0, held_by(gate)});
   fill(scheduler, PriorityBand::Prefetch);
   std::int64_t line = 0;
   for (auto _ : state) benchmark::DoNotOptimize(scheduler.submit(queued(PriorityBand::Prefetch, ++line)));
-  hold.release();
+  gate.open();
   scheduler.drain_all();
 }
 BENCHMARK(BM_SubmitWithPrefetchHeld)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReprioritizeQueue(benchmark::State& state) {
-  Hold hold;
+  kiv_app_test::Gate gate;
   BackgroundScheduler scheduler(1, nullptr);
-  scheduler.submit({TaskClass::LineIndex, {}, 0, false, 0, hold.task()});
+  scheduler.submit({TaskClass::LineIndex, {}, 0, false, 0, held_by(gate)});
   fill(scheduler, PriorityBand::Far);
   std::int64_t viewport = 0;
   for (auto _ : state) {
@@ -100,7 +83,7 @@ void BM_ReprioritizeQueue(benchmark::State& state) {
       return PriorityKey{distance < 400 ? PriorityBand::Near : PriorityBand::Far, static_cast<std::int32_t>(distance), 0};
     });
   }
-  hold.release();
+  gate.open();
   scheduler.drain_all();
 }
 BENCHMARK(BM_ReprioritizeQueue)->Unit(benchmark::kMicrosecond);

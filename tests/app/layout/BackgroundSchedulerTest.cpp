@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "Gate.h"
 
 #include "app/layout/BackgroundScheduler.h"
 
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -28,26 +28,10 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// Holds the tasks that wait on it until the test opens it. Declared before
-// the scheduler and opened by a guard declared after it, so a failing check
-// never leaves the scheduler's destructor waiting on a held task.
-class Gate {
- public:
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+// Gates are declared before the scheduler and opened by a guard declared
+// after it, so a failing check never leaves the scheduler's destructor
+// waiting on a held task.
+using kiv_app_test::Gate;
 
 // Where tasks note what they did, in the order they did it.
 class Journal {
