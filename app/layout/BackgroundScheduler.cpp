@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kiv_app {
 namespace {
@@ -75,8 +76,10 @@ void BackgroundScheduler::bump_generation(TaskClass task_class, std::uint64_t ge
 void BackgroundScheduler::reprioritize(const std::function<PriorityKey(const TaskSpec&)>& fn) {
   QMutexLocker lock(&mutex_);
   if (queue_.empty()) return;
-  // Moving the nodes re-keys them without allocating.
-  Queue rekeyed;
+  // The nodes move out, are re-keyed and sorted, and go back in order at the
+  // end of the tree: no task is copied and the tree never searches.
+  std::vector<Queue::node_type> nodes;
+  nodes.reserve(queue_.size());
   while (!queue_.empty()) {
     Queue::node_type node = queue_.extract(queue_.begin());
     Pending& pending = node.mapped();
@@ -84,9 +87,11 @@ void BackgroundScheduler::reprioritize(const std::function<PriorityKey(const Tas
     const PriorityKey key{asked.band, asked.distance, pending.seq};
     pending.spec.key = key;
     node.key() = key;
-    rekeyed.insert(std::move(node));
+    nodes.push_back(std::move(node));
   }
-  queue_.swap(rekeyed);
+  std::sort(nodes.begin(), nodes.end(),
+            [](const Queue::node_type& a, const Queue::node_type& b) { return a.key() < b.key(); });
+  for (Queue::node_type& node : nodes) queue_.insert(queue_.end(), std::move(node));
   dispatch_locked();
 }
 
