@@ -1,0 +1,45 @@
+// The timing and size limits of the file-table service, in one place for the
+// service and its tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace kiv_app::file_tables{
+
+// The poll timer emits progressChanged this often while a root reconciles.
+inline constexpr std::chrono::milliseconds kProgressPollInterval{100};
+
+// Watched changes are applied once the watcher has been quiet this long...
+inline constexpr std::chrono::milliseconds kApplyQuietTime{300};
+// ...and never later than this after the first pending change.
+inline constexpr std::chrono::milliseconds kApplyLongestWait{2000};
+
+// More pending changed paths than this mark the root lost (re-scanned whole).
+inline constexpr std::size_t kMaxPendingChanges = 50000;
+
+// An overlay is merged into a new table once it holds more files than the
+// larger of these two: a fixed count and the table's files over the divisor.
+inline constexpr std::uint64_t kFoldMinimumFiles = 10000;
+inline constexpr std::uint64_t kFoldTableDivisor = 100;
+
+// A requested reconcile re-checks a root no sooner than this after its last
+// check.
+inline constexpr std::chrono::seconds kRequestedReconcileMinAge{600};
+
+// Learned verdicts are saved this long after the last request...
+inline constexpr std::chrono::milliseconds kSaveDelay{30000};
+// ...and never later than this after the save timer was armed.
+inline constexpr std::chrono::seconds kLongestSaveDelay{300};
+
+// Shutdown writes owed tables for at most this long in all.
+inline constexpr std::chrono::seconds kShutdownSaveBudget{3};
+
+// The sweep deletes free-folder tables not modified for this long.
+inline constexpr std::chrono::hours kFreeTableMaxAge{24 * 30};
+
+// Logged once when the worker thread cannot be made; %s is the reason.
+inline constexpr char kWorkerStartFailed[] = "file tables: cannot start the worker thread: %s";
+
+}  // namespace kiv_app::file_tables

@@ -1,0 +1,136 @@
+// The queries searches and the content-index service make, and keeping a
+// root's table true to the disk.
+#include "app/services/FileTableService.h"
+
+#include <exception>
+#include <system_error>
+
+namespace kiv_app {
+
+editor::FileTableSnapshot FileTableService::snapshot(const QString& root) const {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.constFind(root);
+  if (it == states_.cend())
+    return {};
+  return {it->table, it->overlay};
+}
+
+FileTableService::Root FileTableService::root_of(const QString& root) const {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.constFind(root);
+  return it == states_.cend() ? Root{} : it->root;
+}
+
+std::shared_ptr<const editor::RootRules> FileTableService::rules(const QString& root) const {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.constFind(root);
+  return it == states_.cend() ? nullptr : rules_of(it->root);
+}
+
+std::vector<std::string> FileTableService::pending_changes(const QString& root) const {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.constFind(root);
+  if (it == states_.cend())
+    return {};
+  std::vector<std::string> pending = it->changed;
+  pending.insert(pending.end(), it->applying.begin(), it->applying.end());
+  return pending;
+}
+
+bool FileTableService::flag_of(const QString& root, bool State::*flag) const {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.constFind(root);
+  return it != states_.cend() && (*it).*flag;
+}
+
+bool FileTableService::is_watched(const QString& root) const { return flag_of(root, &State::watched); }
+bool FileTableService::is_reconciling(const QString& root) const { return flag_of(root, &State::reconciling); }
+bool FileTableService::has_lost_changes(const QString& root) const { return flag_of(root, &State::lost); }
+bool FileTableService::is_rebuilding(const QString& root) const { return flag_of(root, &State::rebuilding); }
+
+void FileTableService::reconcile(const Job& job) {
+  std::shared_ptr<const editor::RootRules> rules;
+  std::shared_ptr<const editor::FileTable> seed;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = states_.find(job.root);
+    if (it == states_.end() || it->generation != job.generation)
+      return;
+    rules = rules_of(it->root);
+    seed = it->table ? it->table : it->prior;
+    it->lost = false;
+    it->changed.clear();
+    it->created.clear();
+  }
+
+  reach_seam(job, SeamPoint::ScanStarting);
+  scan_expected_ = seed ? seed->file_count() : 0;
+  editor::ScanResult scanned =
+      editor::scan_tree(fs_path(job.root), *rules, seed.get(), 0, scan_progress_, cancel_);
+  reach_seam(job, SeamPoint::ScanDone);
+  std::shared_ptr<const editor::FileTable> fresh;
+  if (scanned.status == editor::kScanDone)
+    fresh = std::make_shared<const editor::FileTable>(std::move(*scanned.table));
+  const bool unlistable = scanned.status == editor::kScanFailed && !is_listable(job.root);
+
+  const bool adopted = fresh != nullptr;
+
+  std::lock_guard lock(mutex_);
+  const auto it = states_.find(job.root);
+  if (it == states_.end() || it->generation != job.generation)
+    return;
+  State& state = *it;
+  if (adopted) {
+    state.table = std::move(fresh);
+    state.overlay.reset();
+    state.dirty = false;
+    state.saved_learned = 0;
+    state.prior.reset();
+  }
+  if (scanned.status != editor::kScanCancelled) {
+    state.unlistable = unlistable;
+    state.check_failed = !adopted;
+    state.rebuilding = false;
+  }
+  state.reconciling = false;
+  state.last_check = Clock::now();
+}
+
+void FileTableService::apply(const Job&) {
+  // Watched changes are not collected yet, so no Apply carries any.
+}
+
+void FileTableService::settle_failed_check(const Job& job) {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.find(job.root);
+  if (it == states_.end() || it->generation != job.generation)
+    return;
+  it->reconciling = false;
+  it->check_failed = true;
+  it->rebuilding = false;
+  it->last_check = Clock::now();
+}
+
+void FileTableService::mark_lost(const Job& job) {
+  std::lock_guard lock(mutex_);
+  const auto it = states_.find(job.root);
+  if (it == states_.end() || it->generation != job.generation)
+    return;
+  it->lost = true;
+  it->changed.clear();
+  it->created.clear();
+}
+
+std::filesystem::path FileTableService::fs_path(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+bool FileTableService::is_listable(const QString& root) {
+  try {
+    std::error_code error;
+    const std::filesystem::directory_iterator listing(fs_path(root), error);
+    return !error;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace kiv_app

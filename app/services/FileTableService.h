@@ -1,0 +1,263 @@
+// The one process-wide keeper of file tables: for every folder some window
+// registered as a search root it holds an editor::FileTable of the folder's
+// files, with the overlay of changes seen since, checks it against the disk
+// with a full scan, and hands read-only snapshots to searches and index
+// builds.
+//
+//   auto& tables = FileTableService::instance();
+//   tables.set_roots(window, {{"/home/me/src", project_file, rules}});
+//   connect(&tables, &FileTableService::reconcileFinished, ...);
+//   editor::FileTableSnapshot snap = tables.snapshot("/home/me/src");  // any thread
+//   tables.release(window);  // the window closes
+//
+// All file-system work runs on one worker thread the service owns, as a
+// queue of jobs; it is started on the first registration. One mutex guards
+// the roots' states, the queue and the watchers, and is held only for
+// bookkeeping: never while a file is read or written, a folder is scanned, a
+// watcher is torn down or a signal is emitted. Results reach the GUI thread
+// as queued calls on the service, which emits every signal there.
+//
+// Every root's State carries a generation; each job carries the generation it
+// was queued for and is dropped when the root was released or restarted
+// meanwhile. Sources by concern: FileTableService.cpp (registration,
+// progress, shutdown), FileTableWorker.cpp (queue and worker loop),
+// FileTableReconcile.cpp (queries and checking against the disk),
+// FileTableStorage.cpp (table files), FileTableVerdicts.cpp (learned
+// verdicts and save timing).
+#pragma once
+
+#include "editor/files/DirWatcher.h"
+#include "editor/files/FileTable.h"
+#include "editor/files/FileTableOverlay.h"
+#include "editor/files/ScanTree.h"
+#include "editor/rules/RootRules.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class QTimer;
+
+namespace kiv_app {
+
+class FileTableService : public QObject {
+  Q_OBJECT
+
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A search root as a window registers it.
+  struct Root {
+    QString path;          // absolute; the key of its State, compared as an exact string
+    QString project_file;  // the .kivproject of the project listing it; empty for a free folder
+    std::shared_ptr<const editor::RootRules> rules;  // null: the shared default rules
+  };
+
+  // What must still be written for a root that is no longer registered.
+  struct Released {
+    Root root;
+    std::shared_ptr<const editor::FileTable> table;
+    std::shared_ptr<const editor::FileTableOverlay> overlay;  // may be null
+    std::uint64_t stamp = 0;     // fingerprint of rules_of(root) when the record was made
+    bool verdicts_only = false;  // merge learned verdicts only; else write `table` unchanged
+  };
+
+  enum class JobKind : std::int32_t {
+    Load = 0,
+    Reconcile = 1,
+    Save = 2,
+    RemoveForgotten = 3,
+    Apply = 4,
+    SaveReleased = 5,
+  };
+
+  struct Job {
+    JobKind kind = JobKind::Load;
+    QString root;  // the root path; for RemoveForgotten the file or folder to delete
+    // The State's generation when queued; 0 for RemoveForgotten and
+    // SaveReleased, which always run.
+    std::uint64_t generation = 0;
+    std::shared_ptr<const Released> released;  // SaveReleased only
+  };
+
+  struct Progress {
+    bool busy = false;         // some root is reconciling
+    std::uint64_t scanned = 0; // files listed so far by the running job's scan
+    std::uint64_t expected = 0;  // files of the table that scan started from; 0 when none
+    QStringList checking;      // the reconciling roots, in hash order
+    QString current;           // root of the running job; empty when idle
+  };
+
+  // One registered root. A new State starts all zero, false, null or empty.
+  struct State {
+    Root root;
+    QSet<const QObject*> requesters;
+    std::shared_ptr<const editor::FileTable> table;  // null until loaded or scanned
+    std::uint64_t generation = 0;  // this incarnation; jobs and watchers carry it
+    bool reconciling = false;      // a Reconcile is queued or running
+    std::uint64_t saved_learned = 0;  // table's verdicts_learned() at its last save
+    Clock::time_point last_check{};   // end of the last reconcile; zero when never
+    std::shared_ptr<const editor::FileTableOverlay> overlay;  // changes over `table`
+    bool watched = false;       // a watcher runs and has not failed
+    bool rewatched = false;     // a broken watcher was restarted once
+    bool watch_broken = false;  // the watcher can no longer deliver changes
+    bool unlistable = false;    // the last finished scan failed and the folder cannot be listed
+    bool check_failed = false;  // the last reconcile produced no table
+    std::vector<std::string> changed;   // watched changed paths not yet taken by an Apply
+    std::vector<std::string> created;   // of those, created or moved
+    std::vector<std::string> applying;  // the changed paths the running Apply took
+    bool lost = false;   // the table may miss changes; the next reconcile clears it
+    bool dirty = false;  // table or overlay changed since the last save
+    Clock::time_point first_change{};  // when `changed` last became non-empty
+    Clock::time_point last_change{};   // when the last watcher batch arrived
+    std::shared_ptr<const editor::FileTable> prior;  // table before a rules change; seeds the rebuild
+    bool rebuilding = false;  // rebuilt because the rules changed
+  };
+
+  // The single service of the program, made on first use (GUI thread).
+  static FileTableService& instance();
+
+  // A service of its own, for tests; the program uses instance().
+  explicit FileTableService(QObject* parent = nullptr);
+  // Shuts down (see shutdown), then frees everything.
+  ~FileTableService() override;
+
+  // `roots` becomes the requester's complete set of roots. New roots are
+  // loaded and checked on the worker; roots whose rules changed are rebuilt;
+  // roots that lost their last requester are dropped. GUI thread.
+  void set_roots(const QObject* requester, const QList<Root>& roots);
+  // Drops every registration of the requester. GUI thread.
+  void release(const QObject* requester);
+  // The reconciling roots and the running job's scan counters. GUI thread.
+  Progress progress() const;
+  // Stops the worker for good and writes what is owed within
+  // file_tables::kShutdownSaveBudget. Idempotent; afterwards roots still
+  // register and answer queries, but nothing is queued or scanned. GUI thread.
+  void shutdown();
+
+  // The root's rules, or one shared copy of editor::default_root_rules().
+  static std::shared_ptr<const editor::RootRules> rules_of(const Root& root);
+
+  // Queries, any thread; a path that is not registered answers null, empty
+  // or false.
+  editor::FileTableSnapshot snapshot(const QString& root) const;
+  Root root_of(const QString& root) const;
+  std::shared_ptr<const editor::RootRules> rules(const QString& root) const;
+  // Watched changes not yet in the overlay: those waiting, then those the
+  // running Apply took.
+  std::vector<std::string> pending_changes(const QString& root) const;
+  bool is_watched(const QString& root) const;
+  bool is_reconciling(const QString& root) const;
+  bool has_lost_changes(const QString& root) const;
+  bool is_rebuilding(const QString& root) const;
+
+  // Test seam; the program sets none of this.
+  enum class SeamPoint {
+    JobStarting,   // on the worker before a job's handler runs; throwing fails the job
+    ScanStarting,  // in a Reconcile of a current root, just before its scan
+    ScanDone,      // in a Reconcile, after the scan returned and before its result is stored
+  };
+  struct Seam {
+    std::function<void(const Job&, SeamPoint)> at;                    // called unlocked
+    std::function<std::thread(std::function<void()>)> start_thread;  // makes the worker thread
+  };
+  // Before the first registration.
+  void set_seam(Seam seam);
+  // While held, the worker takes no job (it still stops at shutdown).
+  void hold_jobs(bool hold);
+  std::vector<Job> queued_jobs() const;
+  // A copy of the root's State; a new State when it is not registered.
+  State state_of(const QString& root) const;
+  // Turns of the worker loop so far: one per job taken or wake-up.
+  std::uint64_t loop_turns() const;
+
+ signals:
+  void progressChanged();
+  void reconcileFinished(const QString& root);
+  void saveFailed(const QString& root);
+  void rootReleased(const QString& root);
+  void rootReassigned(const QString& root);
+  void projectFileChanged(const QString& project_file);
+
+ private:
+  using Watchers = std::vector<std::unique_ptr<editor::DirWatcher>>;
+
+  // Registration (mutex held).
+  bool queue_locked(JobKind kind, const QString& root);
+  Clock::time_point queue_due_changes_locked(Clock::time_point now, bool& queued_reconcile);
+  void take_watcher_locked(std::uint64_t generation, Watchers& taken);
+  // Removes the root's queued jobs but RemoveForgotten and SaveReleased, and
+  // cancels its running job.
+  void forget_jobs_locked(const QString& root);
+  bool drop_root_locked(const QString& root, Watchers& taken);
+  bool restart_root_locked(const QString& root, State& state, Watchers& taken);
+  // What drop and shutdown owe a State for which save_due holds.
+  static std::shared_ptr<const Released> released_record(const State& state);
+
+  // Worker.
+  void wake_worker();
+  void run();
+  void run_job(const Job& job);
+  void reach_seam(const Job& job, SeamPoint point) const;
+  void start_polling();
+
+  // Checking against the disk and watched changes.
+  bool flag_of(const QString& root, bool State::*flag) const;
+  void reconcile(const Job& job);
+  void apply(const Job& job);
+  void settle_failed_check(const Job& job);
+  void mark_lost(const Job& job);
+  static std::filesystem::path fs_path(const QString& path);
+  static bool is_listable(const QString& root);
+
+  // Table files.
+  void load(const Job& job);
+  void save(const Job& job);
+  void save_released(const Job& job);
+  void remove_forgotten(const QString& path);
+  bool save_owed(const Released& record);
+
+  // Learned verdicts.
+  static bool save_due(const State& state);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  QHash<QString, State> states_;
+  std::deque<Job> jobs_;
+  QString current_root_;  // root of the running job; empty between jobs
+  std::uint64_t next_generation_ = 1;
+  bool stopping_ = false;
+  bool held_ = false;
+  std::atomic<bool> cancel_{false};
+  editor::ScanProgress scan_progress_;
+  std::atomic<std::uint64_t> scan_expected_{0};
+  std::unordered_map<std::uint64_t, std::unique_ptr<editor::DirWatcher>> watchers_;
+  std::atomic<std::uint64_t> turns_{0};
+
+  Seam seam_;  // set before the worker starts, then only read
+
+  // GUI thread only.
+  std::thread worker_;
+  bool worker_failure_logged_ = false;
+  QTimer* poll_timer_ = nullptr;
+  QTimer* save_timer_ = nullptr;
+};
+
+}  // namespace kiv_app

@@ -1,0 +1,163 @@
+// Fixtures of the file-table service tests: small trees on disk, rules with
+// their own fingerprint, and a service whose worker can be stopped at a seam
+// point, made to throw there, or denied its thread.
+#pragma once
+
+#include "app/services/FileTableService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace file_table_test {
+
+using Service = kiv_app::FileTableService;
+using JobKind = Service::JobKind;
+using SeamPoint = Service::SeamPoint;
+
+// Creates `base` and every file of `files` ("sub/name", parents made), each
+// holding its own name.
+inline bool make_tree(const QString& base, const QStringList& files) {
+  if (!QDir().mkpath(base))
+    return false;
+  for (const QString& name : files) {
+    const QString path = base + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) != name.toUtf8().size())
+      return false;
+  }
+  return true;
+}
+
+// Rules that leave out files matching `excludes` (gitignore lines).
+inline std::shared_ptr<const editor::RootRules> excluding(std::vector<std::string> excludes) {
+  editor::RulesConfig config;
+  config.excludes = std::move(excludes);
+  return std::make_shared<const editor::RootRules>(std::move(config));
+}
+
+// The names of the snapshot table's files, in table order ("sub/name").
+inline QStringList file_names(const editor::FileTableSnapshot& snapshot) {
+  QStringList names;
+  if (!snapshot.table)
+    return names;
+  const auto& table = *snapshot.table;
+  for (std::size_t d = 0; d < table.dir_count(); ++d) {
+    const QString dir = QString::fromStdString(table.dir_paths()[d]);
+    for (std::uint64_t f = table.dir_first_file()[d]; f < table.dir_first_file()[d + 1]; ++f) {
+      const auto name = table.file_name(f);
+      const QString file = QString::fromUtf8(name.data(), qsizetype(name.size()));
+      names << (dir.isEmpty() ? file : dir + QLatin1Char('/') + file);
+    }
+  }
+  return names;
+}
+
+// Kinds and roots of queued jobs, "Load:/a", for one comparison.
+inline QStringList describe(const std::vector<Service::Job>& jobs) {
+  static const char* const names[] = {"Load", "Reconcile", "Save", "RemoveForgotten", "Apply", "SaveReleased"};
+  QStringList out;
+  for (const auto& job : jobs)
+    out << QLatin1String(names[int(job.kind)]) + QLatin1Char(':') + job.root;
+  return out;
+}
+
+// Places where the worker stops or fails. Each stop catches the first job
+// of its kind and root that reaches its point after the stop was added.
+class Stops {
+ public:
+  // Returns the stop's number; with `throws` the job throws there instead.
+  int add(JobKind kind, const QString& root, SeamPoint point, bool throws = false) {
+    std::lock_guard lock(mutex_);
+    Stop& stop = stops_.emplace_back();
+    stop.kind = kind;
+    stop.root = root;
+    stop.point = point;
+    stop.throws = throws;
+    return int(stops_.size()) - 1;
+  }
+  bool reached(int stop) const {
+    std::lock_guard lock(mutex_);
+    return stops_[stop].reached;
+  }
+  // The job that reached the stop.
+  Service::Job job_at(int stop) const {
+    std::lock_guard lock(mutex_);
+    return stops_[stop].job;
+  }
+  void let_go(int stop) {
+    std::lock_guard lock(mutex_);
+    stops_[stop].open = true;
+    changed_.notify_all();
+  }
+  // Lets every stopped job go and stops nothing from now on.
+  void let_all_go() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (auto& stop : stops_)
+      stop.open = true;
+    changed_.notify_all();
+  }
+
+  // The seam callback, on the worker.
+  void at(const Service::Job& job, SeamPoint point) {
+    std::unique_lock lock(mutex_);
+    for (auto& stop : stops_) {
+      if (stop.taken || stop.kind != job.kind || stop.root != job.root || stop.point != point)
+        continue;
+      stop.taken = true;
+      stop.job = job;
+      if (stop.throws) {
+        stop.reached = true;
+        throw std::runtime_error("a job made to fail");
+      }
+      stop.reached = true;
+      changed_.wait(lock, [&] { return stop.open || closed_; });
+      return;
+    }
+  }
+
+ private:
+  struct Stop {
+    JobKind kind = JobKind::Load;
+    QString root;
+    SeamPoint point = SeamPoint::JobStarting;
+    bool throws = false;
+    bool taken = false;
+    bool reached = false;
+    bool open = false;
+    Service::Job job;
+  };
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Stop> stops_;  // a waiting job holds a reference across add()
+  bool closed_ = false;
+};
+
+// A service with stops on its seam. Stopped jobs are let go before the
+// service shuts down, so a failed test never hangs in the join.
+struct Rig {
+  Stops stops;
+  Service service;
+
+  explicit Rig(std::function<std::thread(std::function<void()>)> start_thread = {}) {
+    service.set_seam({[this](const Service::Job& job, SeamPoint point) { stops.at(job, point); },
+                      std::move(start_thread)});
+  }
+  ~Rig() { stops.let_all_go(); }
+};
+
+}  // namespace file_table_test
