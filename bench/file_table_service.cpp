@@ -1,0 +1,162 @@
+// The file-table service's first check of a new root: set_roots until
+// reconcileFinished on a generated tree of 100,000 files, beside a bare
+// editor::scan_tree of the same tree in the same run. The counters give the
+// ratio to the bare scan and the longest GUI-thread calls while the scan
+// runs: set_roots itself and progress(), polled every millisecond.
+//
+// The tree is KIV_BENCH_TREE when set, otherwise a generated one that is
+// removed afterwards (a few hundred files in smoke mode).
+#include <benchmark/benchmark.h>
+
+#include "AppTestEnvironment.h"
+#include "BenchSupport.h"
+#include "app/services/FileTableService.h"
+#include "editor/files/ScanTree.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class BenchTree {
+ public:
+  BenchTree() {
+    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_TREE");
+    if (!given.empty()) {
+      path_ = given;
+      return;
+    }
+    generated_ = true;
+    path_ = fs::temp_directory_path() / ("kiv-bench-file-tables-" + std::to_string(::getpid()));
+    const int dirs = kiv_bench::smoke_mode() ? 10 : 500;
+    const int files_per_dir = kiv_bench::smoke_mode() ? 30 : 200;
+    for (int d = 0; d < dirs; ++d) {
+      const fs::path dir = path_ / ("d" + std::to_string(d % 25)) / ("s" + std::to_string(d));
+      fs::create_directories(dir);
+      for (int f = 0; f < files_per_dir; ++f)
+        std::ofstream(dir / ("file" + std::to_string(f) + ".c")) << "int x;\n";
+    }
+  }
+  ~BenchTree() {
+    if (generated_) {
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+    }
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool generated_ = false;
+};
+
+const BenchTree& tree() {
+  static const BenchTree instance;
+  return instance;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double bare_scan_seconds(std::uint64_t* files) {
+  editor::ScanProgress progress;
+  std::atomic<bool> cancel{false};
+  const auto start = Clock::now();
+  const editor::ScanResult scanned =
+      editor::scan_tree(tree().path(), editor::default_root_rules(), nullptr, 0, progress, cancel);
+  const double seconds = seconds_since(start);
+  if (scanned.status != editor::kScanDone || !scanned.table)
+    return -1;
+  *files = scanned.table->file_count();
+  return seconds;
+}
+
+void BM_BareScanTree(benchmark::State& state) {
+  std::uint64_t files = 0;
+  for (auto _ : state) {
+    const double seconds = bare_scan_seconds(&files);
+    if (seconds < 0) {
+      state.SkipWithError("scan failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["files"] = double(files);
+}
+BENCHMARK(BM_BareScanTree)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SetRootsToReconcileFinished(benchmark::State& state) {
+  const QString root = QString::fromStdString(tree().path().string());
+  double service_seconds = 0;
+  double bare_seconds = 0;
+  double longest_set_roots = 0;
+  double longest_progress = 0;
+  std::uint64_t files = 0;
+  for (auto _ : state) {
+    kiv_app::FileTableService service;
+    QObject window;
+    QEventLoop loop;
+    QObject::connect(&service, &kiv_app::FileTableService::reconcileFinished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const auto start = Clock::now();
+      benchmark::DoNotOptimize(service.progress());
+      longest_progress = std::max(longest_progress, seconds_since(start));
+    });
+
+    const auto start = Clock::now();
+    service.set_roots(&window, {{root, {}, {}}});
+    longest_set_roots = std::max(longest_set_roots, seconds_since(start));
+    poll.start();
+    loop.exec();
+    const double seconds = seconds_since(start);
+    poll.stop();
+
+    const auto table = service.snapshot(root).table;
+    if (!table) {
+      state.SkipWithError("no table");
+      return;
+    }
+    files = table->file_count();
+    state.SetIterationTime(seconds);
+    service_seconds += seconds;
+    const double bare = bare_scan_seconds(&files);
+    if (bare < 0) {
+      state.SkipWithError("bare scan failed");
+      return;
+    }
+    bare_seconds += bare;
+  }
+  state.counters["files"] = double(files);
+  state.counters["x_bare_scan"] = bare_seconds > 0 ? service_seconds / bare_seconds : 0;
+  state.counters["set_roots_max_ms"] = longest_set_roots * 1e3;
+  state.counters["progress_max_ms"] = longest_progress * 1e3;
+}
+BENCHMARK(BM_SetRootsToReconcileFinished)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kiv_app_test::isolate_environment();
+  QCoreApplication application(argc, argv);
+  kiv_app_test::name_application();
+  tree();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
