@@ -97,12 +97,13 @@ class FileTableService : public QObject {
     std::shared_ptr<const Released> released;  // SaveReleased only
   };
 
+  // scanned, expected and current stay zero and empty while no job runs.
   struct Progress {
-    bool busy = false;         // some root is reconciling
-    std::uint64_t scanned = 0; // files listed so far by the running job's scan
-    std::uint64_t expected = 0;  // files of the table that scan started from; 0 when none
-    QStringList checking;      // the reconciling roots, in hash order
-    QString current;           // root of the running job; empty when idle
+    bool busy = false;            // some root is reconciling
+    std::uint64_t scanned = 0;    // files listed so far by the running job's scan
+    std::uint64_t expected = 0;   // files of the table that scan started from; 0 when none
+    QStringList checking;         // the reconciling roots, in hash order
+    QString current;              // root of the running job; empty when idle
   };
 
   // One registered root. A new State starts all zero, false, null or empty.
@@ -189,17 +190,26 @@ class FileTableService : public QObject {
   std::uint64_t loop_turns() const;
 
  signals:
+  // Every poll interval while a root reconciles, and after work was queued
+  // or a Reconcile ended.
   void progressChanged();
+  // After every Reconcile job, successful or not.
   void reconcileFinished(const QString& root);
+  // The first failed save of the root's table in this run.
   void saveFailed(const QString& root);
+  // The root lost its last requester, or changed its rules or project file.
   void rootReleased(const QString& root);
+  // The root changed only its project file, while its table was ready and
+  // not being checked.
   void rootReassigned(const QString& root);
+  // A watched project file or search-rules file changed.
   void projectFileChanged(const QString& project_file);
 
  private:
   using Watchers = std::vector<std::unique_ptr<editor::DirWatcher>>;
 
-  // Registration (mutex held).
+  // Bookkeeping, with the mutex held. `taken` collects watchers the caller
+  // destroys after unlocking (tearing one down waits for its callbacks).
   bool queue_locked(JobKind kind, const QString& root);
   Clock::time_point queue_due_changes_locked(Clock::time_point now, bool& queued_reconcile);
   void take_watcher_locked(std::uint64_t generation, Watchers& taken);
@@ -243,12 +253,15 @@ class FileTableService : public QObject {
   std::deque<Job> jobs_;
   QString current_root_;  // root of the running job; empty between jobs
   std::uint64_t next_generation_ = 1;
-  bool stopping_ = false;
-  bool held_ = false;
+  bool stopping_ = false;  // set for good by shutdown: nothing is queued from then on
+  bool held_ = false;      // hold_jobs
+  std::unordered_map<std::uint64_t, std::unique_ptr<editor::DirWatcher>> watchers_;  // by generation
+
+  // Not guarded. `cancel_` stops the running scan or apply and is cleared
+  // when the next job starts; the scan counters are zeroed then too.
   std::atomic<bool> cancel_{false};
   editor::ScanProgress scan_progress_;
   std::atomic<std::uint64_t> scan_expected_{0};
-  std::unordered_map<std::uint64_t, std::unique_ptr<editor::DirWatcher>> watchers_;
   std::atomic<std::uint64_t> turns_{0};
 
   Seam seam_;  // set before the worker starts, then only read
@@ -256,8 +269,8 @@ class FileTableService : public QObject {
   // GUI thread only.
   std::thread worker_;
   bool worker_failure_logged_ = false;
-  QTimer* poll_timer_ = nullptr;
-  QTimer* save_timer_ = nullptr;
+  QTimer* poll_timer_ = nullptr;  // progressChanged while a root reconciles
+  QTimer* save_timer_ = nullptr;  // single shot: the delayed save of learned verdicts
 };
 
 }  // namespace kiv_app
