@@ -8,8 +8,9 @@
 // removed afterwards (a few hundred files in smoke mode).
 #include <benchmark/benchmark.h>
 
-#include "AppTestEnvironment.h"
+#include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "app/services/FileTableService.h"
 #include "editor/files/ScanTree.h"
 
@@ -21,49 +22,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class BenchTree {
- public:
-  BenchTree() {
-    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_TREE");
-    if (!given.empty()) {
-      path_ = given;
-      return;
-    }
-    generated_ = true;
-    path_ = fs::temp_directory_path() / ("kiv-bench-file-tables-" + std::to_string(::getpid()));
-    const int dirs = kiv_bench::smoke_mode() ? 10 : 500;
-    const int files_per_dir = kiv_bench::smoke_mode() ? 30 : 200;
-    for (int d = 0; d < dirs; ++d) {
-      const fs::path dir = path_ / ("d" + std::to_string(d % 25)) / ("s" + std::to_string(d));
-      fs::create_directories(dir);
-      for (int f = 0; f < files_per_dir; ++f)
-        std::ofstream(dir / ("file" + std::to_string(f) + ".c")) << "int x;\n";
-    }
-  }
-  ~BenchTree() {
-    if (generated_) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  bool generated_ = false;
-};
-
-const BenchTree& tree() {
-  static const BenchTree instance;
+// 500 folders of 200 files: 100,000 files.
+const kiv_bench::BenchTree& tree() {
+  static const kiv_bench::BenchTree instance("file-tables", kiv_bench::smoke_mode() ? 10 : 500,
+                                             kiv_bench::smoke_mode() ? 30 : 200);
   return instance;
 }
 
@@ -85,6 +52,7 @@ double bare_scan_seconds(std::uint64_t* files) {
 }
 
 void BM_BareScanTree(benchmark::State& state) {
+  tree();  // made before the timing starts
   std::uint64_t files = 0;
   for (auto _ : state) {
     const double seconds = bare_scan_seconds(&files);
@@ -99,6 +67,7 @@ void BM_BareScanTree(benchmark::State& state) {
 BENCHMARK(BM_BareScanTree)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SetRootsToReconcileFinished(benchmark::State& state) {
+  tree();
   const QString root = QString::fromStdString(tree().path().string());
   double service_seconds = 0;
   double bare_seconds = 0;
@@ -150,13 +119,4 @@ BENCHMARK(BM_SetRootsToReconcileFinished)->UseManualTime()->Unit(benchmark::kMil
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QCoreApplication application(argc, argv);
-  kiv_app_test::name_application();
-  tree();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KIV_APP_BENCH_MAIN(QCoreApplication)

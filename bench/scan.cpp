@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
+#include "BenchTree.h"
 #include "editor/files/FileTable.h"
 #include "editor/files/ScanTree.h"
 
@@ -21,42 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A generated tree, or the one named by KIV_BENCH_TREE.
-class BenchTree {
- public:
-  BenchTree() {
-    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_TREE");
-    if (!given.empty()) {
-      path_ = given;
-      return;
-    }
-    generated_ = true;
-    path_ = fs::temp_directory_path() / ("kiv-bench-scan-" + std::to_string(::getpid()));
-    const int dirs = kiv_bench::smoke_mode() ? 20 : 400;
-    const int files_per_dir = kiv_bench::smoke_mode() ? 15 : 50;
-    for (int d = 0; d < dirs; ++d) {
-      const fs::path dir = path_ / ("d" + std::to_string(d % 20)) / ("s" + std::to_string(d));
-      fs::create_directories(dir);
-      for (int f = 0; f < files_per_dir; ++f) {
-        std::ofstream(dir / ("file" + std::to_string(f) + ".c")) << "int x;\n";
-      }
-    }
-  }
-  ~BenchTree() {
-    if (generated_) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  bool generated_ = false;
-};
-
-const BenchTree& tree() {
-  static const BenchTree instance;
+const kiv_bench::BenchTree& tree() {
+  static const kiv_bench::BenchTree instance("scan", kiv_bench::smoke_mode() ? 20 : 400,
+                                             kiv_bench::smoke_mode() ? 15 : 50);
   return instance;
 }
 

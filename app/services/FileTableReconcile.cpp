@@ -48,19 +48,24 @@ bool FileTableService::is_reconciling(const QString& root) const { return flag_o
 bool FileTableService::has_lost_changes(const QString& root) const { return flag_of(root, &State::lost); }
 bool FileTableService::is_rebuilding(const QString& root) const { return flag_of(root, &State::rebuilding); }
 
+FileTableService::State* FileTableService::state_for_locked(const Job& job) {
+  const auto it = states_.find(job.root);
+  return it == states_.end() || it->generation != job.generation ? nullptr : &*it;
+}
+
 void FileTableService::reconcile(const Job& job) {
   std::shared_ptr<const editor::RootRules> rules;
   std::shared_ptr<const editor::FileTable> seed;
   {
     std::lock_guard lock(mutex_);
-    const auto it = states_.find(job.root);
-    if (it == states_.end() || it->generation != job.generation)
+    State* state = state_for_locked(job);
+    if (!state)
       return;
-    rules = rules_of(it->root);
-    seed = it->table ? it->table : it->prior;
-    it->lost = false;
-    it->changed.clear();
-    it->created.clear();
+    rules = rules_of(state->root);
+    seed = state->table ? state->table : state->prior;
+    state->lost = false;
+    state->changed.clear();
+    state->created.clear();
   }
 
   reach_seam(job, SeamPoint::ScanStarting);
@@ -76,10 +81,10 @@ void FileTableService::reconcile(const Job& job) {
   const bool adopted = fresh != nullptr;
 
   std::lock_guard lock(mutex_);
-  const auto it = states_.find(job.root);
-  if (it == states_.end() || it->generation != job.generation)
+  State* found = state_for_locked(job);
+  if (!found)
     return;
-  State& state = *it;
+  State& state = *found;
   if (adopted) {
     state.table = std::move(fresh);
     state.overlay.reset();
@@ -102,23 +107,23 @@ void FileTableService::apply(const Job&) {
 
 void FileTableService::settle_failed_check(const Job& job) {
   std::lock_guard lock(mutex_);
-  const auto it = states_.find(job.root);
-  if (it == states_.end() || it->generation != job.generation)
+  State* state = state_for_locked(job);
+  if (!state)
     return;
-  it->reconciling = false;
-  it->check_failed = true;
-  it->rebuilding = false;
-  it->last_check = Clock::now();
+  state->reconciling = false;
+  state->check_failed = true;
+  state->rebuilding = false;
+  state->last_check = Clock::now();
 }
 
 void FileTableService::mark_lost(const Job& job) {
   std::lock_guard lock(mutex_);
-  const auto it = states_.find(job.root);
-  if (it == states_.end() || it->generation != job.generation)
+  State* state = state_for_locked(job);
+  if (!state)
     return;
-  it->lost = true;
-  it->changed.clear();
-  it->created.clear();
+  state->lost = true;
+  state->changed.clear();
+  state->created.clear();
 }
 
 std::filesystem::path FileTableService::fs_path(const QString& path) { return std::filesystem::path(path.toStdString()); }

@@ -218,6 +218,8 @@ class FileTableService : public QObject {
   void forget_jobs_locked(const QString& root);
   bool drop_root_locked(const QString& root, Watchers& taken);
   bool restart_root_locked(const QString& root, State& state, Watchers& taken);
+  // The job's State while it still has the job's generation, else null.
+  State* state_for_locked(const Job& job);
   // What drop and shutdown owe a State for which save_due holds.
   static std::shared_ptr<const Released> released_record(const State& state);
 
