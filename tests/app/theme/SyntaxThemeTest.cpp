@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "ThemeTestSupport.h"
 
 #include "app/theme/SyntaxTheme.h"
 
@@ -81,13 +82,6 @@ Theme dark_with(std::uint32_t token_class, const Entry& entry) {
   return theme;
 }
 
-QByteArray read_file(const char* path) {
-  QFile file(QString::fromLatin1(path));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot open %s", path);
-  return file.readAll();
-}
-
 // A JSON that gives all 16 classes a colour, with `patch` (class name to
 // style object) laid over it.
 QByteArray all_coloured(const QJsonObject& patch = {}) {
@@ -97,12 +91,6 @@ QByteArray all_coloured(const QJsonObject& patch = {}) {
   for (auto it = patch.begin(); it != patch.end(); ++it)
     root.insert(it.key(), it.value());
   return QJsonDocument(root).toJson();
-}
-
-QString parser_message(const QByteArray& json) {
-  QJsonParseError error;
-  QJsonDocument::fromJson(json, &error);
-  return error.errorString();
 }
 
 const QByteArray kRedKeyword = R"({"keyword": {"color": "#ff0000"}})";
@@ -131,7 +119,7 @@ class SyntaxThemeTest : public QObject {
     QCOMPARE(described(Theme::builtin_dark()), described(table_theme(true)));
     for (const bool dark : {true, false}) {
       const QByteArray json =
-          read_file(dark ? kiv_app::kDarkSyntaxThemeResource : kiv_app::kLightSyntaxThemeResource);
+          theme_test::resource(dark ? kiv_app::kDarkSyntaxThemeResource : kiv_app::kLightSyntaxThemeResource);
       QString error;
       const std::optional<Theme> theme = Theme::from_json(json, &error);
       QVERIFY2(theme, qPrintable(error));
@@ -166,7 +154,7 @@ class SyntaxThemeTest : public QObject {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error");
     const QByteArray broken = R"({"keyword": )";
-    QTest::newRow("broken") << broken << parser_message(broken);
+    QTest::newRow("broken") << broken << theme_test::json_parse_error(broken);
     QTest::newRow("array root") << QByteArray("[]") << "theme root is not a JSON object";
   }
 
@@ -182,8 +170,8 @@ class SyntaxThemeTest : public QObject {
   void checksThemesForCompleteness_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("built-in dark") << read_file(kiv_app::kDarkSyntaxThemeResource) << false;
-    QTest::newRow("built-in light") << read_file(kiv_app::kLightSyntaxThemeResource) << false;
+    QTest::newRow("built-in dark") << theme_test::resource(kiv_app::kDarkSyntaxThemeResource) << false;
+    QTest::newRow("built-in light") << theme_test::resource(kiv_app::kLightSyntaxThemeResource) << false;
     QTest::newRow("16 colours") << all_coloured() << true;
     QTest::newRow("colour names") << all_coloured(QJsonDocument::fromJson(kColourNames).object())
                                   << true;

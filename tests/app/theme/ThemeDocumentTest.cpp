@@ -1,5 +1,6 @@
 #include "AppTest.h"
 #include "ThemeDocumentFixtures.h"
+#include "ThemeTestSupport.h"
 
 #include "app/theme/ThemeDocument.h"
 #include "editor/PluginAPI.h"
@@ -38,12 +39,6 @@ QJsonObject with_dark(const QJsonObject& document, const QString& key, const QJs
 }
 
 QString letters(qsizetype count) { return QString(count, u'n'); }
-
-QString parser_message(const QByteArray& bytes) {
-  QJsonParseError error;
-  QJsonDocument::fromJson(bytes, &error);
-  return error.errorString();
-}
 
 // A scheme whose "bg" needs `links` alias lookups: a1 names a2, ... and the
 // last link names the colour.
@@ -112,10 +107,10 @@ class ThemeDocumentTest : public QObject {
 
     const QByteArray broken = "{\"id\": ";
     QTest::newRow("not JSON") << broken
-                              << "theme document is not a JSON object (" + parser_message(broken) +
+                              << "theme document is not a JSON object (" + theme_test::json_parse_error(broken) +
                                      ")";
     QTest::newRow("array root") << QByteArray("[]")
-                                << "theme document is not a JSON object (" + parser_message("[]") +
+                                << "theme document is not a JSON object (" + theme_test::json_parse_error("[]") +
                                        ")";
 
     row("no id", with(paper, id, 5), kThemeNeeds);

@@ -32,11 +32,9 @@ inline QByteArray read_settings_file() {
 }
 
 inline kiv_app::ThemeTokens resource_tokens(const char* path, kiv_app::ThemeMode mode) {
-  QFile file(QString::fromLatin1(path));
   QString error;
-  std::optional<kiv_app::ThemeTokens> tokens;
-  if (file.open(QIODevice::ReadOnly))
-    tokens = kiv_app::parse_theme_tokens(file.readAll(), mode, &error);
+  std::optional<kiv_app::ThemeTokens> tokens =
+      kiv_app::parse_theme_tokens(resource(path), mode, &error);
   if (!tokens)
     qFatal("cannot read %s: %s", path, qUtf8Printable(error));
   return std::move(*tokens);

@@ -75,10 +75,8 @@ QStringList described(const SyntaxTheme::Theme& theme) {
 }
 
 SyntaxTheme::Theme syntax_resource(const char* path) {
-  QFile file(QString::fromLatin1(path));
-  std::optional<SyntaxTheme::Theme> theme;
-  if (file.open(QIODevice::ReadOnly))
-    theme = SyntaxTheme::Theme::from_json(file.readAll());
+  const std::optional<SyntaxTheme::Theme> theme =
+      SyntaxTheme::Theme::from_json(theme_test::resource(path));
   if (!theme)
     qFatal("cannot read %s", path);
   return *theme;

@@ -1,10 +1,14 @@
 // Field-by-field views of ThemeTokens for the theme tests: every colour with
 // its name, and the names of the fields in which two records differ, so a
-// failing comparison says which field it was.
+// failing comparison says which field it was. Also the bytes of a resource
+// and the JSON parser's message for a text.
 #pragma once
 
 #include "app/theme/ThemeTokens.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +16,22 @@
 #include <QVariant>
 
 namespace theme_test {
+
+// The whole file or resource at `path`; one that cannot be read stops the
+// program.
+inline QByteArray resource(const char* path) {
+  QFile file(QString::fromLatin1(path));
+  if (!file.open(QIODevice::ReadOnly))
+    qFatal("cannot open %s", path);
+  return file.readAll();
+}
+
+// The message QJsonDocument's parser gives for `bytes`.
+inline QString json_parse_error(const QByteArray& bytes) {
+  QJsonParseError error;
+  QJsonDocument::fromJson(bytes, &error);
+  return error.errorString();
+}
 
 inline QString color_text(const QColor& color) {
   return color.isValid() ? color.name(QColor::HexArgb) : QStringLiteral("unset");

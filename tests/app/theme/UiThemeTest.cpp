@@ -3,12 +3,13 @@
 
 #include "app/theme/UiTheme.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 using kiv_app::ThemeMode;
 using kiv_app::ThemeTokens;
+using theme_test::json_parse_error;
+using theme_test::resource;
 
 namespace {
 
@@ -39,19 +40,6 @@ QJsonObject patched_block(const QByteArray& patch) {
 }
 
 QByteArray theme_file(const QJsonObject& root) { return QJsonDocument(root).toJson(); }
-
-QByteArray resource(const char* path) {
-  QFile file(QString::fromLatin1(path));
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot open %s", path);
-  return file.readAll();
-}
-
-QString json_parse_error(const QByteArray& bytes) {
-  QJsonParseError error;
-  QJsonDocument::fromJson(bytes, &error);
-  return error.errorString();
-}
 
 }  // namespace
 
