@@ -21,7 +21,7 @@ int ask_cancelled(void* user) {
 // A plug-in's span is kept only when it starts inside the text; its length
 // is cut at the text's end, so no span reaches bytes outside the window.
 void keep_inside(const EditorTokenSpan* spans, std::size_t count, std::uint64_t text_length,
-                 std::vector<EditorTokenSpan>& kept) {
+                 QList<EditorTokenSpan>& kept) {
   kept.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     EditorTokenSpan span = spans[i];
@@ -67,9 +67,9 @@ void SyntaxHighlighter::destroy_state() {
   state_ = nullptr;
 }
 
-std::vector<EditorTokenSpan> SyntaxHighlighter::tokenize(std::string_view text, std::uint64_t base_offset,
+QList<EditorTokenSpan> SyntaxHighlighter::tokenize(std::string_view text, std::uint64_t base_offset,
                                                          const Cancelled& cancelled) {
-  std::vector<EditorTokenSpan> result;
+  QList<EditorTokenSpan> result;
   const EditorPluginInfo* info = record();
   if (!info || !info->syntax_tokenize || text.empty()) return result;
   EditorTokenSpan* spans = nullptr;

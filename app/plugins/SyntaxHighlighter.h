@@ -14,6 +14,8 @@
 // highlighter's life.
 #pragma once
 
+#include <QList>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +69,7 @@ class SyntaxHighlighter {
   // without a tokenize entry, for an empty text (the plug-in is not called)
   // and when the plug-in fails. An empty `cancelled` gives the plug-in no
   // callback.
-  std::vector<EditorTokenSpan> tokenize(std::string_view text, std::uint64_t base_offset, const Cancelled& cancelled);
+  QList<EditorTokenSpan> tokenize(std::string_view text, std::uint64_t base_offset, const Cancelled& cancelled);
 
   // The record has EDITOR_CAP_SYNTAX_STRUCTURE, syntax_structure and
   // syntax_free_structure.

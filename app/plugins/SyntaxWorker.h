@@ -16,6 +16,7 @@
 // (the destructor does not wait). GUI thread only.
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 
@@ -56,7 +57,7 @@ class SyntaxWorker : public QObject {
   struct Result {
     std::uint64_t generation = 0;
     std::uint64_t base_offset = 0;
-    std::vector<EditorTokenSpan> spans;  // relative to the text, inside it
+    QList<EditorTokenSpan> spans;  // relative to the text, inside it; shared, so a queued copy is free
     bool has_structure = false;          // the plug-in gave a structure; `folds` holds it
     bool want_structure = false;
     std::uint64_t fold_stamp = 0;

@@ -65,7 +65,7 @@ class SyntaxFixture {
 };
 
 // "offset+length:class" per span, for messages that show what came.
-inline QString describe(const std::vector<EditorTokenSpan>& spans) {
+inline QString describe(const QList<EditorTokenSpan>& spans) {
   QStringList parts;
   for (const EditorTokenSpan& span : spans)
     parts << QStringLiteral("%1+%2:%3").arg(span.offset).arg(span.length).arg(span.token_class);
