@@ -1,0 +1,50 @@
+// Stands in for the installed program in the installer's tests. Copied into
+// a bundle as bin/kiv, it installs an update the way the program does:
+//
+//   kiv install <archive> [hold]   checks can_install(), runs launch_installer
+//                                  on the archive and prints "launched" or
+//                                  "failed: <message>"; with "hold" it then
+//                                  keeps running until its input closes, so
+//                                  the test decides when it quits
+//   kiv                            what the swap script starts after a
+//                                  rollback: leaves "old-started" in the
+//                                  folder that holds the bundle
+#include "AppTestEnvironment.h"
+#include "UpdateFixtures.h"
+#include "app/updates/UpdateInstaller.h"
+#include "app/updates/UpdatePlatform.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  kiv_app_test::name_application();
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() == 1) {
+    const QString bin = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+    QFile marker(bin + QStringLiteral("/../../") +
+                 QLatin1String(update_fixtures::kOldStartedMarker));
+    return marker.open(QIODevice::WriteOnly) ? 0 : 1;
+  }
+  if (arguments.size() < 3 || arguments[1] != u"install") return 2;
+  if (!kiv_app::updates::can_install()) {
+    std::printf("failed: can_install() is false in the bundle\n");
+    return 1;
+  }
+  QString error;
+  if (!kiv_app::updates::launch_installer(arguments[2], &error)) {
+    std::printf("failed: %s\n", qPrintable(error));
+    return 1;
+  }
+  std::printf("launched\n");
+  std::fflush(stdout);
+  if (arguments.size() > 3 && arguments[3] == u"hold") {
+    while (std::fgetc(stdin) != EOF) {
+    }
+  }
+  return 0;
+}
