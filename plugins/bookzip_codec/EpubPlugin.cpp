@@ -1,0 +1,171 @@
+// The bookzip_codec plug-in's record and its rich-reader entry: an EPUB book
+// becomes one HTML text with a chapter per spine document, the pictures the
+// manifest lists, and the blobs a writer rebuilds the file from (the
+// package's metadata element, its entry name and the whole file).
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "EpubRead.h"
+#include "editor/PluginAPI.h"
+
+namespace {
+
+constexpr const char* kExtensions[] = {"epub", nullptr};
+
+// A malloc'd copy of `size` bytes, NUL-terminated when `terminate`; throws
+// std::bad_alloc when the memory is not there.
+template <typename T>
+T* copy_out(const char* data, std::size_t size, bool terminate) {
+  void* copy = std::malloc(size + (terminate ? 1 : 0));
+  if (!copy) throw std::bad_alloc();
+  if (size > 0) std::memcpy(copy, data, size);
+  if (terminate) static_cast<char*>(copy)[size] = '\0';
+  return static_cast<T*>(copy);
+}
+
+template <typename T>
+T* copy_out(const QByteArray& bytes, bool terminate) {
+  return copy_out<T>(bytes.constData(), static_cast<std::size_t>(bytes.size()), terminate);
+}
+
+// A blob of the result: a copy without terminator, or null and 0 when empty.
+template <typename T>
+void copy_blob(const QByteArray& bytes, T*& data, std::size_t& size) {
+  if (bytes.isEmpty()) return;
+  data = copy_out<T>(bytes, false);
+  size = static_cast<std::size_t>(bytes.size());
+}
+
+void epub_free_result(EditorRichResult* result) {
+  if (!result) return;
+  std::free(result->text);
+  if (result->images) {
+    for (std::size_t i = 0; i < result->image_count; ++i) {
+      std::free(const_cast<char*>(result->images[i].name));
+      std::free(const_cast<char*>(result->images[i].mime));
+      std::free(const_cast<std::uint8_t*>(result->images[i].data));
+    }
+    std::free(result->images);
+  }
+  if (result->chapters) {
+    for (std::size_t i = 0; i < result->chapter_count; ++i)
+      std::free(const_cast<char*>(result->chapters[i].chapter_id));
+    std::free(result->chapters);
+  }
+  std::free(result->metadata);
+  std::free(result->source_bytes);
+  std::free(result->opf_path);
+  std::memset(result, 0, sizeof *result);
+}
+
+// Fills `out` from the book; false when the text would put a chapter past
+// the reach of a 32-bit offset. Throws std::bad_alloc; whatever was filled
+// is then released by epub_free_result.
+bool fill_result(richtext::EpubParsed& book, EditorRichResult& out) {
+  out.free = epub_free_result;
+  out.kind = EDITOR_RICH_TEXT_HTML;
+  out.format = richtext::kImageScheme;
+
+  // The bodies go to UTF-8 one by one, each let go once converted.
+  std::vector<QByteArray> pieces;
+  pieces.reserve(book.chapter_bodies.size());
+  std::size_t text_len = 0;
+  for (QString& body : book.chapter_bodies) {
+    if (text_len > std::numeric_limits<std::uint32_t>::max()) return false;
+    pieces.push_back(body.toUtf8());
+    body = QString();
+    text_len += static_cast<std::size_t>(pieces.back().size());
+  }
+  out.chapters = static_cast<EditorRichChapter*>(std::calloc(pieces.size(), sizeof(EditorRichChapter)));
+  if (!out.chapters) throw std::bad_alloc();
+  out.chapter_count = pieces.size();
+  // At least one byte, so an empty text is still a buffer.
+  out.text = static_cast<char*>(std::malloc(text_len > 0 ? text_len : 1));
+  if (!out.text) throw std::bad_alloc();
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    out.chapters[i].offset_in_text = static_cast<std::uint32_t>(offset);
+    out.chapters[i].chapter_id = copy_out<char>(book.chapter_paths[i].toUtf8(), true);
+    std::memcpy(out.text + offset, pieces[i].constData(), static_cast<std::size_t>(pieces[i].size()));
+    offset += static_cast<std::size_t>(pieces[i].size());
+    pieces[i] = QByteArray();
+  }
+  out.text_len = text_len;
+
+  if (!book.images.empty()) {
+    out.images = static_cast<EditorRichImage*>(std::calloc(book.images.size(), sizeof(EditorRichImage)));
+    if (!out.images) throw std::bad_alloc();
+    out.image_count = book.images.size();
+    for (std::size_t i = 0; i < book.images.size(); ++i) {
+      const richtext::Fb2Image& image = book.images[i];
+      EditorRichImage& record = out.images[i];
+      record.name = copy_out<char>(image.id.toUtf8(), true);
+      record.mime = copy_out<char>(image.mime.toUtf8(), true);
+      std::uint8_t* data = nullptr;
+      copy_blob(image.data, data, record.size);
+      record.data = data;
+    }
+  }
+
+  copy_blob(book.metadata, out.metadata, out.metadata_len);
+  copy_blob(book.source_file, out.source_bytes, out.source_bytes_len);
+  copy_blob(book.opf_path, out.opf_path, out.opf_path_len);
+  return true;
+}
+
+int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out) {
+  if (!out) return EDITOR_ERR_INVALID;
+  std::memset(out, 0, sizeof *out);
+  if ((!bytes && length > 0) || length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
+    return EDITOR_ERR_INVALID;
+  try {
+    // The host's bytes, read in place.
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    richtext::EpubParsed book = richtext::epub_to_html(input);
+    if (book.chapter_paths.empty()) return EDITOR_ERR_INVALID;
+    if (!fill_result(book, *out)) {
+      epub_free_result(out);
+      return EDITOR_ERR_INVALID;
+    }
+    return EDITOR_OK;
+  } catch (const std::bad_alloc&) {
+    epub_free_result(out);
+    return EDITOR_ERR_NO_MEMORY;
+  } catch (...) {
+    epub_free_result(out);
+    return EDITOR_ERR_FAILED;
+  }
+}
+
+// Every field not set here stays null: no lifecycle entries, no plain-text
+// read or write. rich_write comes with the book writer; until then the
+// writer bit makes the host refuse to save an EPUB document instead of
+// writing its plain text over the book.
+constexpr EditorPluginInfo make_info() {
+  EditorPluginInfo info{};
+  info.api_version = EDITOR_PLUGIN_API_VERSION;
+  info.id = "com.editor.format.epub";
+  info.name = "EPUB";
+  info.version = "1.0.0";
+  info.description = "EPUB reader/writer";
+  info.capabilities = EDITOR_CAP_RICH_READER | EDITOR_CAP_RICH_WRITER;
+  info.rich_extensions = kExtensions;
+  info.rich_read = epub_rich_read;
+  info.rich_features = 0;  // every optional editing feature
+  info.rich_paragraph_styles = EDITOR_RICH_STYLE_QUOTE | EDITOR_RICH_STYLE_CODE;
+  info.rich_image_scheme = richtext::kImageScheme;
+  return info;
+}
+
+constexpr EditorPluginInfo kInfo = make_info();
+
+}  // namespace
+
+EDITOR_PLUGIN_EXPORT const EditorPluginInfo* editor_plugin_register(void) { return &kInfo; }

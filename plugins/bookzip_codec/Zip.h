@@ -1,0 +1,102 @@
+// Reading zip archives held in memory, on libzip, with limits that keep a
+// hostile archive (a zip bomb) from taking the process's memory: find in
+// files and the content index read every book they meet.
+//
+//   richtext::ZipReader zip(bytes);               // reads bytes in place; keep them alive
+//   if (const richtext::ZipFile* opf = zip.find(u"OEBPS/content.opf"_s)) {
+//     const richtext::ZipRead read = zip.read(*opf);
+//     if (read.status == richtext::ZipReadStatus::Ok) use(read.data);
+//   }
+//
+// One reader serves one call of its user and one thread. Every read counts
+// against the reader's budget of kZipMaxTotalBytes.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct zip;
+
+namespace richtext {
+
+// Limits of one reader: more entries than this and the archive is refused.
+inline constexpr std::uint64_t kZipMaxEntries = 65536;
+// No entry is inflated past this many bytes.
+inline constexpr std::uint64_t kZipMaxEntryBytes = std::uint64_t{256} << 20;
+// All reads of one reader together inflate at most this many bytes.
+inline constexpr std::uint64_t kZipMaxTotalBytes = std::uint64_t{1} << 30;
+
+// One file of an archive.
+struct ZipEntry {
+  QString name;    // the entry name, its raw bytes read as UTF-8
+  QByteArray data; // the uncompressed bytes
+};
+
+// One file of an archive as its central directory lists it.
+struct ZipFile {
+  QString name;                 // raw bytes read as UTF-8, whole
+  std::uint64_t index = 0;      // libzip's entry index
+  std::uint64_t declared_size = 0;  // the uncompressed size the directory declares
+};
+
+enum class ZipReadStatus {
+  Ok,
+  Absent,   // damaged, encrypted, an unknown method, a bad CRC, or not the declared size
+  OverCap,  // the declared size passes a limit: the archive is not to be read
+};
+
+struct ZipRead {
+  ZipReadStatus status = ZipReadStatus::Absent;
+  QByteArray data;  // the bytes when Ok
+};
+
+class ZipReader {
+ public:
+  // Opens `bytes` as an archive without copying them; they must stay
+  // unchanged while the reader lives.
+  explicit ZipReader(const QByteArray& bytes);
+  explicit ZipReader(QByteArray&&) = delete;
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  // The archive could be opened: it is a zip archive of at most
+  // kZipMaxEntries entries.
+  bool is_open() const { return archive_ != nullptr; }
+  // Opening failed because of the entry limit (is_open() is then false).
+  bool over_cap() const { return over_cap_; }
+
+  // The files (not the directories) in central-directory order; empty when
+  // not open.
+  const std::vector<ZipFile>& files() const { return files_; }
+  // The last file of that exact name, or null.
+  const ZipFile* find(const QString& name) const;
+
+  // Whether reading every file of `files` (each counted as often as it is
+  // listed) keeps within the per-entry limit and what is left of the
+  // budget, judged by the declared sizes.
+  bool fits(const std::vector<const ZipFile*>& files) const;
+
+  // Inflates one file. OverCap when its declared size passes a limit (the
+  // budget included), without inflating anything. Absent when it cannot be
+  // read to its end with its CRC checked, or inflates to more or fewer bytes
+  // than declared; at most the declared size plus one byte is ever held.
+  ZipRead read(const ZipFile& file);
+
+ private:
+  zip* archive_ = nullptr;
+  bool over_cap_ = false;
+  std::vector<ZipFile> files_;
+  QHash<QString, std::size_t> by_name_;  // name -> position in files_, last one wins
+  std::uint64_t spent_ = 0;              // bytes inflated so far
+};
+
+// Every file of the archive that reads (ZipReader::read) in central-directory
+// order; empty when `zip` is not an archive or any read passes a limit.
+std::vector<ZipEntry> zip_read_all(const QByteArray& zip);
+
+}  // namespace richtext

@@ -1,0 +1,241 @@
+// Books the bookzip_codec tests write themselves: zip archives made with
+// libzip in memory, damaged on purpose by rewriting fields of their headers,
+// EPUB containers and package documents, and the built plug-in loaded by a
+// real host with one rich_read result that releases itself.
+#pragma once
+
+#include "AppTestEnvironment.h"
+#include "editor/PluginAPI.h"
+#include "editor/plugins/PluginManager.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QtEndian>
+#include <QtTest>
+
+#include <zip.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#define BOOK_TEST_MAIN(TestClass)           \
+  int main(int argc, char** argv) {         \
+    kiv_app_test::isolate_environment();    \
+    QGuiApplication app(argc, argv);        \
+    kiv_app_test::name_application();       \
+    TestClass test;                         \
+    QTEST_SET_MAIN_SOURCE_PATH              \
+    return QTest::qExec(&test, argc, argv); \
+  }
+
+namespace book_test {
+
+struct ZipItem {
+  QByteArray name;  // as stored
+  QByteArray data;
+  bool stored = false;     // no compression
+  bool directory = false;  // a folder entry; `data` unused
+  bool unflagged = false;  // UTF-8 name without the flag that says so, as old tools write
+  const char* password = nullptr;  // encrypted with it (AES-256) when set
+};
+
+inline QByteArray without_utf8_flag(const QByteArray& zip, const QByteArray& name);
+
+// The archive of `items` in this order, as libzip writes it.
+inline QByteArray make_zip(const std::vector<ZipItem>& items) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(sink);
+  zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &error);
+  for (const ZipItem& item : items) {
+    const zip_flags_t encoding = ZIP_FL_ENC_UTF_8;
+    if (item.directory) {
+      zip_dir_add(archive, item.name.constData(), encoding);
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(archive, item.data.constData(), item.data.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, item.name.constData(), source, encoding);
+    zip_set_file_compression(archive, index, item.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    if (item.password) zip_file_set_encryption(archive, index, ZIP_EM_AES_256, item.password);
+  }
+  zip_close(archive);
+
+  QByteArray bytes;
+  zip_source_open(sink);
+  zip_source_seek(sink, 0, SEEK_END);
+  bytes.resize(zip_source_tell(sink));
+  zip_source_seek(sink, 0, SEEK_SET);
+  zip_source_read(sink, bytes.data(), bytes.size());
+  zip_source_close(sink);
+  zip_source_free(sink);
+  zip_error_fini(&error);
+  for (const ZipItem& item : items) {
+    if (item.unflagged) bytes = without_utf8_flag(bytes, item.name);
+  }
+  return bytes;
+}
+
+// Where an entry's central-directory record and local header start.
+struct EntryHeaders {
+  qsizetype central = -1;
+  qsizetype local = -1;
+};
+
+inline EntryHeaders headers_of(const QByteArray& zip, const QByteArray& name) {
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
+  for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+    if (zip.mid(at + 46, u16(at + 28)) == name)
+      return {at, static_cast<qsizetype>(qFromLittleEndian<quint32>(zip.constData() + at + 42))};
+  }
+  return {};
+}
+
+// The field at `central_offset` of the entry's directory record and at
+// `local_offset` of its local header, both set to `value`.
+template <typename T>
+QByteArray with_field(QByteArray zip, const QByteArray& name, int central_offset, int local_offset, T value) {
+  const EntryHeaders headers = headers_of(zip, name);
+  if (headers.central < 0) qFatal("no entry %s", name.constData());
+  qToLittleEndian<T>(value, zip.data() + headers.central + central_offset);
+  qToLittleEndian<T>(value, zip.data() + headers.local + local_offset);
+  return zip;
+}
+
+// General-purpose bit 11 ("the name is UTF-8") cleared.
+inline QByteArray without_utf8_flag(const QByteArray& zip, const QByteArray& name) {
+  const EntryHeaders headers = headers_of(zip, name);
+  if (headers.central < 0) qFatal("no entry %s", name.constData());
+  const auto flags = qFromLittleEndian<quint16>(zip.constData() + headers.central + 8);
+  return with_field<quint16>(zip, name, 8, 6, quint16(flags & ~0x0800));
+}
+
+inline QByteArray with_declared_size(const QByteArray& zip, const QByteArray& name, quint32 size) {
+  return with_field<quint32>(zip, name, 24, 22, size);
+}
+inline QByteArray with_crc(const QByteArray& zip, const QByteArray& name, quint32 crc) {
+  return with_field<quint32>(zip, name, 16, 14, crc);
+}
+inline QByteArray with_method(const QByteArray& zip, const QByteArray& name, quint16 method) {
+  return with_field<quint16>(zip, name, 10, 8, method);
+}
+// The entry's stored bytes (compressed data) turned to 0xFF past the first few.
+inline QByteArray with_damaged_data(QByteArray zip, const QByteArray& name) {
+  const EntryHeaders headers = headers_of(zip, name);
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
+  const qsizetype data = headers.local + 30 + u16(headers.local + 26) + u16(headers.local + 28);
+  const auto compressed = qFromLittleEndian<quint32>(zip.constData() + headers.central + 20);
+  for (qsizetype at = data + 2; at < data + compressed; ++at) zip[at] = char(0xFF);
+  return zip;
+}
+
+inline QByteArray container_xml(const QByteArray& opf_path) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+         "  <rootfiles><rootfile full-path=\"" + opf_path + "\" media-type=\"application/oebps-package+xml\"/></rootfiles>\n"
+         "</container>\n";
+}
+
+inline const QByteArray kMetadata =
+    "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+    "    <dc:title>Книга</dc:title>\n    <dc:language>ru</dc:language>\n  </metadata>";
+
+// A chapter file: XHTML around `body`.
+inline QByteArray chapter_xhtml(const QByteArray& body) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+         "<head><title>c</title></head>\n<body>" + body + "</body>\n</html>\n";
+}
+
+struct ManifestItem {
+  QByteArray id;
+  QByteArray href;
+  QByteArray media_type = "application/xhtml+xml";
+};
+
+// An EPUB: "mimetype", the container, the package document, then `files`.
+struct Book {
+  QByteArray opf_path = "OEBPS/content.opf";
+  QByteArray metadata = kMetadata;
+  std::vector<ManifestItem> manifest;
+  std::vector<QByteArray> spine;  // idrefs
+  std::vector<ZipItem> files;
+
+  QByteArray package() const {
+    QByteArray opf = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">\n  " +
+                     metadata + "\n  <manifest>\n";
+    for (const ManifestItem& item : manifest)
+      opf += "    <item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.media_type + "\"/>\n";
+    opf += "  </manifest>\n  <spine>\n";
+    for (const QByteArray& idref : spine) opf += "    <itemref idref=\"" + idref + "\"/>\n";
+    return opf + "  </spine>\n</package>\n";
+  }
+
+  QByteArray bytes() const {
+    std::vector<ZipItem> items{{"mimetype", "application/epub+zip", true},
+                               {"META-INF/container.xml", container_xml(opf_path)},
+                               {opf_path, package()}};
+    items.insert(items.end(), files.begin(), files.end());
+    return make_zip(items);
+  }
+};
+
+// A book of one chapter, OEBPS/Text/c.xhtml holding exactly `chapter`.
+inline Book one_chapter_book(const QByteArray& chapter) {
+  Book book;
+  book.manifest = {{"c", "Text/c.xhtml"}};
+  book.spine = {"c"};
+  book.files = {{"OEBPS/Text/c.xhtml", chapter}};
+  return book;
+}
+
+// The built plug-in, loaded by a real host.
+class LoadedCodec {
+ public:
+  LoadedCodec() { plugin_ = manager_.load_one(KIV_PLUGIN_DIR "/bookzip_codec.so"); }
+  const EditorPluginInfo* info() const { return plugin_ ? plugin_->info : nullptr; }
+  editor::PluginManager& manager() { return manager_; }
+
+ private:
+  editor::PluginManager manager_;
+  const editor::LoadedPlugin* plugin_ = nullptr;
+};
+
+// One rich_read of `bytes`, released through the result's free when it goes.
+class RichRead {
+ public:
+  RichRead(const EditorPluginInfo* info, const QByteArray& bytes) {
+    std::memset(&result, 0, sizeof result);
+    status = info->rich_read(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             static_cast<std::size_t>(bytes.size()), &result);
+  }
+  ~RichRead() {
+    if (result.free) result.free(&result);
+  }
+  RichRead(const RichRead&) = delete;
+  RichRead& operator=(const RichRead&) = delete;
+
+  QByteArray text() const { return QByteArray(result.text, static_cast<qsizetype>(result.text_len)); }
+  QStringList chapter_ids() const {
+    QStringList ids;
+    for (std::size_t i = 0; i < result.chapter_count; ++i) ids << QString::fromUtf8(result.chapters[i].chapter_id);
+    return ids;
+  }
+  // The HTML of chapter `i`: from its offset to the next one's, or to the end.
+  QByteArray chapter(std::size_t i) const {
+    const std::size_t end = i + 1 < result.chapter_count ? result.chapters[i + 1].offset_in_text : result.text_len;
+    return text().mid(result.chapters[i].offset_in_text, static_cast<qsizetype>(end - result.chapters[i].offset_in_text));
+  }
+  QStringList image_names() const {
+    QStringList names;
+    for (std::size_t i = 0; i < result.image_count; ++i) names << QString::fromUtf8(result.images[i].name);
+    return names;
+  }
+
+  int status = EDITOR_ERR_FAILED;
+  EditorRichResult result;
+};
+
+}  // namespace book_test
