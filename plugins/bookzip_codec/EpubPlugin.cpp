@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EpubRead.h"
+#include "Zip.h"
 #include "editor/PluginAPI.h"
 
 namespace {
@@ -64,39 +65,34 @@ void epub_free_result(EditorRichResult* result) {
   std::memset(result, 0, sizeof *result);
 }
 
-// Fills `out` from the book; false when the text would put a chapter past
-// the reach of a 32-bit offset. Throws std::bad_alloc; whatever was filled
-// is then released by epub_free_result.
-bool fill_result(richtext::EpubParsed& book, EditorRichResult& out) {
+// Fills `out` from the book, letting go of each chapter's HTML once it is
+// copied. Throws std::bad_alloc; whatever was filled is then released by
+// epub_free_result. The reader keeps the whole text within
+// kZipMaxTotalBytes, so every chapter offset fits in 32 bits.
+void fill_result(richtext::EpubParsed& book, EditorRichResult& out) {
+  static_assert(richtext::kZipMaxTotalBytes <= std::numeric_limits<std::uint32_t>::max());
   out.free = epub_free_result;
   out.kind = EDITOR_RICH_TEXT_HTML;
   out.format = richtext::kImageScheme;
 
-  // The bodies go to UTF-8 one by one, each let go once converted.
-  std::vector<QByteArray> pieces;
-  pieces.reserve(book.chapter_bodies.size());
   std::size_t text_len = 0;
-  for (QString& body : book.chapter_bodies) {
-    if (text_len > std::numeric_limits<std::uint32_t>::max()) return false;
-    pieces.push_back(body.toUtf8());
-    body = QString();
-    text_len += static_cast<std::size_t>(pieces.back().size());
-  }
-  out.chapters = static_cast<EditorRichChapter*>(std::calloc(pieces.size(), sizeof(EditorRichChapter)));
+  for (const QByteArray& body : book.chapter_bodies) text_len += static_cast<std::size_t>(body.size());
+  out.chapters = static_cast<EditorRichChapter*>(std::calloc(book.chapter_bodies.size(), sizeof(EditorRichChapter)));
   if (!out.chapters) throw std::bad_alloc();
-  out.chapter_count = pieces.size();
+  out.chapter_count = book.chapter_bodies.size();
   // At least one byte, so an empty text is still a buffer.
   out.text = static_cast<char*>(std::malloc(text_len > 0 ? text_len : 1));
   if (!out.text) throw std::bad_alloc();
+  out.text_len = text_len;
   std::size_t offset = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  for (std::size_t i = 0; i < book.chapter_bodies.size(); ++i) {
+    QByteArray& body = book.chapter_bodies[i];
     out.chapters[i].offset_in_text = static_cast<std::uint32_t>(offset);
     out.chapters[i].chapter_id = copy_out<char>(book.chapter_paths[i].toUtf8(), true);
-    std::memcpy(out.text + offset, pieces[i].constData(), static_cast<std::size_t>(pieces[i].size()));
-    offset += static_cast<std::size_t>(pieces[i].size());
-    pieces[i] = QByteArray();
+    std::memcpy(out.text + offset, body.constData(), static_cast<std::size_t>(body.size()));
+    offset += static_cast<std::size_t>(body.size());
+    body = QByteArray();
   }
-  out.text_len = text_len;
 
   if (!book.images.empty()) {
     out.images = static_cast<EditorRichImage*>(std::calloc(book.images.size(), sizeof(EditorRichImage)));
@@ -116,7 +112,6 @@ bool fill_result(richtext::EpubParsed& book, EditorRichResult& out) {
   copy_blob(book.metadata, out.metadata, out.metadata_len);
   copy_blob(book.source_file, out.source_bytes, out.source_bytes_len);
   copy_blob(book.opf_path, out.opf_path, out.opf_path_len);
-  return true;
 }
 
 int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out) {
@@ -130,10 +125,7 @@ int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResu
         QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
     richtext::EpubParsed book = richtext::epub_to_html(input);
     if (book.chapter_paths.empty()) return EDITOR_ERR_INVALID;
-    if (!fill_result(book, *out)) {
-      epub_free_result(out);
-      return EDITOR_ERR_INVALID;
-    }
+    fill_result(book, *out);
     return EDITOR_OK;
   } catch (const std::bad_alloc&) {
     epub_free_result(out);

@@ -1,9 +1,16 @@
 #include "EpubRead.h"
 
+#include <string.h>
+
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "BookPaths.h"
 #include "Zip.h"
@@ -20,7 +27,7 @@ struct ManifestItem {
 struct Package {
   std::vector<ManifestItem> items;  // manifest order; a repeated id keeps the first place
   QHash<QString, std::size_t> by_id;
-  std::vector<QString> spine;       // idrefs in order
+  std::vector<QString> spine;  // idrefs in order
 };
 
 // The first non-empty "full-path" of a "rootfile" element; reading stops at
@@ -45,7 +52,8 @@ Package parse_package(const QByteArray& opf) {
     if (xml.name() == u"itemref") {
       package.spine.push_back(attributes.value(QLatin1String("idref")).toString());
     } else if (xml.name() == u"item") {
-      ManifestItem item{attributes.value(QLatin1String("href")).toString(), attributes.value(QLatin1String("media-type")).toString()};
+      ManifestItem item{attributes.value(QLatin1String("href")).toString(),
+                        attributes.value(QLatin1String("media-type")).toString()};
       const QString id = attributes.value(QLatin1String("id")).toString();
       if (const auto it = package.by_id.constFind(id); it != package.by_id.cend()) {
         package.items[*it] = std::move(item);
@@ -68,17 +76,33 @@ QByteArray metadata_of(const QByteArray& opf) {
   return opf.mid(start, end + close.size() - start);
 }
 
-// The HTML between the body tags; the whole text when there is no body
-// start tag or it never closes with '>'.
-QString body_of(const QString& html) {
+// The HTML between the body tags, cut out of `html` in place; the whole
+// text when there is no body start tag or it never closes with '>'.
+QByteArray body_of(QByteArray html) {
   const qsizetype open = find_body_open(html);
   if (open < 0) return html;
-  const qsizetype gt = html.indexOf(u'>', open);
+  const qsizetype gt = html.indexOf('>', open);
   if (gt < 0) return html;
-  const qsizetype close = html.lastIndexOf(QLatin1String("</body>"));
-  if (close < gt) return html.mid(gt + 1);
-  return html.mid(gt + 1, close - gt - 1);
+  const qsizetype close = html.lastIndexOf("</body>");
+  if (close > gt) html.truncate(close);
+  html.remove(0, gt + 1);
+  return html;
 }
+
+// The first `needle` in `bytes` at or after `from`, or -1; glibc's memmem
+// is several times faster than QByteArray::indexOf for a short needle.
+qsizetype find(const QByteArray& bytes, const char* needle, qsizetype from) {
+  const std::size_t length = ::strlen(needle);
+  if (from >= bytes.size()) return -1;
+  const void* hit = ::memmem(bytes.constData() + from, std::size_t(bytes.size() - from), needle, length);
+  return hit ? static_cast<const char*>(hit) - bytes.constData() : -1;
+}
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Image sources of a chapter pointed at the pictures' resources.
 class PictureLinker {
@@ -92,51 +116,124 @@ class PictureLinker {
     }
   }
 
-  QString link(const QString& chapter, const QString& body) const {
+  // `body` with the value of every src attribute that names a listed
+  // picture replaced by "epub:" and its entry; nothing, and nothing built,
+  // when the result would be longer than `limit` bytes.
+  std::optional<QByteArray> link(const QString& chapter, QByteArray body, qsizetype limit) {
     if (entries_.isEmpty()) return body;
-    static const QRegularExpression source(QStringLiteral(R"re((?<![\w-])src\s*=\s*(?:"([^"]*)"|'([^']*)'))re"));
-    QString linked;
-    qsizetype copied = 0;
-    for (auto it = source.globalMatch(body); it.hasNext();) {
-      const QRegularExpressionMatch match = it.next();
-      const int group = match.capturedStart(1) >= 0 ? 1 : 2;
-      const QString entry = entry_for(chapter, match.captured(group));
-      if (entry.isEmpty()) continue;
-      linked += QStringView(body).mid(copied, match.capturedStart(group) - copied);
-      linked += QLatin1String(kImageScheme) + u':' + entry;
-      copied = match.capturedEnd(group);
+    QHash<QByteArray, QByteArray>& replacements = replacements_[folder_of(chapter)];
+    struct Change {
+      qsizetype start;
+      qsizetype end;
+      QByteArray value;
+    };
+    std::vector<Change> changes;
+    qsizetype size = body.size();
+    for (qsizetype at = find(body, "src", 0); at >= 0; at = find(body, "src", at)) {
+      const qsizetype name_start = at;
+      at += 3;
+      if (name_start > 0 && is_name_byte(body[name_start - 1])) continue;
+      while (at < body.size() && is_blank_byte(body[at])) ++at;
+      if (at >= body.size() || body[at] != '=') continue;
+      ++at;
+      while (at < body.size() && is_blank_byte(body[at])) ++at;
+      if (at >= body.size() || (body[at] != '"' && body[at] != '\'')) continue;
+      const qsizetype value_start = at + 1;
+      const qsizetype value_end = body.indexOf(body[at], value_start);
+      if (value_end < 0) break;
+      at = value_end + 1;
+
+      const QByteArray value = body.mid(value_start, value_end - value_start);
+      auto known = replacements.constFind(value);
+      if (known == replacements.cend()) known = replacements.insert(value, replacement_for(chapter, value));
+      if (known->isEmpty()) continue;
+      size += known->size() - (value_end - value_start);
+      if (size > limit) return std::nullopt;
+      changes.push_back({value_start, value_end, *known});
     }
-    if (copied == 0) return body;
-    linked += QStringView(body).mid(copied);
+    if (changes.empty()) return body;
+    QByteArray linked;
+    linked.reserve(size);
+    qsizetype copied = 0;
+    for (const Change& change : changes) {
+      linked.append(body.constData() + copied, change.start - copied).append(change.value);
+      copied = change.end;
+    }
+    linked.append(body.constData() + copied, body.size() - copied);
     return linked;
   }
 
  private:
-  // The listed picture a source names, or empty: resolved against the
-  // chapter's folder, else a bare file name matched to a picture anywhere.
-  QString entry_for(const QString& chapter, const QString& value) const {
+  // "epub:" and the entry of the listed picture a source names, or empty:
+  // resolved against the chapter's folder, else a bare file name matched to
+  // a picture anywhere.
+  QByteArray replacement_for(const QString& chapter, const QByteArray& bytes) const {
+    const QString value = QString::fromUtf8(bytes);
     if (value.isEmpty() || has_url_scheme(value)) return {};
-    const QString resolved =
-        resolve_reference(chapter, value, [this](const QString& name) { return entries_.contains(name); });
-    if (!resolved.isEmpty()) return resolved;
-    if (value.contains(u'/')) return {};
-    if (const auto it = by_file_name_.constFind(value); it != by_file_name_.cend()) return *it;
-    return by_file_name_.value(QUrl::fromPercentEncoding(value.toUtf8()));
+    QString entry = resolve_reference(chapter, value, [this](const QString& name) { return entries_.contains(name); });
+    if (entry.isEmpty() && !value.contains(u'/')) {
+      entry = by_file_name_.value(value);
+      if (entry.isEmpty()) entry = by_file_name_.value(QUrl::fromPercentEncoding(bytes));
+    }
+    if (entry.isEmpty()) return {};
+    return QByteArray(kImageScheme) + ':' + entry.toUtf8();
   }
 
   QSet<QString> entries_;
   QHash<QString, QString> by_file_name_;
+  // Chapter folder -> source value -> its replacement (empty: unchanged).
+  QHash<QString, QHash<QByteArray, QByteArray>> replacements_;
 };
+
+// The files a book's reading inflates besides its container and package.
+struct ReadPlan {
+  std::vector<const ZipFile*> chapters;                      // spine order, each file once
+  std::vector<std::pair<const ZipFile*, QString>> pictures;  // manifest order, with their media types
+
+  std::vector<const ZipFile*> all_files() const {
+    std::vector<const ZipFile*> files = chapters;
+    for (const auto& picture : pictures) files.push_back(picture.first);
+    return files;
+  }
+};
+
+ReadPlan plan_reads(const ZipReader& zip, const QString& opf_path, const Package& package) {
+  const auto in_archive = [&zip](const QString& name) { return zip.find(name) != nullptr; };
+  ReadPlan plan;
+  QSet<QString> taken;
+  for (const QString& idref : package.spine) {
+    const auto item = idref.isEmpty() ? package.by_id.cend() : package.by_id.constFind(idref);
+    if (item == package.by_id.cend()) continue;
+    const QString name = resolve_reference(opf_path, package.items[*item].href, in_archive);
+    if (name.isEmpty() || taken.contains(name)) continue;
+    taken.insert(name);
+    plan.chapters.push_back(zip.find(name));
+  }
+  taken.clear();
+  for (const ManifestItem& item : package.items) {
+    if (!item.media_type.startsWith(QLatin1String("image/"))) continue;
+    const QString name = resolve_reference(opf_path, item.href, in_archive);
+    if (name.isEmpty() || taken.contains(name)) continue;
+    taken.insert(name);
+    plan.pictures.push_back({zip.find(name), item.media_type});
+  }
+  return plan;
+}
 
 }  // namespace
 
-qsizetype find_body_open(const QString& html) {
-  static const QLatin1String tag("<body");
+qsizetype find_body_open(const QByteArray& html) {
+  static const QByteArray tag = QByteArrayLiteral("<body");
   for (qsizetype hit = html.indexOf(tag); hit >= 0; hit = html.indexOf(tag, hit + 1)) {
     const qsizetype after = hit + tag.size();
     if (after >= html.size()) return -1;
-    const QChar next = html.at(after);
-    if (next == u'/' || next == u'>' || next.isSpace()) return hit;
+    const char next = html[after];
+    if (next == '/' || next == '>' || is_blank_byte(next)) return hit;
+    // Other white space (U+0085, U+00A0, U+2000 ...) takes two or three bytes.
+    if (static_cast<uchar>(next) >= 0x80) {
+      const QString letter = QString::fromUtf8(html.constData() + after, std::min<qsizetype>(3, html.size() - after));
+      if (!letter.isEmpty() && letter.front().isSpace()) return hit;
+    }
   }
   return -1;
 }
@@ -154,49 +251,28 @@ EpubParsed epub_to_html(const QByteArray& epub) {
   const QString opf_path = rootfile_path(container);
   QByteArray opf;
   if (opf_path.isEmpty() || !read_ok(zip.find(opf_path), opf)) return {};
-  const Package package = parse_package(opf);
-  const auto in_archive = [&zip](const QString& name) { return zip.find(name) != nullptr; };
-
-  // What is to be inflated, each file once, judged by declared sizes first.
-  std::vector<const ZipFile*> chapter_files;
-  QSet<QString> taken;
-  for (const QString& idref : package.spine) {
-    const auto item = idref.isEmpty() ? package.by_id.cend() : package.by_id.constFind(idref);
-    if (item == package.by_id.cend()) continue;
-    const QString name = resolve_reference(opf_path, package.items[*item].href, in_archive);
-    if (name.isEmpty() || taken.contains(name)) continue;
-    taken.insert(name);
-    chapter_files.push_back(zip.find(name));
-  }
-  std::vector<const ZipFile*> picture_files;
-  std::vector<QString> picture_mimes;
-  QSet<QString> pictures_seen;
-  for (const ManifestItem& item : package.items) {
-    if (!item.media_type.startsWith(QLatin1String("image/"))) continue;
-    const QString name = resolve_reference(opf_path, item.href, in_archive);
-    if (name.isEmpty() || pictures_seen.contains(name)) continue;
-    pictures_seen.insert(name);
-    picture_files.push_back(zip.find(name));
-    picture_mimes.push_back(item.media_type);
-  }
-  std::vector<const ZipFile*> planned = chapter_files;
-  planned.insert(planned.end(), picture_files.begin(), picture_files.end());
-  if (!zip.fits(planned)) return {};
+  const ReadPlan plan = plan_reads(zip, opf_path, parse_package(opf));
+  if (!zip.fits(plan.all_files())) return {};
 
   EpubParsed book;
-  for (std::size_t i = 0; i < picture_files.size(); ++i) {
-    ZipRead read = zip.read(*picture_files[i]);
+  for (const auto& [file, mime] : plan.pictures) {
+    ZipRead read = zip.read(*file);
     if (read.status == ZipReadStatus::OverCap) return {};
-    if (read.status == ZipReadStatus::Ok)
-      book.images.push_back({picture_files[i]->name, std::move(read.data), picture_mimes[i]});
+    if (read.status == ZipReadStatus::Ok) book.images.push_back({file->name, std::move(read.data), mime});
   }
-  const PictureLinker linker(book.images);
-  for (const ZipFile* file : chapter_files) {
+  PictureLinker linker(book.images);
+  std::uint64_t text_size = 0;
+  for (const ZipFile* file : plan.chapters) {
     ZipRead read = zip.read(*file);
     if (read.status == ZipReadStatus::OverCap) return {};
     if (read.status != ZipReadStatus::Ok) continue;
+    std::optional<QByteArray> body =
+        linker.link(file->name, body_of(std::move(read.data)), qsizetype(kZipMaxEntryBytes));
+    if (!body) return {};
+    text_size += std::uint64_t(body->size());
+    if (text_size > kZipMaxTotalBytes) return {};
     book.chapter_paths.push_back(file->name);
-    book.chapter_bodies.push_back(linker.link(file->name, body_of(QString::fromUtf8(read.data))));
+    book.chapter_bodies.push_back(std::move(*body));
   }
   if (book.chapter_paths.empty()) return {};
 

@@ -1,8 +1,8 @@
 #include "Zip.h"
 
-#include <QtEndian>
-
 #include <zip.h>
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +31,8 @@ std::int64_t declared_entry_count(const QByteArray& bytes) {
   const qsizetype locator = end - kLocatorSize;
   if (locator >= 0 && qFromLittleEndian<quint32>(data + locator) == 0x07064b50) {
     const auto record = qFromLittleEndian<quint64>(data + locator + 8);
-    if (bytes.size() >= kZip64RecordSize && record <= quint64(bytes.size() - kZip64RecordSize) && qFromLittleEndian<quint32>(data + record) == 0x06064b50)
+    if (bytes.size() >= kZip64RecordSize && record <= quint64(bytes.size() - kZip64RecordSize) &&
+        qFromLittleEndian<quint32>(data + record) == 0x06064b50)
       count = static_cast<std::int64_t>(std::min<quint64>(qFromLittleEndian<quint64>(data + record + 32), INT64_MAX));
   }
   return count;
@@ -46,7 +47,8 @@ ZipReader::ZipReader(const QByteArray& bytes) {
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
   if (source) {
     archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive_) zip_source_free(source);

@@ -32,14 +32,14 @@ inline constexpr std::uint64_t kZipMaxTotalBytes = std::uint64_t{1} << 30;
 
 // One file of an archive.
 struct ZipEntry {
-  QString name;    // the entry name, its raw bytes read as UTF-8
-  QByteArray data; // the uncompressed bytes
+  QString name;     // the entry name, its raw bytes read as UTF-8
+  QByteArray data;  // the uncompressed bytes
 };
 
 // One file of an archive as its central directory lists it.
 struct ZipFile {
-  QString name;                 // raw bytes read as UTF-8, whole
-  std::uint64_t index = 0;      // libzip's entry index
+  QString name;                     // raw bytes read as UTF-8, whole
+  std::uint64_t index = 0;          // libzip's entry index
   std::uint64_t declared_size = 0;  // the uncompressed size the directory declares
 };
 

@@ -52,9 +52,9 @@ inline constexpr int kBlockChapterId = QTextFormat::UserProperty + 2;
 // A picture as a book file holds it; a reader hands these to its plug-in
 // entry, which lists them as the result's images.
 struct Fb2Image {
-  QString id;      // the picture's resource name (EPUB: its zip entry name)
-  QByteArray data; // the file's bytes
-  QString mime;    // the media type the book declares; may be empty
+  QString id;       // the picture's resource name (EPUB: its zip entry name)
+  QByteArray data;  // the file's bytes
+  QString mime;     // the media type the book declares; may be empty
 };
 
 // Editing controls a format supports.

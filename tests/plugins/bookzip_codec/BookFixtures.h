@@ -4,9 +4,7 @@
 // real host with one rich_read result that releases itself.
 #pragma once
 
-#include "AppTestEnvironment.h"
-#include "editor/PluginAPI.h"
-#include "editor/plugins/PluginManager.h"
+#include <zip.h>
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -14,11 +12,13 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <zip.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "AppTestEnvironment.h"
+#include "editor/PluginAPI.h"
+#include "editor/plugins/PluginManager.h"
 
 #define BOOK_TEST_MAIN(TestClass)           \
   int main(int argc, char** argv) {         \
@@ -35,9 +35,9 @@ namespace book_test {
 struct ZipItem {
   QByteArray name;  // as stored
   QByteArray data;
-  bool stored = false;     // no compression
-  bool directory = false;  // a folder entry; `data` unused
-  bool unflagged = false;  // UTF-8 name without the flag that says so, as old tools write
+  bool stored = false;             // no compression
+  bool directory = false;          // a folder entry; `data` unused
+  bool unflagged = false;          // UTF-8 name without the flag that says so, as old tools write
   const char* password = nullptr;  // encrypted with it (AES-256) when set
 };
 
@@ -134,7 +134,9 @@ inline QByteArray with_damaged_data(QByteArray zip, const QByteArray& name) {
 inline QByteArray container_xml(const QByteArray& opf_path) {
   return "<?xml version=\"1.0\"?>\n"
          "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-         "  <rootfiles><rootfile full-path=\"" + opf_path + "\" media-type=\"application/oebps-package+xml\"/></rootfiles>\n"
+         "  <rootfiles><rootfile full-path=\"" +
+         opf_path +
+         "\" media-type=\"application/oebps-package+xml\"/></rootfiles>\n"
          "</container>\n";
 }
 
@@ -145,7 +147,8 @@ inline const QByteArray kMetadata =
 // A chapter file: XHTML around `body`.
 inline QByteArray chapter_xhtml(const QByteArray& body) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
-         "<head><title>c</title></head>\n<body>" + body + "</body>\n</html>\n";
+         "<head><title>c</title></head>\n<body>" +
+         body + "</body>\n</html>\n";
 }
 
 struct ManifestItem {
@@ -163,9 +166,10 @@ struct Book {
   std::vector<ZipItem> files;
 
   QByteArray package() const {
-    QByteArray opf = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">\n  " +
-                     metadata + "\n  <manifest>\n";
+    QByteArray opf =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"id\">\n  " +
+        metadata + "\n  <manifest>\n";
     for (const ManifestItem& item : manifest)
       opf += "    <item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.media_type + "\"/>\n";
     opf += "  </manifest>\n  <spine>\n";
@@ -226,7 +230,8 @@ class RichRead {
   // The HTML of chapter `i`: from its offset to the next one's, or to the end.
   QByteArray chapter(std::size_t i) const {
     const std::size_t end = i + 1 < result.chapter_count ? result.chapters[i + 1].offset_in_text : result.text_len;
-    return text().mid(result.chapters[i].offset_in_text, static_cast<qsizetype>(end - result.chapters[i].offset_in_text));
+    return text().mid(result.chapters[i].offset_in_text,
+                      static_cast<qsizetype>(end - result.chapters[i].offset_in_text));
   }
   QStringList image_names() const {
     QStringList names;

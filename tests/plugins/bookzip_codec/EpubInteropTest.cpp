@@ -1,15 +1,15 @@
 // Books other tools made: one pandoc writes from Markdown, and the EPUB
 // books Debian packages. Each reads into several chapters of text, and once
 // the host has built its document every picture source resolves.
-#include "BookFixtures.h"
-#include "app/plugins/RichDocumentBuilder.h"
-
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include "BookFixtures.h"
+#include "app/plugins/RichDocumentBuilder.h"
 
 using book_test::LoadedCodec;
 using book_test::RichRead;
@@ -67,8 +67,8 @@ class EpubInteropTest : public QObject {
                             << QStringList{"First section", "Second section", QString::fromUtf8("второго раздела")}
                             << true;
     QTest::newRow("live-manual") << KIV_LIVE_MANUAL_EPUB << QStringList{"live-build", "live system"} << false;
-    QTest::newRow("ubuntu-packaging-guide") << KIV_PACKAGING_GUIDE_EPUB << QStringList{"Fixing a bug", "debian/"}
-                                            << true;
+    QTest::newRow("ubuntu-packaging-guide")
+        << KIV_PACKAGING_GUIDE_EPUB << QStringList{"Fixing a bug", "debian/"} << true;
   }
 
   void readsBooksOtherToolsWrote() {

@@ -1,10 +1,10 @@
 // The bookzip_codec plug-in as the host sees it: its record, and what its
 // rich_read makes of books the test writes.
-#include "BookFixtures.h"
-
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+
+#include "BookFixtures.h"
 
 using book_test::Book;
 using book_test::chapter_xhtml;
@@ -98,8 +98,7 @@ class EpubReadTest : public QObject {
     QCOMPARE(read.status, EDITOR_OK);
     QCOMPARE(read.result.kind, EDITOR_RICH_TEXT_HTML);
     QCOMPARE(read.result.format, "epub");
-    QCOMPARE(read.chapter_ids(),
-             (QStringList{"OEBPS/Text/one.xhtml", "OEBPS/Text/two words.xhtml", "Text/x.xhtml"}));
+    QCOMPARE(read.chapter_ids(), (QStringList{"OEBPS/Text/one.xhtml", "OEBPS/Text/two words.xhtml", "Text/x.xhtml"}));
     // Offsets count bytes: the first body holds two-byte letters.
     const QByteArray first = "<p>Первая é</p>";
     QCOMPARE(read.result.chapters[0].offset_in_text, 0u);
@@ -111,8 +110,9 @@ class EpubReadTest : public QObject {
 
     QCOMPARE(QByteArray(read.result.metadata, qsizetype(read.result.metadata_len)), book_test::kMetadata);
     QCOMPARE(QByteArray(read.result.opf_path, qsizetype(read.result.opf_path_len)), QByteArray("OEBPS/content.opf"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.result.source_bytes), qsizetype(read.result.source_bytes_len)),
-             bytes);
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char*>(read.result.source_bytes), qsizetype(read.result.source_bytes_len)),
+        bytes);
     QCOMPARE(read.result.image_count, 0u);
     QVERIFY(!read.result.images);
   }
@@ -163,7 +163,8 @@ class EpubReadTest : public QObject {
     QTest::newRow("http") << QByteArray("http://example.com/c.jpg") << QByteArray("http://example.com/c.jpg");
     QTest::newRow("already epub") << QByteArray("epub:OEBPS/cover.jpg") << QByteArray("epub:OEBPS/cover.jpg");
     QTest::newRow("above the root") << QByteArray("../../../Images/c.jpg") << QByteArray("../../../Images/c.jpg");
-    QTest::newRow("not in the manifest") << QByteArray("../Images/unlisted.png") << QByteArray("../Images/unlisted.png");
+    QTest::newRow("not in the manifest") << QByteArray("../Images/unlisted.png")
+                                         << QByteArray("../Images/unlisted.png");
     QTest::newRow("listed, not in the archive") << QByteArray("../Images/gone.png") << QByteArray("../Images/gone.png");
   }
 
@@ -189,8 +190,9 @@ class EpubReadTest : public QObject {
     QCOMPARE(read.text(), "<p><img src=\"" + linked + "\"/><img alt='x' src='" + linked + "'/></p>");
     QCOMPARE(read.image_names(), (QStringList{"OEBPS/cover.jpg", "OEBPS/Images/c.jpg", "OEBPS/Images/a b.png"}));
     QCOMPARE(read.result.images[0].mime, "image/jpeg");
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.result.images[2].data), qsizetype(read.result.images[2].size)),
-             png_bytes());
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char*>(read.result.images[2].data), qsizetype(read.result.images[2].size)),
+        png_bytes());
   }
 
   void aBareNameGoesToTheFirstPictureOfThatName() {
@@ -210,16 +212,17 @@ class EpubReadTest : public QObject {
     const QByteArray chapter = chapter_xhtml("<p>x</p>");
     Book book = book_test::one_chapter_book(chapter);
     QTest::newRow("not a zip") << QByteArray("plain text, not a book");
-    QTest::newRow("no container") << book_test::make_zip({{"OEBPS/content.opf", book.package()},
-                                                          {"OEBPS/Text/c.xhtml", chapter}});
-    QTest::newRow("no rootfile") << book_test::make_zip({{"META-INF/container.xml", "<container><rootfiles/></container>"},
-                                                         {"OEBPS/content.opf", book.package()},
-                                                         {"OEBPS/Text/c.xhtml", chapter}});
-    QTest::newRow("empty full-path")
-        << book_test::make_zip({{"META-INF/container.xml", "<container><rootfile full-path=\"\"/></container>"},
-                                {"OEBPS/content.opf", book.package()}});
-    const QByteArray without_opf = book_test::make_zip({{"META-INF/container.xml", book_test::container_xml("OEBPS/other.opf")},
-                                                  {"OEBPS/Text/c.xhtml", chapter}});
+    QTest::newRow("no container") << book_test::make_zip(
+        {{"OEBPS/content.opf", book.package()}, {"OEBPS/Text/c.xhtml", chapter}});
+    QTest::newRow("no rootfile") << book_test::make_zip(
+        {{"META-INF/container.xml", "<container><rootfiles/></container>"},
+         {"OEBPS/content.opf", book.package()},
+         {"OEBPS/Text/c.xhtml", chapter}});
+    QTest::newRow("empty full-path") << book_test::make_zip(
+        {{"META-INF/container.xml", "<container><rootfile full-path=\"\"/></container>"},
+         {"OEBPS/content.opf", book.package()}});
+    const QByteArray without_opf = book_test::make_zip(
+        {{"META-INF/container.xml", book_test::container_xml("OEBPS/other.opf")}, {"OEBPS/Text/c.xhtml", chapter}});
     QTest::newRow("missing package") << without_opf;
     Book empty_spine = book;
     empty_spine.spine.clear();

@@ -2,10 +2,10 @@
 // limits, too many entries, and a chapter that inflates far past what it
 // declares. Each read is refused or drops the entry, and the process's peak
 // resident memory rises by less than kMaxRise over the read.
+#include <QFile>
+
 #include "BookFixtures.h"
 #include "Zip.h"
-
-#include <QFile>
 
 using book_test::Book;
 using book_test::chapter_xhtml;
@@ -46,12 +46,12 @@ class PeakRise {
 };
 
 // Reads `bytes` and checks that the peak rose by less than kMaxRise.
-#define READ_WITHIN_MEMORY(codec, bytes, expected_status)                                       \
-  do {                                                                                         \
-    const PeakRise peak;                                                                       \
-    if (!peak.measurable()) QSKIP("this kernel cannot reset the peak resident memory");        \
-    const RichRead read((codec).info(), (bytes));                                              \
-    QCOMPARE(read.status, (expected_status));                                                  \
+#define READ_WITHIN_MEMORY(codec, bytes, expected_status)                                                 \
+  do {                                                                                                    \
+    const PeakRise peak;                                                                                  \
+    if (!peak.measurable()) QSKIP("this kernel cannot reset the peak resident memory");                   \
+    const RichRead read((codec).info(), (bytes));                                                         \
+    QCOMPARE(read.status, (expected_status));                                                             \
     QVERIFY2(peak.rise() < kMaxRise, qPrintable(QString("peak rose by %1 MiB").arg(peak.rise() / kMiB))); \
   } while (false)
 
@@ -120,6 +120,28 @@ class ZipBombTest : public QObject {
     READ_WITHIN_MEMORY(codec, bytes, EDITOR_OK);
     const RichRead read(codec.info(), bytes);
     QCOMPARE(read.chapter_ids(), QStringList{"OEBPS/good.xhtml"});
+  }
+
+  // Linking a picture can lengthen a source a thousandfold: a chapter of
+  // bare names of a picture with a very long entry name would become more
+  // than a chapter may hold.
+  void sourcesThatWouldGrowAChapterPastTheLimitAreRefused() {
+    const QByteArray picture = "OEBPS/" + QByteArray(65000, 'd') + "/a";
+    Book book;
+    book.manifest = {{"c", "c.xhtml"}, {"a", picture.mid(6), "image/png"}};
+    book.spine = {"c"};
+    const qsizetype sources = qsizetype(richtext::kZipMaxEntryBytes / picture.size()) + 1;
+    book.files = {{"OEBPS/c.xhtml", chapter_xhtml(QByteArray("<img src=\"a\"/>").repeated(sources))},
+                  {picture, "picture bytes"}};
+    const QByteArray bytes = book.bytes();
+    LoadedCodec codec;
+    READ_WITHIN_MEMORY(codec, bytes, EDITOR_ERR_INVALID);
+
+    // A thousand of them fit.
+    book.files[0].data = chapter_xhtml(QByteArray("<img src=\"a\"/>").repeated(1000));
+    const RichRead read(codec.info(), book.bytes());
+    QCOMPARE(read.status, EDITOR_OK);
+    QCOMPARE(read.text().count("src=\"epub:" + picture + "\""), 1000);
   }
 };
 

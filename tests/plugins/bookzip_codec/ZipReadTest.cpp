@@ -56,8 +56,7 @@ class ZipReadTest : public QObject {
     QTest::newRow("unknown method") << book_test::with_method(archive, "bad.txt", 77);
     QTest::newRow("inflates past its declared size") << book_test::with_declared_size(archive, "bad.txt", 1024);
     QTest::newRow("shorter than declared") << book_test::with_declared_size(archive, "bad.txt", 8192);
-    QTest::newRow("encrypted")
-        << make_zip({items[0], {"bad.txt", filler(4096, 'b'), false, false, false, "secret"}});
+    QTest::newRow("encrypted") << make_zip({items[0], {"bad.txt", filler(4096, 'b'), false, false, false, "secret"}});
     std::vector<ZipItem> stored = items;
     stored[1].stored = true;
     QTest::newRow("stored, bad CRC") << book_test::with_crc(make_zip(stored), "bad.txt", 0);

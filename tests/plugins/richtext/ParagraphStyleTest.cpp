@@ -1,14 +1,14 @@
 // How a block is classified for the rich writers, with a GUI application:
 // heading level first, then a font that resolves to fixed pitch, then a
 // left margin.
-#include "AppTestEnvironment.h"
-#include "plugins/richtext/ParagraphStyle.h"
-
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include "AppTestEnvironment.h"
+#include "plugins/richtext/ParagraphStyle.h"
 
 using richtext::ParagraphKind;
 

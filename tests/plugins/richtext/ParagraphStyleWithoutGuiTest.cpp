@@ -1,13 +1,13 @@
 // Without a GUI application fonts are not resolved: a monospaced block
 // classifies by heading level and margin alone.
-#include "AppTestEnvironment.h"
-#include "plugins/richtext/ParagraphStyle.h"
-
 #include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include "AppTestEnvironment.h"
+#include "plugins/richtext/ParagraphStyle.h"
 
 using richtext::ParagraphKind;
 

@@ -1,10 +1,6 @@
 // The writers' side of a rich document: the host's record turned back into
 // a QTextDocument, and the writers' document that loads nothing it was not
 // given.
-#include "AppTestEnvironment.h"
-#include "plugins/richtext/Reconstruct.h"
-#include "plugins/richtext/RichText.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
@@ -17,6 +13,10 @@
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "AppTestEnvironment.h"
+#include "plugins/richtext/Reconstruct.h"
+#include "plugins/richtext/RichText.h"
 
 namespace {
 
@@ -91,7 +91,9 @@ QStringList hash_keys(const QTextDocument& document, const char* property) {
   return keys;
 }
 
-QString chapter_id(const QTextBlock& block) { return block.blockFormat().property(richtext::kBlockChapterId).toString(); }
+QString chapter_id(const QTextBlock& block) {
+  return block.blockFormat().property(richtext::kBlockChapterId).toString();
+}
 
 }  // namespace
 
@@ -107,7 +109,8 @@ class ReconstructTest : public QObject {
     const QByteArray two = "<p>один</p><p>two</p>";
     QTest::newRow("null") << QByteArray() << true << qulonglong(0) << QString();
     QTest::newRow("whole length") << two << false << qulonglong(two.size()) << QString::fromUtf8("один\ntwo");
-    QTest::newRow("first paragraph only") << two << false << qulonglong(two.indexOf("<p>t")) << QString::fromUtf8("один");
+    QTest::newRow("first paragraph only")
+        << two << false << qulonglong(two.indexOf("<p>t")) << QString::fromUtf8("один");
     QTest::newRow("SIZE_MAX: up to the NUL")
         << two << false << qulonglong(std::numeric_limits<std::size_t>::max()) << QString::fromUtf8("один\ntwo");
   }
@@ -136,22 +139,23 @@ class ReconstructTest : public QObject {
     QTest::addColumn<QByteArray>("scheme");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<bool>("with_images");
-    QTest::addColumn<QStringList>("resources");   // URLs that resolve to an image
-    QTest::addColumn<QStringList>("epub_keys");   // keys of epub.newImages (and epub.newMime)
-    QTest::addColumn<QStringList>("fb2_keys");    // keys of fb2.binData (and fb2.binMime)
+    QTest::addColumn<QStringList>("resources");  // URLs that resolve to an image
+    QTest::addColumn<QStringList>("epub_keys");  // keys of epub.newImages (and epub.newMime)
+    QTest::addColumn<QStringList>("fb2_keys");   // keys of fb2.binData (and fb2.binMime)
     QTest::addColumn<bool>("fb2_set");
     QTest::newRow("epub, none") << QByteArray("epub") << QByteArray("epub") << false << QStringList() << QStringList()
                                 << QStringList() << false;
-    QTest::newRow("fb2, none: empty maps") << QByteArray("fb2") << QByteArray("fb2") << false << QStringList()
-                                           << QStringList() << QStringList() << true;
+    QTest::newRow("fb2, none: empty maps")
+        << QByteArray("fb2") << QByteArray("fb2") << false << QStringList() << QStringList() << QStringList() << true;
     QTest::newRow("epub, an undecodable picture kept")
         << QByteArray("epub") << QByteArray("epub") << true << QStringList{"epub:OEBPS/a.png"}
         << QStringList{"OEBPS/a.png", "broken"} << QStringList() << false;
     QTest::newRow("fb2 saved as .epub stays fb2")
         << QByteArray("fb2") << QByteArray("epub") << true << QStringList{"fb2:OEBPS/a.png"} << QStringList()
         << QStringList{"OEBPS/a.png", "broken"} << true;
-    QTest::newRow("rtf: resources, no maps") << QByteArray("rtf") << QByteArray("rtf") << true
-                                             << QStringList{"rtf:OEBPS/a.png"} << QStringList() << QStringList() << false;
+    QTest::newRow("rtf: resources, no maps")
+        << QByteArray("rtf") << QByteArray("rtf") << true << QStringList{"rtf:OEBPS/a.png"} << QStringList()
+        << QStringList() << false;
     QTest::newRow("no scheme: nothing registered")
         << QByteArray() << QByteArray("epub") << true << QStringList() << QStringList() << QStringList() << false;
   }
@@ -177,8 +181,8 @@ class ReconstructTest : public QObject {
     richtext::reconstruct_document(record.document(), out);
 
     for (const QString& url : resources) QVERIFY2(has_image(out, url), qPrintable(url));
-    for (const QString& url : {"epub:broken", "fb2:broken", "rtf:broken", ":OEBPS/a.png", "OEBPS/a.png",
-                               "epub:OEBPS/a.png", "fb2:OEBPS/a.png", "rtf:OEBPS/a.png"}) {
+    for (const char* url : {"epub:broken", "fb2:broken", "rtf:broken", ":OEBPS/a.png", "OEBPS/a.png",
+                            "epub:OEBPS/a.png", "fb2:OEBPS/a.png", "rtf:OEBPS/a.png"}) {
       if (!resources.contains(url)) QVERIFY2(!has_image(out, url), qPrintable(url));
     }
     QCOMPARE(hash_keys(out, richtext::kPropEpubNewImages), epub_keys);
