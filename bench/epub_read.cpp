@@ -1,0 +1,208 @@
+// Reading an EPUB book through the bookzip_codec plug-in (epub_rich_read,
+// then its free), beside libzip alone inflating the same entries from the
+// same bytes in the same run. Goal: within 2x of libzip; the counter
+// peak_rise_x (the first read's rise of the peak resident memory over the
+// inflated size) under 4.
+//
+// The book has 200 chapters of 100 KiB of XHTML (about 20 MB) of prose that
+// deflates about 3:1, a picture every eighth paragraph, and 50 pictures of
+// 24 KiB that do not compress; KIV_BENCH_SMOKE=1 uses 8 chapters
+// of 4 KiB and 2 pictures. The plug-in is loaded from the program's plug-in
+// folder through a real host.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <zip.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "editor/PluginAPI.h"
+#include "editor/plugins/PluginManager.h"
+#include "editor/plugins/PluginPaths.h"
+
+namespace {
+
+const int kChapters = int(kiv_bench::input_size(200, 8));
+const int kChapterBytes = int(kiv_bench::input_size(100 * 1024, 4 * 1024));
+const int kPictures = int(kiv_bench::input_size(50, 2));
+constexpr int kPictureBytes = 24 * 1024;
+
+struct Book {
+  QByteArray bytes;
+  std::vector<std::string> entries;  // what a reader inflates: container, package, chapters, pictures
+  std::uint64_t inflated = 0;
+};
+
+// Prose of words drawn from a small vocabulary, so that it deflates about
+// as well as a real book's (3:1) rather than as a repeated line would.
+QByteArray words(QRandomGenerator& random, int count) {
+  static const char* const vocabulary[] = {
+      "the", "of", "and", "a", "to", "in", "was", "he", "that", "it", "his", "her", "with", "as", "had", "for",
+      "she", "on", "at", "by", "not", "be", "but", "from", "they", "house", "river", "morning", "letter", "window",
+      "quietly", "remembered", "across", "никогда", "дорога", "письмо", "утром", "тихо", "вспомнил", "через", "окно"};
+  QByteArray text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += vocabulary[random.bounded(int(std::size(vocabulary)))];
+  }
+  return text;
+}
+
+QByteArray chapter(QRandomGenerator& random, int number) {
+  QByteArray html =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+      "<head><title>c</title></head><body><h1>Chapter " +
+      QByteArray::number(number) + "</h1>\n";
+  for (int paragraph = 0; html.size() < kChapterBytes; ++paragraph) {
+    html += "<p class=\"text\">" + words(random, 60) + " <i>" + words(random, 4) + "</i> " + words(random, 40);
+    if (paragraph % 8 == 0)
+      html += " <img alt=\"figure\" src=\"../Images/p" + QByteArray::number(paragraph % kPictures) + ".png\"/>";
+    html += "</p>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+const Book& book() {
+  static const Book made = [] {
+    Book book;
+    std::vector<std::pair<std::string, QByteArray>> files;
+    files.push_back({"META-INF/container.xml",
+                     "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                     "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                     "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                     "</rootfiles></container>"});
+    QByteArray manifest;
+    QByteArray spine;
+    for (int i = 0; i < kChapters; ++i) {
+      manifest += "<item id=\"c" + QByteArray::number(i) + "\" href=\"Text/c" + QByteArray::number(i) +
+                  ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+      spine += "<itemref idref=\"c" + QByteArray::number(i) + "\"/>\n";
+    }
+    for (int i = 0; i < kPictures; ++i)
+      manifest += "<item id=\"p" + QByteArray::number(i) + "\" href=\"Images/p" + QByteArray::number(i) +
+                  ".png\" media-type=\"image/png\"/>\n";
+    files.push_back({"OEBPS/content.opf",
+                     "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Bench</dc:title></metadata>"
+                     "<manifest>\n" +
+                         manifest + "</manifest><spine>\n" + spine + "</spine></package>"});
+    QRandomGenerator random(7);
+    for (int i = 0; i < kChapters; ++i)
+      files.push_back({"OEBPS/Text/c" + std::to_string(i) + ".xhtml", chapter(random, i)});
+    for (int i = 0; i < kPictures; ++i) {
+      QByteArray noise(kPictureBytes, Qt::Uninitialized);
+      random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+      files.push_back({"OEBPS/Images/p" + std::to_string(i) + ".png", noise});
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(sink);
+    zip_t* archive = zip_open_from_source(sink, ZIP_TRUNCATE, &error);
+    zip_file_add(archive, "mimetype", zip_source_buffer(archive, "application/epub+zip", 20, 0), 0);
+    zip_set_file_compression(archive, 0, ZIP_CM_STORE, 0);
+    for (const auto& [name, data] : files) {
+      zip_file_add(archive, name.c_str(), zip_source_buffer(archive, data.constData(), data.size(), 0), 0);
+      book.entries.push_back(name);
+      book.inflated += std::uint64_t(data.size());
+    }
+    zip_close(archive);
+    zip_source_open(sink);
+    zip_source_seek(sink, 0, SEEK_END);
+    book.bytes.resize(zip_source_tell(sink));
+    zip_source_seek(sink, 0, SEEK_SET);
+    zip_source_read(sink, book.bytes.data(), book.bytes.size());
+    zip_source_close(sink);
+    zip_source_free(sink);
+    zip_error_fini(&error);
+    return book;
+  }();
+  return made;
+}
+
+// A field of /proc/self/status in bytes, or -1.
+std::int64_t status_bytes(const char* field) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong() * 1024;
+  }
+  return -1;
+}
+
+// Resets the kernel's peak resident memory to the current size and returns
+// that size; -1 when the kernel does not allow it.
+std::int64_t reset_peak() {
+  // Memory freed earlier goes back to the system first, or the read would
+  // reuse it unseen.
+  ::malloc_trim(0);
+  QFile clear("/proc/self/clear_refs");
+  if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
+  clear.close();
+  return status_bytes("VmRSS:");
+}
+
+void BM_EpubRichRead(benchmark::State& state) {
+  const Book& input = book();
+  editor::PluginManager manager;
+  const editor::LoadedPlugin* plugin = manager.load_one(editor::plugin_directory() / "bookzip_codec.so");
+  if (!plugin || !plugin->info || !plugin->info->rich_read) {
+    state.SkipWithError("bin/plugins/bookzip_codec.so did not load");
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.bytes.constData());
+  const auto length = std::size_t(input.bytes.size());
+  double peak_rise = -1;
+  for (auto _ : state) {
+    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    EditorRichResult result;
+    std::memset(&result, 0, sizeof result);
+    if (plugin->info->rich_read(bytes, length, &result) != EDITOR_OK ||
+        result.chapter_count != std::size_t(kChapters) || result.image_count != std::size_t(kPictures)) {
+      state.SkipWithError("the book did not read whole");
+      break;
+    }
+    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+    result.free(&result);
+  }
+  state.counters["archive_mib"] = double(input.bytes.size()) / (1 << 20);
+  state.counters["inflated_mib"] = double(input.inflated) / (1 << 20);
+  state.counters["peak_rise_x"] = peak_rise / double(input.inflated);
+  state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
+}
+
+void BM_LibzipExtract(benchmark::State& state) {
+  const Book& input = book();
+  for (auto _ : state) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(input.bytes.constData(), input.bytes.size(), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    for (const std::string& name : input.entries) {
+      zip_stat_t stat;
+      zip_stat(archive, name.c_str(), 0, &stat);
+      QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
+      zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+      zip_fread(file, data.data(), stat.size);
+      zip_fclose(file);
+      benchmark::DoNotOptimize(data.data());
+    }
+    zip_discard(archive);
+    zip_error_fini(&error);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
+}
+
+}  // namespace
+
+BENCHMARK(BM_EpubRichRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibzipExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
