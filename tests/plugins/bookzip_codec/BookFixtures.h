@@ -1,7 +1,8 @@
 // Books the bookzip_codec tests write themselves: zip archives made with
 // libzip in memory, damaged on purpose by rewriting fields of their headers,
 // EPUB containers and package documents, and the built plug-in loaded by a
-// real host with one rich_read result that releases itself.
+// real host with one rich_read result that releases itself. The programs
+// run on a QGuiApplication (KIV_QT_TEST_MAIN).
 #pragma once
 
 #include <zip.h>
@@ -16,19 +17,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "QtTestMain.h"
 #include "editor/PluginAPI.h"
 #include "editor/plugins/PluginManager.h"
-
-#define BOOK_TEST_MAIN(TestClass)           \
-  int main(int argc, char** argv) {         \
-    kiv_app_test::isolate_environment();    \
-    QGuiApplication app(argc, argv);        \
-    kiv_app_test::name_application();       \
-    TestClass test;                         \
-    QTEST_SET_MAIN_SOURCE_PATH              \
-    return QTest::qExec(&test, argc, argv); \
-  }
 
 namespace book_test {
 

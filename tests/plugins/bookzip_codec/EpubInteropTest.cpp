@@ -106,5 +106,5 @@ class EpubInteropTest : public QObject {
   QTemporaryDir dir_;
 };
 
-BOOK_TEST_MAIN(EpubInteropTest)
+KIV_QT_TEST_MAIN(QGuiApplication, EpubInteropTest)
 #include "EpubInteropTest.moc"

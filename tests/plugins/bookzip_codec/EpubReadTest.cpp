@@ -300,5 +300,5 @@ class EpubReadTest : public QObject {
   }
 };
 
-BOOK_TEST_MAIN(EpubReadTest)
+KIV_QT_TEST_MAIN(QGuiApplication, EpubReadTest)
 #include "EpubReadTest.moc"

@@ -145,5 +145,5 @@ class ZipBombTest : public QObject {
   }
 };
 
-BOOK_TEST_MAIN(ZipBombTest)
+KIV_QT_TEST_MAIN(QGuiApplication, ZipBombTest)
 #include "ZipBombTest.moc"

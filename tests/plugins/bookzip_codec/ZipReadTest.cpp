@@ -131,5 +131,5 @@ class ZipReadTest : public QObject {
   }
 };
 
-BOOK_TEST_MAIN(ZipReadTest)
+KIV_QT_TEST_MAIN(QGuiApplication, ZipReadTest)
 #include "ZipReadTest.moc"

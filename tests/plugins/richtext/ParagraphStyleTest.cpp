@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "AppTestEnvironment.h"
+#include "QtTestMain.h"
 #include "plugins/richtext/ParagraphStyle.h"
 
 using richtext::ParagraphKind;
@@ -71,13 +71,6 @@ class ParagraphStyleTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QGuiApplication app(argc, argv);
-  kiv_app_test::name_application();
-  ParagraphStyleTest test;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&test, argc, argv);
-}
+KIV_QT_TEST_MAIN(QGuiApplication, ParagraphStyleTest)
 
 #include "ParagraphStyleTest.moc"

@@ -6,7 +6,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "AppTestEnvironment.h"
+#include "QtTestMain.h"
 #include "plugins/richtext/ParagraphStyle.h"
 
 using richtext::ParagraphKind;
@@ -38,13 +38,6 @@ class ParagraphStyleWithoutGuiTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QCoreApplication app(argc, argv);
-  kiv_app_test::name_application();
-  ParagraphStyleWithoutGuiTest test;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&test, argc, argv);
-}
+KIV_QT_TEST_MAIN(QCoreApplication, ParagraphStyleWithoutGuiTest)
 
 #include "ParagraphStyleWithoutGuiTest.moc"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "QtTestMain.h"
 #include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichText.h"
 
@@ -272,13 +272,6 @@ class ReconstructTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QGuiApplication app(argc, argv);
-  kiv_app_test::name_application();
-  ReconstructTest test;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&test, argc, argv);
-}
+KIV_QT_TEST_MAIN(QGuiApplication, ReconstructTest)
 
 #include "ReconstructTest.moc"
