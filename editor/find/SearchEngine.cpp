@@ -22,6 +22,15 @@ constexpr std::uint64_t kBackScanBytes = 65'536;
 
 constexpr std::uint64_t kStop = std::numeric_limits<std::uint64_t>::max();
 
+bool flagged(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); }
+
+// What a line's search asks between its steps: the flag only, so callers'
+// own predicates keep their cadence.
+LineRegex::Cancel flag_cancel(const std::atomic<bool>* flag) {
+  if (flag == nullptr) return {};
+  return [flag] { return flagged(flag); };
+}
+
 bool whole_word_in_table(const PieceTable& table, std::uint64_t start, std::uint64_t end) {
   if (start > 0 && is_word_byte(static_cast<unsigned char>(table.at(start - 1)))) return false;
   if (end < table.size() && is_word_byte(static_cast<unsigned char>(table.at(end)))) return false;
@@ -116,11 +125,11 @@ std::uint64_t line_start_before(const PieceTable& table, std::uint64_t offset) {
 // Matches every line from the one holding `from` to the last, as LineRegex
 // describes, starting at `from` on the first. `before_line()` is asked before
 // each line and stops the walk when false; `on_match` likewise after each
-// non-empty match. Lines are read in blocks, each with one byte of context
-// on either side.
+// non-empty match; `cancel` inside each line. Lines are read in blocks, each
+// with one byte of context on either side.
 template <class BeforeLine, class OnMatch>
 void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint64_t from,
-                      BeforeLine&& before_line, OnMatch&& on_match) {
+                      BeforeLine&& before_line, OnMatch&& on_match, const LineRegex::Cancel& cancel) {
   const std::uint64_t size = table.size();
   std::uint64_t line_begin = line_start_before(table, from);
   // Matches the line [begin, end) of `bytes`, whose first byte lies at
@@ -133,14 +142,11 @@ void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint
     const std::uint64_t line_offset = base + begin;
     std::size_t start = begin - context_begin;
     if (from > line_offset) start += static_cast<std::size_t>(from - line_offset);
-    while (start <= end - context_begin) {
-      const auto match = regex.next_match(context, begin - context_begin, end - context_begin, start);
-      if (!match) break;
-      const std::uint64_t shift = base + context_begin;
-      if (!on_match(SearchMatch{match->start + shift, match->end + shift})) return false;
-      start = static_cast<std::size_t>(match->end);
-    }
-    return true;
+    const std::uint64_t shift = base + context_begin;
+    return regex.for_each_match(
+        context, begin - context_begin, end - context_begin, start,
+        [&](const SearchMatch& match) { return on_match(SearchMatch{match.start + shift, match.end + shift}); },
+        cancel);
   };
   while (line_begin < size) {
     const std::uint64_t block_begin = line_begin > 0 ? line_begin - 1 : 0;
@@ -181,7 +187,8 @@ std::optional<std::string> SearchEngine::regex_error(std::string_view pattern, S
 }
 
 std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std::string_view pattern,
-                                                   std::uint64_t from, SearchOptions options) {
+                                                   std::uint64_t from, SearchOptions options,
+                                                   const std::atomic<bool>* cancel_flag) {
   const std::uint64_t size = table.size();
   if (pattern.empty() || from >= size) return std::nullopt;
   std::optional<SearchMatch> result;
@@ -193,7 +200,8 @@ std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std:
         [&](const SearchMatch& match) {
           result = match;
           return false;
-        });
+        },
+        flag_cancel(cancel_flag));
     return result;
   }
   const LiteralMatcher matcher(pattern, options.case_sensitive);
@@ -205,12 +213,13 @@ std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std:
         result = SearchMatch{p, p + n};
         return kStop;
       },
-      [] { return true; });
+      [&] { return !flagged(cancel_flag); });
   return result;
 }
 
 std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::string_view pattern,
-                                                SearchOptions options, const CancelPredicate& cancel) {
+                                                SearchOptions options, const CancelPredicate& cancel,
+                                                const std::atomic<bool>* cancel_flag) {
   std::vector<SearchMatch> matches;
   if (pattern.empty() || table.empty()) return matches;
   auto cancelled = [&cancel] { return cancel && cancel(); };
@@ -222,10 +231,11 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
         [&](const SearchMatch& match) {
           matches.push_back(match);
           return !cancelled();
-        });
+        },
+        flag_cancel(cancel_flag));
     return matches;
   }
-  if (cancelled()) return matches;
+  if (cancelled() || flagged(cancel_flag)) return matches;
   const LiteralMatcher matcher(pattern, options.case_sensitive);
   const std::uint64_t n = pattern.size();
   scan_literal(
@@ -235,13 +245,14 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
         matches.push_back({p, p + n});
         return cancelled() ? kStop : p + n;
       },
-      [&] { return !cancelled(); });
+      [&] { return !cancelled() && !flagged(cancel_flag); });
   return matches;
 }
 
 std::vector<SearchMatch> SearchEngine::find_all_in_range(const PieceTable& table, std::string_view pattern,
                                                          std::uint64_t from, std::uint64_t to,
-                                                         SearchOptions options) {
+                                                         SearchOptions options,
+                                                         const std::atomic<bool>* cancel_flag) {
   std::vector<SearchMatch> matches;
   const std::uint64_t size = table.size();
   if (pattern.empty() || from >= to || from >= size) return matches;
@@ -256,7 +267,7 @@ std::vector<SearchMatch> SearchEngine::find_all_in_range(const PieceTable& table
         if (!options.whole_word || whole_word_in_table(table, p, p + n)) matches.push_back({p, p + n});
         return p + 1;
       },
-      [] { return true; });
+      [&] { return !flagged(cancel_flag); });
   return matches;
 }
 

@@ -12,6 +12,7 @@
 // give nothing. Stateless; called on the thread that owns the table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,13 +30,21 @@ class SearchEngine {
   // Asked while find_all runs; true stops it with the matches found so far.
   using CancelPredicate = std::function<bool()>;
 
+  // Every search also takes a cancel flag (may be null) that another thread
+  // sets to stop it; the search then returns what it found so far (nothing,
+  // for find_next). The flag is read between 1 MiB slices of the text
+  // (literal), or before every match attempt and between the steps over
+  // empty matches (regular expression), so however long a line, the flag is
+  // seen within one pass over it. find_all's `cancel` keeps its own cadence.
+
   // RE2's error text when `options.regex` is set and `pattern` does not
   // compile; nothing otherwise.
   static std::optional<std::string> regex_error(std::string_view pattern, SearchOptions options);
 
   // The first match starting at or after `from`. Forward only; never wraps.
   static std::optional<SearchMatch> find_next(const PieceTable& table, std::string_view pattern,
-                                              std::uint64_t from, SearchOptions options);
+                                              std::uint64_t from, SearchOptions options,
+                                              const std::atomic<bool>* cancel_flag = nullptr);
 
   // Every match, not overlapping. `cancel` (may be empty) is asked before the
   // search, after every match, and between 1 MiB slices of the text (literal)
@@ -43,7 +52,8 @@ class SearchEngine {
   // matches found so far come back. No cap on the count: the size mode's cap
   // belongs to the caller, which can enforce it through `cancel`.
   static std::vector<SearchMatch> find_all(const PieceTable& table, std::string_view pattern,
-                                           SearchOptions options, const CancelPredicate& cancel = {});
+                                           SearchOptions options, const CancelPredicate& cancel = {},
+                                           const std::atomic<bool>* cancel_flag = nullptr);
 
   // Literal matches (the `regex` flag is not consulted) that start in
   // [from, to), overlapping ones included: aa in aaaa gives [0,2) [1,3) [2,4).
@@ -51,7 +61,8 @@ class SearchEngine {
   // bytes outside the range.
   static std::vector<SearchMatch> find_all_in_range(const PieceTable& table, std::string_view pattern,
                                                     std::uint64_t from, std::uint64_t to,
-                                                    SearchOptions options);
+                                                    SearchOptions options,
+                                                    const std::atomic<bool>* cancel_flag = nullptr);
 };
 
 }  // namespace editor

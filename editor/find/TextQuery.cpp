@@ -30,7 +30,7 @@ struct TextQuery::Impl {
   }
 
   std::vector<SearchMatch> find_literal(std::string_view text, std::size_t from) const;
-  std::vector<SearchMatch> find_regex(std::string_view text, std::size_t from) const;
+  std::vector<SearchMatch> find_regex(std::string_view text, std::size_t from, const StopPredicate& stop) const;
 
   const std::string pattern;
   const SearchOptions options;
@@ -60,7 +60,8 @@ std::vector<SearchMatch> TextQuery::Impl::find_literal(std::string_view text, st
   return matches;
 }
 
-std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std::size_t from) const {
+std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std::size_t from,
+                                                     const StopPredicate& stop) const {
   std::vector<SearchMatch> matches;
   // An empty text holds no non-empty match, and its data may be null, which
   // the line scan below must not hand to memchr.
@@ -80,14 +81,15 @@ std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std:
     const std::string_view context = text.substr(context_begin, context_end - context_begin);
     const std::size_t begin = line_begin - context_begin;
     const std::size_t end = line_end - context_begin;
-    std::size_t start = std::max(from, line_begin) - context_begin;
-    while (start <= end) {
-      const std::optional<SearchMatch> match = regex->next_match(context, begin, end, start);
-      if (!match) break;
-      matches.push_back({match->start + context_begin, match->end + context_begin});
-      start = match->end;
-    }
-    if (line_end >= text.size()) break;
+    const std::size_t start = std::max(from, line_begin) - context_begin;
+    const bool searched = regex->for_each_match(
+        context, begin, end, start,
+        [&](const SearchMatch& match) {
+          matches.push_back({match.start + context_begin, match.end + context_begin});
+          return true;
+        },
+        stop);
+    if (!searched || line_end >= text.size()) break;
     line_begin = line_end;
   }
   return matches;
@@ -116,12 +118,15 @@ std::uint64_t TextQuery::match_bytes() const {
   return impl_->pattern.size();
 }
 
-std::vector<SearchMatch> TextQuery::find_all(std::string_view text) const { return find_all_from(text, 0); }
+std::vector<SearchMatch> TextQuery::find_all(std::string_view text, const StopPredicate& stop) const {
+  return find_all_from(text, 0, stop);
+}
 
-std::vector<SearchMatch> TextQuery::find_all_from(std::string_view text, std::uint64_t from) const {
+std::vector<SearchMatch> TextQuery::find_all_from(std::string_view text, std::uint64_t from,
+                                                  const StopPredicate& stop) const {
   if (!impl_ || impl_->pattern.empty() || from > text.size()) return {};
   const auto start = static_cast<std::size_t>(from);
-  return impl_->options.regex ? impl_->find_regex(text, start) : impl_->find_literal(text, start);
+  return impl_->options.regex ? impl_->find_regex(text, start, stop) : impl_->find_literal(text, start);
 }
 
 bool TextQuery::can_match_raw(std::string_view bytes) const {

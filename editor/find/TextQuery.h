@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,20 @@ class TextQuery {
   // The byte length of every match of a literal; 0 for a regular expression.
   std::uint64_t match_bytes() const;
 
-  // find_all_from(text, 0).
-  std::vector<SearchMatch> find_all(std::string_view text) const;
+  // Asked by a regular-expression search; true stops it.
+  using StopPredicate = std::function<bool()>;
+
+  // find_all_from(text, 0, stop).
+  std::vector<SearchMatch> find_all(std::string_view text, const StopPredicate& stop = {}) const;
   // Matches starting at or after `from`, ascending and not overlapping;
   // empty when `from` > text.size(). Regular expressions see the line that
   // holds `from` whole, so `^` and `\b` are judged as in the full text.
-  std::vector<SearchMatch> find_all_from(std::string_view text, std::uint64_t from) const;
+  // `stop` (may be empty) is asked by a regular expression before every
+  // match attempt and between its steps over empty matches (see LineRegex);
+  // once it answers true the matches found so far come back. A literal's
+  // scan is linear and does not ask it.
+  std::vector<SearchMatch> find_all_from(std::string_view text, std::uint64_t from,
+                                         const StopPredicate& stop = {}) const;
 
   // False only when the query certainly has no match in `bytes`, which are
   // a file's raw bytes before decoding: a literal of ASCII bytes without CR

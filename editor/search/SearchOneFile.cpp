@@ -41,8 +41,9 @@ constexpr std::uint64_t kStreamOverlap = kPreviewLongLine + 1;
 // an overlap of at most kStreamOverlap bytes.
 class LargeSearch {
  public:
-  LargeSearch(const std::filesystem::path& path, const TextQuery& query, std::string& pend, std::string& work)
-      : query_(query), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend), work_(work) {
+  LargeSearch(const std::filesystem::path& path, const TextQuery& query, const detail::StopPredicate& stop,
+              std::string& pend, std::string& work)
+      : query_(query), stop_(stop), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend), work_(work) {
     result_.path = path_to_utf8_generic(path);
     pend_.clear();
   }
@@ -83,7 +84,7 @@ class LargeSearch {
 
   std::optional<FileSearchResult> finish() {
     flush(pend_.size(), false, true);
-    if (result_.matches.empty()) return std::nullopt;
+    if (result_.matches.empty() || (stop_ && stop_())) return std::nullopt;
     return std::move(result_);
   }
 
@@ -102,7 +103,7 @@ class LargeSearch {
       text = work_;
     }
     const std::uint64_t length = text.size();
-    const std::vector<SearchMatch> ranges = query_.find_all_from(text, from_);
+    const std::vector<SearchMatch> ranges = query_.find_all_from(text, from_, stop_);
 
     // Hold back what the next text may still change: a forced piece's matches
     // whose preview window is not complete yet, and a multi-line literal's
@@ -152,6 +153,7 @@ class LargeSearch {
   }
 
   const TextQuery& query_;
+  const detail::StopPredicate& stop_;
   const std::uint64_t m_;  // match bytes; 0 for a regular expression
   const std::uint64_t k_;  // line breaks one match may hold
   std::string& pend_;      // decoded text not yet searched, or kept as overlap
@@ -168,7 +170,7 @@ std::optional<FileSearchResult> search_large(std::istream& in, std::string& head
                                              const TextQuery& query, const detail::StopPredicate& stop) {
   thread_local detail::ScratchSlot pend_slot, work_slot;
   detail::ScratchString pend(pend_slot), work(work_slot);
-  LargeSearch search(path, query, pend.get(), work.get());
+  LargeSearch search(path, query, stop, pend.get(), work.get());
   const ReadTextCode code = read_text_parts(in, head, entry.limit, [&](const TextPart& part) {
     search.on_part(part);
     return !(stop && stop());
@@ -300,7 +302,7 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
     auto decoded = encoding::decode_text(bytes, std::nullopt);
     if (stats != nullptr) stats->decoded.fetch_add(1, std::memory_order_relaxed);
     if (!decoded || (stop && stop())) return std::nullopt;
-    auto found = collect_matches(path, std::move(decoded->text), query, true);
+    auto found = collect_matches(path, std::move(decoded->text), query, true, stop);
     if (found) stamp(*found, path, stats);
     return found;
   }();
@@ -323,7 +325,7 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
       if (now && now->size == stored->size && now->mtime_ns == stored->mtime) {
         std::optional<FileSearchResult> result;
         if (now->size <= entry.limit && !stored->text.empty()) {
-          result = collect_matches(path, std::string(stored->text), query, false);
+          result = collect_matches(path, std::string(stored->text), query, false, stop);
           if (result) {
             result->size = now->size;
             result->mtime_ms = unix_ns_to_ms(now->mtime_ns);
@@ -363,7 +365,7 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
     const std::string_view bytes(read_buffer.data(), static_cast<std::size_t>(*got));
     std::optional<std::string> text = extractor.extract(path, bytes, stop);
     if (!text || text->empty()) return std::nullopt;
-    auto found = collect_matches(path, std::move(*text), query, false);
+    auto found = collect_matches(path, std::move(*text), query, false, stop);
     if (found) stamp(*found, path, stats);
     return found;
   }();
@@ -376,10 +378,11 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
 }
 
 std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
-                                                const TextQuery& query, bool cut) {
+                                                const TextQuery& query, bool cut, const StopPredicate& stop) {
   normalize_to_lf(text);
-  const std::vector<SearchMatch> ranges = query.find_all(text);
-  if (ranges.empty()) return std::nullopt;
+  const std::vector<SearchMatch> ranges = query.find_all(text, stop);
+  // A stopped search's matches may be only some of the file's.
+  if (ranges.empty() || (stop && stop())) return std::nullopt;
   FileSearchResult result;
   result.path = path_to_utf8_generic(path);
   result.matches.reserve(ranges.size());

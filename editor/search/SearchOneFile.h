@@ -80,9 +80,10 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
                                             const RichGate& gate);
 
 // Every match of `query` in `text` (line endings made LF first), or nothing
-// when there is none. Previews of long lines are windows when `cut`.
+// when there is none or `stop` (may be empty) ended the search. Previews of
+// long lines are windows when `cut`.
 std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
-                                                const TextQuery& query, bool cut);
+                                                const TextQuery& query, bool cut, const StopPredicate& stop);
 
 // Appends one match record per range (ascending offsets into `text`).
 void add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,

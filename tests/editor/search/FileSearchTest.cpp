@@ -11,6 +11,7 @@
 #include "editor/files/FileTableOverlay.h"
 #include "editor/rules/QueryFilter.h"
 #include "editor/rules/RootRules.h"
+#include "editor/find/LineRegex.h"
 #include "editor/find/TextQuery.h"
 #include "editor/search/SearchPipeline.h"
 #include "editor/search/SplitFile.h"
@@ -242,6 +243,58 @@ TEST(FileSearch, ResultsArriveInListingOrderWhenLaterFilesFinishFirst) {
   std::vector<std::string> expected;
   for (const auto& p : paths) expected.push_back(p.string());
   EXPECT_EQ(got.paths(), expected);
+}
+
+// The deepest point inside a line at which any search asked whether to stop.
+std::atomic<std::size_t> g_deepest_step{0};
+void note_step(std::size_t offset) {
+  std::size_t seen = g_deepest_step.load();
+  while (offset > seen && !g_deepest_step.compare_exchange_weak(seen, offset)) {
+  }
+}
+
+TEST(FileSearch, RegexOverAHugeOneLineFileCompletesAndStops) {
+  TempDir dir;
+  const std::string ordinary_text = "one foo line\nand a second\n";
+  std::vector<std::pair<std::string, std::int64_t>> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    dir.write(name, ordinary_text);
+    files.emplace_back(name, static_cast<std::int64_t>(ordinary_text.size()));
+  }
+  std::string line(32 * 1024 * 1024, 'a');
+  const std::size_t foo_at = line.size() / 2;
+  line.replace(foo_at, 3, "foo");
+  dir.write("z-one-line.txt", line);
+  files.emplace_back("z-one-line.txt", static_cast<std::int64_t>(line.size()));
+  FileSearchOptions options;
+  options.search = {.case_sensitive = true, .regex = true};
+
+  // The line holds a long run of empty matches after its one match.
+  const SearchRun done = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+    return file_search(dir.path(), "(.*foo)?", o, r, c, nullptr);
+  });
+  EXPECT_EQ(done.status, FileSearchStatus::Done);
+  ASSERT_EQ(done.names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "z-one-line.txt"}));
+  for (const FileSearchResult& result : done.results) {
+    ASSERT_EQ(result.matches.size(), 1u) << result.path;
+    const bool huge = fs::path(result.path).filename() == "z-one-line.txt";
+    EXPECT_EQ(result.matches[0].length, huge ? foo_at + 3 : 7) << result.path;
+  }
+
+  // A pattern that steps through the rest of the line one byte at a time,
+  // each step a pass over it: stopping ends the search all the same, with
+  // the results of the files before it.
+  const auto table = make_table(dir.path(), files);
+  g_deepest_step = 0;
+  detail::set_regex_step_probe(note_step);
+  std::vector<std::string> delivered;
+  const FileResultCallback on_result = [&](FileSearchResult r) { delivered.push_back(r.path); };
+  const auto status = file_search(*table, "(.*foo|\\B|a)", options, on_result,
+                                  [&] { return delivered.size() == 3 && g_deepest_step.load() > foo_at; }, nullptr);
+  detail::set_regex_step_probe(nullptr);
+  EXPECT_EQ(status, FileSearchStatus::Stopped);
+  EXPECT_EQ(delivered, (std::vector<std::string>{(dir.path() / "a.txt").string(), (dir.path() / "b.txt").string(),
+                                                 (dir.path() / "c.txt").string()}));
 }
 
 using Shape = std::vector<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t, std::string>>;
