@@ -84,10 +84,13 @@ std::optional<SearchMatch> LineRegex::next_match(std::string_view context, std::
   const auto offset_of = [&](const re2::StringPiece& piece) {
     return static_cast<std::size_t>(piece.data() - context.data());
   };
+  const auto match_of = [&](const re2::StringPiece& piece) {
+    return SearchMatch{offset_of(piece), offset_of(piece) + piece.size()};
+  };
   std::size_t at = from < line_begin ? line_begin : from;
   std::optional<re2::StringPiece> found = search(*regex_, text, at, line_end, false);
   if (!found) return std::nullopt;
-  if (!found->empty()) return SearchMatch{offset_of(*found), offset_of(*found) + found->size()};
+  if (!found->empty()) return match_of(*found);
 
   // An empty match. Searching again one byte further on is cheap on
   // ordinary text, but costs a pass over the rest of the line each time
@@ -113,13 +116,13 @@ std::optional<SearchMatch> LineRegex::next_match(std::string_view context, std::
       if (!candidate) return std::nullopt;
       const std::size_t start = offset_of(*candidate);
       found = search(*regex_, text, start, line_end, true);
-      if (found && !found->empty()) return SearchMatch{start, start + found->size()};
+      if (found && !found->empty()) return match_of(*found);
       at = start + 1;
       skipped += Clock::now() - began;
     } else {
       found = search(*regex_, text, at, line_end, false);
       if (!found) return std::nullopt;
-      if (!found->empty()) return SearchMatch{offset_of(*found), offset_of(*found) + found->size()};
+      if (!found->empty()) return match_of(*found);
       at = offset_of(*found) + 1;
       if (timed) stepped += Clock::now() - began;
       timed = skip_ != nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "editor/find/RegexSyntax.h"
 
@@ -46,11 +48,8 @@ class Deriver {
         for (std::size_t i = 1; i < node.children.size(); ++i) result = concat(result, derive(node.children[i]));
         return result;
       }
-      case RegexNode::Type::Alternate: {
-        Parts result = derive(node.children.front());
-        for (std::size_t i = 1; i < node.children.size(); ++i) result = alternate(result, derive(node.children[i]));
-        return result;
-      }
+      case RegexNode::Type::Alternate:
+        return alternate(node.children);
       case RegexNode::Type::Repeat:
         return repeat(derive(node.children.front()), node.min, node.max, node.greedy);
     }
@@ -73,6 +72,14 @@ class Deriver {
     if (!a) return b;
     if (!b || too_large_) return a;
     return checked("(?:" + *a + "|" + *b + ")");
+  }
+  Expr any_of(const std::vector<std::string>& choices) {
+    if (choices.empty()) return std::nullopt;
+    if (choices.size() == 1 || too_large_) return choices.front();
+    std::string text = "(?:";
+    for (const std::string& choice : choices) text.append(choice).append("|");
+    text.back() = ')';
+    return checked(std::move(text));
   }
   Expr times(const Expr& a, int min, int max, bool greedy) {
     if (!a) return min == 0 ? Expr("") : std::nullopt;
@@ -108,14 +115,26 @@ class Deriver {
     return r;
   }
 
-  // Paths of x|y: x's, then y's.
-  Parts alternate(const Parts& x, const Parts& y) {
+  // Paths of x|y|...: x's, then y's, and so on.
+  Parts alternate(const std::vector<RegexNode>& branches) {
+    std::vector<std::string> all, nonempty, empty, before;
+    bool free = false;
+    for (const RegexNode& branch : branches) {
+      const Parts x = derive(branch);
+      all.push_back(*x.all);
+      if (x.nonempty) nonempty.push_back(*x.nonempty);
+      if (x.empty) empty.push_back(*x.empty);
+      if (free) continue;
+      const Expr& reachable = x.free ? x.nonempty_before : x.nonempty;
+      if (reachable) before.push_back(*reachable);
+      free = x.free;
+    }
     Parts r;
-    r.all = alt(x.all, y.all);
-    r.nonempty = alt(x.nonempty, y.nonempty);
-    r.empty = alt(x.empty, y.empty);
-    r.free = x.free || y.free;
-    r.nonempty_before = x.free ? x.nonempty_before : y.free ? alt(x.nonempty, y.nonempty_before) : r.nonempty;
+    r.all = any_of(all);
+    r.nonempty = any_of(nonempty);
+    r.empty = any_of(empty);
+    r.free = free;
+    r.nonempty_before = any_of(before);
     return r;
   }
 

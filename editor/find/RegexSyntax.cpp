@@ -64,7 +64,7 @@ class Parser {
       if (!next_is('|')) break;
       ++pos_;
     }
-    out = branches.size() == 1 ? std::move(branches.front()) : group_of(RegexNode::Type::Alternate, std::move(branches));
+    out = group_of(RegexNode::Type::Alternate, std::move(branches));
     return true;
   }
 

@@ -150,7 +150,9 @@ TEST(LineRegex, PatternsThatMatchEmptyGiveThePlainLoopsMatches) {
     } else {
       EXPECT_EQ(derived.kind, Kind::NeverEmpty) << pattern;
     }
-    if (derived.kind == Kind::Derived) EXPECT_TRUE(RE2(derived.pattern).ok()) << pattern << " gave " << derived.pattern;
+    if (derived.kind == Kind::Derived) {
+      EXPECT_TRUE(RE2(derived.pattern).ok()) << pattern << " gave " << derived.pattern;
+    }
     for (const std::string& text : texts) {
       const Matches expected = plain_loop(text, pattern);
       const Matches got = query.find_all(text);
@@ -164,7 +166,8 @@ TEST(LineRegex, PatternsThatMatchEmptyGiveThePlainLoopsMatches) {
   for (const char* pattern : {"(?:A|\\b)*b?", "(?-i:x)?a*", "(?i)B*|(?-i)A*"}) {
     const TextQuery folding(pattern, SearchOptions{.regex = true});
     for (const std::string& text : texts) {
-      EXPECT_EQ(folding.find_all(text), plain_loop(text, pattern, false)) << "/" << pattern << "/ over \"" << text << "\"";
+      EXPECT_EQ(folding.find_all(text), plain_loop(text, pattern, false))
+          << "/" << pattern << "/ over \"" << text << "\"";
     }
   }
 }
