@@ -1,16 +1,23 @@
 // Literal find_all over a memory-mapped document with a rare needle, exact
 // and folding case, beside memmem over the same mapped bytes and, when it is
-// installed, ripgrep counting the same needle in the same file.
+// installed, ripgrep counting the same needle in the same file; regular
+// expressions over the same document beside ripgrep with the same pattern.
 //
 // The document is 1 GiB (4 MiB in smoke mode) of word-like lines written to a
 // temporary folder and removed at exit. KIV_BENCH_FIND_FILE names an existing
 // file to search instead (it is then left alone).
+//
+// Regular expressions that match empty text over single long lines: (.*foo)?
+// over one line of 1, 4 and 16 MiB (64, 256 and 1024 KiB in smoke mode),
+// whose time per MiB stays flat, beside ripgrep on the same file; and a table
+// of such patterns over 2 MiB lines (128 KiB in smoke mode).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,13 +106,12 @@ class Corpus {
   bool ok_ = false;
 };
 
-void find_all(benchmark::State& state, const char* needle, bool case_sensitive) {
+void find_all(benchmark::State& state, const char* needle, editor::SearchOptions options) {
   const Corpus& corpus = Corpus::instance();
   if (!corpus.ok()) {
     state.SkipWithError("could not load the corpus");
     return;
   }
-  const editor::SearchOptions options{.case_sensitive = case_sensitive};
   std::size_t found = 0;
   for (auto _ : state) {
     const auto matches = editor::SearchEngine::find_all(corpus.table(), needle, options);
@@ -116,8 +122,16 @@ void find_all(benchmark::State& state, const char* needle, bool case_sensitive) 
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.table().size()));
 }
 
-void BM_FindAllExact(benchmark::State& state) { find_all(state, kNeedle, true); }
-void BM_FindAllFolding(benchmark::State& state) { find_all(state, kFoldedNeedle, false); }
+void BM_FindAllExact(benchmark::State& state) { find_all(state, kNeedle, {.case_sensitive = true}); }
+void BM_FindAllFolding(benchmark::State& state) { find_all(state, kFoldedNeedle, {.case_sensitive = false}); }
+
+// A rare word, as a pattern that never matches empty text and as one that
+// matches empty text everywhere else.
+constexpr const char* kRegexQueries[] = {"quix\\w+", "(quix\\w*)?"};
+
+void BM_FindAllRegex(benchmark::State& state) {
+  find_all(state, kRegexQueries[state.range(0)], {.case_sensitive = true, .regex = true});
+}
 
 void BM_Memmem(benchmark::State& state) {
   const Corpus& corpus = Corpus::instance();
@@ -142,13 +156,14 @@ void BM_Memmem(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// Runs ripgrep with the given flags on the corpus; true when it ran and
-// exited with 0 (found) or 1 (nothing found).
-bool run_ripgrep(const std::string& program, const std::vector<std::string>& flags, const std::string& path) {
+// Runs ripgrep with the given flags and pattern on a file; true when it ran
+// and exited with 0 (found) or 1 (nothing found).
+bool run_ripgrep(const std::string& program, const std::vector<std::string>& flags, const std::string& pattern,
+                 const std::string& path) {
   std::vector<std::string> args = {program};
   args.insert(args.end(), flags.begin(), flags.end());
   args.push_back("--");
-  args.push_back(kNeedle);
+  args.push_back(pattern);
   args.push_back(path);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -172,7 +187,7 @@ std::string ripgrep_path() {
   return {};
 }
 
-void ripgrep(benchmark::State& state, const std::vector<std::string>& flags) {
+void ripgrep(benchmark::State& state, const std::vector<std::string>& flags, const std::string& pattern) {
   const Corpus& corpus = Corpus::instance();
   const std::string program = ripgrep_path();
   if (program.empty()) {
@@ -184,7 +199,7 @@ void ripgrep(benchmark::State& state, const std::vector<std::string>& flags) {
     return;
   }
   for (auto _ : state) {
-    if (!run_ripgrep(program, flags, corpus.path())) {
+    if (!run_ripgrep(program, flags, pattern, corpus.path())) {
       state.SkipWithError("ripgrep failed");
       return;
     }
@@ -192,8 +207,90 @@ void ripgrep(benchmark::State& state, const std::vector<std::string>& flags) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.table().size()));
 }
 
-void BM_RipgrepExact(benchmark::State& state) { ripgrep(state, {"-c", "-s", "--fixed-strings"}); }
-void BM_RipgrepFolding(benchmark::State& state) { ripgrep(state, {"-c", "-i", "--fixed-strings"}); }
+void BM_RipgrepExact(benchmark::State& state) { ripgrep(state, {"-c", "-s", "--fixed-strings"}, kNeedle); }
+void BM_RipgrepFolding(benchmark::State& state) { ripgrep(state, {"-c", "-i", "--fixed-strings"}, kNeedle); }
+void BM_RipgrepRegex(benchmark::State& state) { ripgrep(state, {"-c", "-s"}, kRegexQueries[state.range(0)]); }
+
+// One line of `bytes` bytes of 'a' with `marker` at `at` (none when empty),
+// as a table and as a file for ripgrep; removed at exit.
+class LongLine {
+ public:
+  LongLine(std::uint64_t bytes, const std::string& marker, std::uint64_t at) {
+    std::string line(bytes, 'a');
+    if (!marker.empty()) line.replace(at, marker.size(), marker);
+    path_ = std::filesystem::temp_directory_path() /
+            ("kiv_bench_long_line_" + std::to_string(getpid()) + "_" + std::to_string(serial_++) + ".txt");
+    std::ofstream(path_, std::ios::binary) << line;
+    table_ = editor::PieceTable(std::move(line));
+  }
+  ~LongLine() { std::filesystem::remove(path_); }
+  LongLine(const LongLine&) = delete;
+  LongLine& operator=(const LongLine&) = delete;
+
+  const editor::PieceTable& table() const { return table_; }
+  std::string path() const { return path_.string(); }
+
+ private:
+  static inline int serial_ = 0;
+  std::filesystem::path path_;
+  editor::PieceTable table_;
+};
+
+constexpr editor::SearchOptions kRegexOptions{.case_sensitive = true, .regex = true};
+constexpr const char* kLongLinePattern = "(.*foo)?";
+
+// find_all of (.*foo)? over one line of range(0) MiB, beside `rg -c` with the
+// same pattern on the same file (rg_ms, ratio = ours / rg).
+void BM_RegexLongLine(benchmark::State& state) {
+  const auto mib = static_cast<std::uint64_t>(state.range(0));
+  const LongLine line(kiv_bench::input_size(mib << 20, mib << 16), "", 0);
+  const double size_mib = static_cast<double>(line.table().size()) / static_cast<double>(1 << 20);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(editor::SearchEngine::find_all(line.table(), kLongLinePattern, kRegexOptions));
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double per_run = seconds / static_cast<double>(state.iterations());
+  state.counters["ms_per_mib"] = per_run * 1000 / size_mib;
+  const std::string program = ripgrep_path();
+  if (program.empty()) return;
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run_ripgrep(program, {"-c"}, kLongLinePattern, line.path())) return;
+    const double rg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best < 0 || rg < best) best = rg;
+  }
+  state.counters["rg_ms"] = best * 1000;
+  state.counters["ratio"] = per_run / best;
+}
+
+// Patterns that can match empty text over seven 2 MiB lines of 'a': plain,
+// and with foo, b or y in the middle and at the end.
+constexpr const char* kEmptyMatchPatterns[] = {"(.*foo)?", "(a*b)?", "(x|.*y)?", "a*", "\\b", "$"};
+
+void BM_RegexEmptyMatchTable(benchmark::State& state) {
+  const std::uint64_t bytes = kiv_bench::input_size(2 << 20, 128 << 10);
+  std::vector<std::unique_ptr<LongLine>> lines;
+  lines.push_back(std::make_unique<LongLine>(bytes, "", 0));
+  for (const std::string marker : {"foo", "b", "y"}) {
+    lines.push_back(std::make_unique<LongLine>(bytes, marker, bytes / 2));
+    lines.push_back(std::make_unique<LongLine>(bytes, marker, bytes - marker.size()));
+  }
+  const char* pattern = kEmptyMatchPatterns[state.range(0)];
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const auto& line : lines) {
+      found += editor::SearchEngine::find_all(line->table(), pattern, kRegexOptions).size();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes * lines.size()));
+  state.SetLabel(pattern);
+}
 
 }  // namespace
 
@@ -202,3 +299,10 @@ BENCHMARK(BM_FindAllFolding)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RipgrepFolding)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindAllRegex)->DenseRange(0, std::size(kRegexQueries) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RipgrepRegex)->DenseRange(0, std::size(kRegexQueries) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegexLongLine)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegexEmptyMatchTable)
+    ->DenseRange(0, std::size(kEmptyMatchPatterns) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
