@@ -126,6 +126,9 @@ void LayoutManager::on_text_changed(const Document::Change& change) {
 void LayoutManager::on_width_changed(float width) {
   if (width == viewport_width_) return;
   viewport_width_ = width;
+  // Unwrapped rows do not depend on the width: their layouts and the index
+  // stay valid, which keeps resizing a view of millions of lines cheap.
+  if (!wrap_enabled_) return;
   relayout_everything();
 }
 

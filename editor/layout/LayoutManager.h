@@ -88,7 +88,8 @@ class LayoutManager {
   // or remove line breaks renumber the cache and rebuild the index. Index
   // progress and encoding changes change nothing.
   void on_text_changed(const Document::Change& change);
-  // Stored even while wrap is off.
+  // Stored even while wrap is off, when it changes nothing else (the
+  // effective width stays kUnwrappedWidth).
   void on_width_changed(float width);
   void on_font_changed();
   // Progressive line indexing grew the line count.

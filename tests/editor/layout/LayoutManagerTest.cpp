@@ -261,6 +261,14 @@ TEST_F(LayoutManagerTest, SettingsStartANewEpochOnlyWhenTheyChange) {
     EXPECT_EQ(manager_->indent_stamp(), stamp + (c.new_indent_stamp ? 1 : 0));
     EXPECT_EQ(manager_->cache().size(), c.new_epoch ? 0u : 1u);
   }
+  manager_->layout_of(0);
+  const std::uint64_t epoch = manager_->layout_epoch();
+  manager_->on_width_changed(120.f);
+  EXPECT_EQ(manager_->layout_epoch(), epoch) << "a width change while wrap is off keeps every layout";
+  EXPECT_EQ(manager_->cache().size(), 1u);
+  EXPECT_EQ(manager_->viewport_width(), 120.f);
+  manager_->set_wrap_enabled(true);
+  EXPECT_EQ(manager_->effective_wrap_width(), 120.f) << "the stored width applies once wrap is on";
 }
 
 TEST_F(LayoutManagerTest, VisualRowsAtWrapBoundaries) {

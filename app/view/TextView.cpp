@@ -1,0 +1,253 @@
+// Construction, document binding, settings and font handling, the change
+// listener and focus of the text view.
+#include "app/view/TextView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/layout/BackgroundScheduler.h"
+#include "app/settings/EditorSettings.h"
+#include "app/settings/FontManager.h"
+#include "app/theme/ThemeManager.h"
+
+namespace kiv_app {
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  paint_layouts_.max_load_factor(1.0f);
+  const EditorSettings& settings = EditorSettings::instance();
+  ligatures_ = settings.ligatures();
+  cell_grid_ = settings.cellGrid();
+  apply_editor_font();
+
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setMouseTracking(true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+
+  const int flash = QApplication::cursorFlashTime();
+  if (flash > 0) {
+    blink_timer_ = new QTimer(this);
+    blink_timer_->setInterval(flash / 2);
+    connect(blink_timer_, &QTimer::timeout, this, &TextView::on_blink_tick);
+  }
+
+  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+    paint_layouts_.clear();
+    repaint_viewport();
+  });
+  connect(&FontManager::instance(), &FontManager::fontsChanged, this, &TextView::apply_editor_font);
+  connect(&EditorSettings::instance(), &EditorSettings::changed, this, &TextView::on_editor_settings_changed);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { request_tick(); });
+  // Dragging the scroll bar or paging with it means the user took over:
+  // a pending reveal no longer pulls the view.
+  const auto user_scrolled = [this] {
+    reveal_pending_ = false;
+    end_reveal_ = false;
+  };
+  connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, user_scrolled);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, user_scrolled);
+}
+
+TextView::~TextView() = default;
+
+void TextView::setDocument(editor::Document* doc) {
+  document_ = doc;
+  subscription_.reset();
+  preedit_.clear();
+  preedit_segments_.clear();
+  widest_row_ = 0;
+
+  carets_.reset_to(0);
+  carets_.chains.clear();
+  pending_steps_ = 0;
+  chain_applied_serial_ = chain_request_serial_;
+  carets_changed_during_request_ = false;
+
+  bookmarks_.clear();
+  collapsed_folds_.clear();
+  fold_view_dirty_ = true;
+  fold_source_ = editor::FoldSource();
+
+  caret_visible_ = true;
+  layout_.reset();
+  paint_layouts_.clear();
+
+  if (document_ != nullptr) {
+    if (measurer_) {
+      measurer_->set_font(font());
+    } else {
+      measurer_ = std::make_unique<QtWidthMeasurer>(font());
+    }
+    recompute_gutter_metrics();
+    layout_ = std::make_unique<editor::layout::LayoutManager>(*document_, *measurer_, segmenter_, tab_width_);
+    layout_->set_wrap_enabled(word_wrap_);
+    layout_->set_wrap_indent_mode(wrap_indent_mode_);
+    layout_->set_cell_grid(cell_grid_);
+    layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+    subscription_ = document_->add_listener([this](const editor::Document::Change& change) { on_document_changed(change); });
+  } else {
+    recompute_gutter_metrics();
+  }
+
+  recompute_scrollbars();
+  if (blink_timer_ != nullptr && hasFocus()) blink_timer_->start();
+  repaint_viewport();
+  request_tick();
+
+  reveal_pending_ = false;
+  end_reveal_ = false;
+}
+
+void TextView::set_scheduler(BackgroundScheduler* scheduler) { scheduler_ = scheduler; }
+
+void TextView::apply_editor_font() {
+  const QFont chosen = font_override_ ? *font_override_ : FontManager::instance().editorFont();
+  setFont(chosen);
+  paint_layouts_.clear();
+  const QFontMetrics metrics(font());
+  line_height_ = std::max(
+      1, static_cast<int>(std::lround(metrics.lineSpacing() * FontManager::instance().editorLineHeightMult())));
+  char_width_ = metrics.horizontalAdvance(QLatin1Char(' '));
+  ascent_ = metrics.ascent();
+  recompute_gutter_metrics();
+  if (measurer_) measurer_->set_font(font());
+  if (layout_) {
+    layout_->set_cell_grid(cell_grid_);
+    layout_->on_font_changed();
+    layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+  }
+  recompute_scrollbars();
+  repaint_viewport();
+  relayout_on_tick_ = true;
+  request_tick();
+}
+
+void TextView::on_editor_settings_changed() {
+  const EditorSettings& settings = EditorSettings::instance();
+  // Without markers nothing shows that a fold is collapsed, so every fold
+  // opens (the keyboard toggle can still collapse one).
+  if (!settings.foldMarkersVisible() && !collapsed_folds_.empty()) {
+    collapsed_folds_.clear();
+    fold_view_dirty_ = true;
+  }
+  recompute_gutter_metrics();
+  if (layout_) layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+  recompute_scrollbars();
+  repaint_viewport();
+  const bool ligatures = settings.ligatures();
+  const bool cell_grid = settings.cellGrid();
+  if (ligatures != ligatures_ || cell_grid != cell_grid_) {
+    ligatures_ = ligatures;
+    cell_grid_ = cell_grid;
+    apply_editor_font();
+  }
+}
+
+void TextView::set_font_override(const QFont& font) {
+  if (font_override_ && *font_override_ == font) return;
+  font_override_ = font;
+  apply_editor_font();
+}
+
+void TextView::set_tab_width(int tab_width) {
+  const int value = tab_width < 1 ? editor::layout::kDefaultTabWidth : tab_width;
+  if (value == tab_width_) return;
+  tab_width_ = value;
+  carets_.tab_width = value;
+  if (layout_) layout_->set_tab_width(value);
+  paint_layouts_.clear();
+  widest_row_ = 0;
+  recompute_scrollbars();
+  repaint_viewport();
+}
+
+void TextView::set_word_wrap(bool on) {
+  if (on == word_wrap_) return;
+  word_wrap_ = on;
+  horizontalScrollBar()->setValue(0);
+  if (layout_) {
+    layout_->set_wrap_enabled(on);
+    // The wrap width is measured differently with wrap on (see wrap_layout_width).
+    layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+  }
+  recompute_scrollbars();
+  request_tick();
+  repaint_viewport();
+}
+
+void TextView::set_wrap_indent_mode(editor::layout::WrapIndentMode mode) {
+  wrap_indent_mode_ = mode;
+  if (layout_) layout_->set_wrap_indent_mode(mode);
+  recompute_scrollbars();
+  request_tick();
+  repaint_viewport();
+}
+
+void TextView::on_document_changed(const editor::Document::Change& change) {
+  using Kind = editor::Document::Change::Kind;
+  if (change.kind == Kind::EncodingChanged) return;
+  if (change.kind == Kind::IndexProgress) {
+    recompute_gutter_metrics();
+    recompute_scrollbars();
+    repaint_viewport();
+    return;
+  }
+  discard_selection_chains();
+  fold_view_dirty_ = true;
+  structural_stale_ = true;
+  ++text_generation_;
+  recompute_gutter_metrics();
+  if (layout_) {
+    layout_->on_text_changed(change);
+    layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+  }
+  recompute_scrollbars();
+  repaint_viewport();
+  request_tick();
+  const bool within_line = (change.kind == Kind::Inserted || change.kind == Kind::Erased) &&
+                           change.text.find('\n') == std::string::npos;
+  if (within_line) {
+    paint_layouts_.erase(document_->table().line_at(change.offset));
+  } else {
+    paint_layouts_.clear();
+    reveal_pending_ = false;
+    end_reveal_ = false;
+  }
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  caret_visible_ = true;
+  if (blink_timer_ != nullptr) blink_timer_->start();
+  repaint_viewport();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  if (blink_timer_ != nullptr) blink_timer_->stop();
+  caret_visible_ = false;
+  repaint_viewport();
+}
+
+bool TextView::focusNextPrevChild(bool) { return false; }
+
+void TextView::on_blink_tick() {
+  caret_visible_ = !caret_visible_;
+  repaint_viewport();
+}
+
+void TextView::request_tick() {
+  if (scheduler_ != nullptr) scheduler_->request_tick();
+}
+
+void TextView::repaint_viewport() { viewport()->update(); }
+
+}  // namespace kiv_app

@@ -1,0 +1,358 @@
+// The editing surface of a text tab: a scroll area over one editor::Document
+// with a gutter on the left (breakpoint column, fold markers, line numbers,
+// diff bars) and the text area on the right. The view never lays text out
+// itself: the core LayoutManager maps lines to visual rows and x positions,
+// measured by the view's QtWidthMeasurer and QtGraphemeSegmenter. The view
+// keeps the carets, the decorations the editor tab feeds it (syntax spans,
+// breakpoints, diff markers, diagnostics, find matches, occurrences) and the
+// scrolling state.
+//
+//   TextView view(parent);
+//   view.set_scheduler(&tab_scheduler);
+//   view.setDocument(&document);          // binds, lays out, listens to edits
+//   view.set_word_wrap(true);
+//   view.set_search_matches(std::move(matches), 0);
+//
+// Scrolling model: the vertical scroll bar counts visual rows (its value is
+// the first visible row), the horizontal one pixels; a row is line_height()
+// pixels high. Every member runs on the GUI thread; the document's change
+// listener runs inside the document's edit call. The owner (the editor tab)
+// owns the document and the scheduler and outlives neither's binding.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QRgb>
+#include <QString>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/layout/QtGraphemeSegmenter.h"
+#include "app/layout/QtWidthMeasurer.h"
+#include "app/view/CaretSet.h"
+#include "editor/PluginAPI.h"
+#include "editor/document/Document.h"
+#include "editor/find/SearchOptions.h"
+#include "editor/layout/FoldRange.h"
+#include "editor/layout/FoldSource.h"
+#include "editor/layout/LayoutManager.h"
+#include "editor/layout/ParagraphLayout.h"
+#include "editor/text/LineNumber.h"
+
+class QTimer;
+
+namespace kiv_app {
+
+class BackgroundScheduler;
+
+// A run of consecutive visible lines: its first line and its rows (wrapped
+// lines count each of their rows).
+struct VisibleRun {
+  editor::LineNumber first_line = 0;
+  int row_count = 0;
+  friend bool operator==(const VisibleRun&, const VisibleRun&) = default;
+};
+
+class TextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // A change bar in the gutter.
+  struct DiffMarker {
+    static constexpr std::uint32_t kAdded = 0;
+    static constexpr std::uint32_t kModified = 1;
+    static constexpr std::uint32_t kDeleted = 2;  // covers exactly its first line
+
+    std::uint32_t kind = kAdded;
+    std::uint32_t first_line = 0;  // 0-based
+    std::uint32_t count = 0;       // lines covered from first_line (kinds 0 and 1)
+
+    bool covers(editor::LineNumber line) const {
+      if (kind == kDeleted) return line == first_line;
+      return line >= first_line && std::uint64_t{line} < std::uint64_t{first_line} + count;
+    }
+  };
+
+  // A line's cached text layout for painting and the stamps it was built
+  // under; it is rebuilt when any stamp differs from the current value.
+  struct PaintLayout {
+    std::unique_ptr<QTextLayout> layout;  // may be absent
+    std::uint64_t layout_generation = 0;  // the layout manager's epoch
+    std::uint64_t measurer_generation = 0;
+    float wrap_width = 0.f;               // effective wrap width, 1e9 when wrap is off
+    std::uint64_t indent_stamp = 0;
+    std::uint64_t span_generation = 0;
+  };
+
+  // One segment of an input-method composition, in UTF-16 units.
+  struct PreeditRun {
+    int start = 0;
+    int length = 0;
+    bool highlighted = false;
+  };
+
+  // Gutter geometry, from the left: kGutterLeftMargin px, the breakpoint
+  // column, the fold column, the line numbers ending kGutterNumberGap px
+  // before the gutter's right edge (the diff bar and separator live there).
+  static constexpr int kGutterLeftMargin = 8;
+  static constexpr int kGutterNumberGap = 14;
+  static constexpr int kMinNumberDigits = 3;
+  // Find-match fills while the theme's are not used.
+  static constexpr QRgb kCurrentMatchFill = qRgba(255, 200, 30, 220);
+  static constexpr QRgb kOtherMatchFill = qRgba(200, 150, 30, 130);
+
+  explicit TextView(QWidget* parent = nullptr);
+  ~TextView() override;
+
+  // --- Binding, settings and font (TextView.cpp) ---
+
+  // Binds `doc` (not owned; null unbinds): carets, folds, bookmarks and
+  // caches start afresh and a new layout manager is built. The decorations
+  // are the owner's to reset.
+  void setDocument(editor::Document* doc);
+  editor::Document* document() const { return document_; }
+  // The scheduler the view ticks when its viewport or text changes (not
+  // owned; may be null).
+  void set_scheduler(BackgroundScheduler* scheduler);
+
+  // The editor font (or the override), the line height from its line
+  // spacing times the line-height factor, and everything derived from them.
+  void apply_editor_font();
+  void on_editor_settings_changed();
+  // Replaces the editor font from now on; an equal font is ignored.
+  void set_font_override(const QFont& font);
+  // Values below 1 become 4.
+  void set_tab_width(int tab_width);
+  void set_word_wrap(bool on);
+  void set_wrap_indent_mode(editor::layout::WrapIndentMode mode);
+
+  // --- Gutter (TextViewGutter.cpp) ---
+
+  // Recomputes gutter_width() and number_digits(); true when the width changed.
+  bool recompute_gutter_metrics();
+  // char_width() while the document has a breakpoint column, else 0.
+  int breakpoint_col_width() const;
+  // char_width() while folding is active and fold markers are shown, else 0.
+  int fold_marker_width() const;
+  // A document is bound and its size mode allows folding.
+  bool folding_active() const;
+  // Where the line-number area (and the diff-marker click zone) begins.
+  int diff_gutter_x0() const;
+  int text_area_width() const;
+  // The width handed to the layout manager: with wrap on, from the largest
+  // viewport the scroll area can have minus a vertical scroll bar, so
+  // showing or hiding the scroll bar never re-wraps; else text_area_width().
+  int wrap_layout_width() const;
+  // The viewport rectangle of the line's first visual row, across the whole
+  // viewport width.
+  QRect diff_row_rect(int line) const;
+  // Emits gutterDiffClicked and returns true when `pos` lies in the
+  // line-number area on a row whose line a diff marker covers.
+  bool try_emit_gutter_click(QPoint pos);
+
+  // --- Scrolling (TextViewScroll.cpp) ---
+
+  // Scrolls so the caret's row and x are in view (the row never on the last
+  // whole row of the viewport unless it has only one).
+  void ensure_visible(const Caret& caret);
+  // Scroll ranges and steps from the row count, the viewport and the widest
+  // row painted.
+  void recompute_scrollbars();
+  // The vertical value that brings row `row` into a viewport of `rows` whole
+  // rows starting at `top`, or nothing when it is in view already.
+  static std::optional<int> vertical_scroll_for_row(std::int64_t row, int top, int rows);
+  // The horizontal value that shows x (and, with a selection, the anchor's
+  // x too) in a text area of `width` px scrolled to `left`, or nothing.
+  static std::optional<int> horizontal_scroll_for_x(int x, std::optional<int> anchor_x, int left, int width,
+                                                     int char_width);
+
+  // --- Carets (TextViewCarets.cpp) ---
+
+  // The byte under a viewport point: the row's nearest boundary, the
+  // document end below the last row.
+  std::uint64_t position_at(QPoint point) const;
+  // The primary caret `delta` visual rows up or down at its preferred x.
+  void move_caret_visual(int delta, bool extend);
+  // The primary caret to the start or end of its visual row.
+  void move_caret_visual_home_end(bool to_end, bool extend);
+  // Semantic selection: grow or shrink along the chains, asking for them
+  // (selectionChainsRequested) when there are none; steps asked for before
+  // they arrive are applied when they do.
+  void expand_selection_semantic();
+  void shrink_selection_semantic();
+  // Expands (steps > 0) or shrinks along the installed chains, keeping them;
+  // true (after after_user_action) when a caret changed.
+  bool apply_semantic_steps(int steps);
+  void request_selection_chains();
+  // The answer to request `serial`: one chain of (start, end) ranges per
+  // caret, for the caret positions `points`. Dropped when stale.
+  void apply_selection_chains(std::uint64_t serial, std::vector<std::vector<CaretSet::ByteRange>> chains,
+                              const std::vector<std::uint64_t>& points);
+  // Selects the primary caret's line, or grows a whole-line selection.
+  void select_line();
+  // The word around `offset`, or nothing off a word.
+  std::optional<CaretSet::ByteRange> word_range_at(std::uint64_t offset) const;
+  // What every caret change ends with: chains dropped (unless the view moved
+  // along them), blink restarted, the primary caret scrolled into view when
+  // `scroll`, the input method told, caretMoved, repaint.
+  void after_user_action(bool scroll);
+
+  // --- Decorations (TextViewDecorations.cpp); each replaces its list and repaints ---
+
+  // Cut at line starts into one list per line, offsets relative to the line.
+  void set_syntax_spans(std::vector<EditorTokenSpan> spans);
+  void set_breakpoint_lines(std::vector<unsigned> lines);
+  void set_diff_markers(std::vector<DiffMarker> markers);
+  void set_diagnostics(std::vector<EditorDiagnostic> diagnostics);
+  // `current` counts only when it indexes the new list.
+  void set_search_matches(std::vector<editor::SearchMatch> matches, std::optional<std::size_t> current);
+  void set_word_occurrences(std::vector<editor::SearchMatch> occurrences);
+  // -1 clears.
+  void set_marked_line(int line);
+  void set_theme_match_fills(bool on);
+  // The fill of a find match: the theme's match tokens when theme fills are
+  // on, else kCurrentMatchFill / kOtherMatchFill.
+  QColor match_fill(bool current) const;
+  // The spans of lines line_starts[0], line_starts[1], ... (sorted by
+  // offset), cut at the line starts and at `bucket_end`, relative to their line.
+  static std::vector<std::vector<EditorTokenSpan>> bucket_spans_by_line(const std::vector<EditorTokenSpan>& spans,
+                                                                        const std::vector<std::uint64_t>& line_starts,
+                                                                        std::uint64_t bucket_end);
+
+  // --- State read by the editor tab, painting and tests ---
+
+  // Null without a document.
+  editor::layout::LayoutManager* layout_manager() { return layout_.get(); }
+  const editor::layout::LayoutManager* layout_manager() const { return layout_.get(); }
+  CaretSet& carets() { return carets_; }
+  const CaretSet& carets() const { return carets_; }
+  int line_height() const { return line_height_; }
+  int char_width() const { return char_width_; }
+  int ascent() const { return ascent_; }
+  int tab_width() const { return tab_width_; }
+  int widest_row() const { return widest_row_; }
+  int gutter_width() const { return gutter_width_; }
+  int number_digits() const { return number_digits_; }
+  bool word_wrap() const { return word_wrap_; }
+  bool ligatures() const { return ligatures_; }
+  bool cell_grid() const { return cell_grid_; }
+  editor::layout::WrapIndentMode wrap_indent_mode() const { return wrap_indent_mode_; }
+  std::uint64_t span_generation() const { return span_generation_; }
+  int pending_steps() const { return pending_steps_; }
+  const std::vector<std::vector<EditorTokenSpan>>& span_buckets() const { return span_buckets_; }
+  editor::LineNumber bucket_first_line() const { return bucket_first_line_; }
+  const std::vector<unsigned>& breakpoint_lines() const { return breakpoint_lines_; }
+  const std::vector<DiffMarker>& diff_markers() const { return diff_markers_; }
+  const std::vector<EditorDiagnostic>& diagnostics() const { return diagnostics_; }
+  std::uint64_t text_generation() const { return text_generation_; }
+  const std::vector<editor::SearchMatch>& search_matches() const { return search_matches_; }
+  std::optional<std::size_t> current_match() const { return current_match_; }
+  const std::vector<editor::SearchMatch>& word_occurrences() const { return word_occurrences_; }
+  int marked_line() const { return marked_line_; }
+  bool theme_match_fills() const { return theme_match_fills_; }
+  // Absent when the platform's cursor flash time is not positive.
+  const QTimer* blink_timer() const { return blink_timer_; }
+  bool caret_visible() const { return caret_visible_; }
+  std::size_t paint_layout_count() const { return paint_layouts_.size(); }
+
+ public slots:
+  void after_edit_refresh();
+  void scroll_to_primary();
+  // The line's first row `rows_above` rows below the top of the viewport.
+  void scroll_line_to_top_offset(editor::LineNumber line, int rows_above);
+  editor::LineNumber first_visible_line() const;
+  // Whole rows in the viewport.
+  int visible_line_count() const;
+  // The longest run of consecutive lines in the viewport (a fold gap ends a run).
+  VisibleRun visible_anchor() const;
+  void on_blink_tick();
+
+ signals:
+  void fileDropped(const QString& path);
+  void viewportScrolled();
+  void caretMoved();
+  void selectionChainsRequested(std::uint64_t serial, std::vector<std::uint64_t> points, std::size_t max_depth);
+  void breakpointToggleRequested(editor::LineNumber line);
+  void gutterDiffHovered(int line, QRect rowRect);
+  void gutterDiffHoverLeft();
+  void gutterDiffClicked(int line, QRect rowRect);
+  void index_finalized();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Tab and Backtab reach the view as keys.
+  bool focusNextPrevChild(bool next) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void on_document_changed(const editor::Document::Change& change);
+  // Forgets the selection chains; an answer still in flight is then dropped.
+  void discard_selection_chains();
+  void request_tick();
+  void repaint_viewport();
+
+  // Members in this order: the layout manager keeps references to the
+  // measurer and segmenter, so they are declared (and outlive it) first.
+  editor::Document* document_ = nullptr;
+  editor::Document::Subscription subscription_;
+  int line_height_ = 1;         // at least 1
+  int char_width_ = 0;          // integer advance of a space
+  int ascent_ = 0;              // baseline below a row's top
+  int tab_width_ = editor::layout::kDefaultTabWidth;
+  int widest_row_ = 0;          // widest row painted so far, px; drives the horizontal range
+  int gutter_width_ = 0;        // 0 without a document
+  int number_digits_ = 0;       // at least kMinNumberDigits with a document
+  bool word_wrap_ = false;
+  bool ligatures_ = true;
+  bool cell_grid_ = true;
+  editor::layout::WrapIndentMode wrap_indent_mode_ = editor::layout::WrapIndentMode::None;
+  std::unique_ptr<QtWidthMeasurer> measurer_;         // made at the first binding
+  QtGraphemeSegmenter segmenter_;
+  std::unique_ptr<editor::layout::LayoutManager> layout_;  // one per binding
+  std::unordered_map<editor::LineNumber, PaintLayout> paint_layouts_;
+  std::uint64_t span_generation_ = 0;
+  CaretSet carets_;
+  int pending_steps_ = 0;                  // expand steps asked for before chains arrived
+  std::uint64_t chain_request_serial_ = 0;
+  std::uint64_t chain_applied_serial_ = 0; // a request is in flight while the two differ
+  bool applying_chain_step_ = false;       // the view itself moves carets along the chains
+  bool carets_changed_during_request_ = false;
+  std::vector<std::vector<EditorTokenSpan>> span_buckets_;  // per line, offsets from the line start
+  editor::LineNumber bucket_first_line_ = 0;
+  std::vector<unsigned> breakpoint_lines_;
+  std::vector<DiffMarker> diff_markers_;
+  std::vector<EditorDiagnostic> diagnostics_;
+  std::vector<unsigned> bookmarks_;        // ascending, no duplicates
+  std::vector<editor::FoldRange> collapsed_folds_;  // in collapse order
+  bool fold_view_dirty_ = true;
+  editor::FoldSource fold_source_;
+  bool structural_stale_ = false;
+  std::uint64_t text_generation_ = 0;      // document changes seen
+  std::vector<editor::SearchMatch> search_matches_;
+  int marked_line_ = -1;
+  bool theme_match_fills_ = false;
+  std::optional<QFont> font_override_;
+  std::optional<std::size_t> current_match_;
+  std::vector<editor::SearchMatch> word_occurrences_;
+  QTimer* blink_timer_ = nullptr;          // child; null when the flash time is not positive
+  bool caret_visible_ = true;
+  BackgroundScheduler* scheduler_ = nullptr;
+  bool relayout_on_tick_ = false;          // font or viewport size changed since the last tick
+  bool reveal_pending_ = false;            // a jump target waits for its rows
+  editor::LineNumber reveal_line_ = 0;
+  bool end_reveal_ = false;                // the document end waits for its rows
+  QString preedit_;
+  std::vector<PreeditRun> preedit_segments_;
+};
+
+}  // namespace kiv_app
