@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace kiv_bench {
@@ -55,6 +57,64 @@ inline std::string windows1251_sample_text(std::uint64_t size) {
   text.append(size - text.size(), 'x');
   return text;
 }
+
+// Writes `size` bytes of lines of 60 to 80 bytes (newline included) to
+// `path`, like a log.
+inline void write_log_lines(const std::string& path, std::uint64_t size) {
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  std::uint64_t written = 0;
+  unsigned line = 0;
+  while (written < size) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20)) {
+      const unsigned length = 60 + (line * 7919u) % 21;
+      std::string text = "2026-12-21 17:00:00 INFO line " + std::to_string(line++) + " ";
+      text.resize(length - 1, 'x');
+      chunk += text;
+      chunk += '\n';
+    }
+    const std::uint64_t take = std::min<std::uint64_t>(chunk.size(), size - written);
+    out.write(chunk.data(), static_cast<std::streamsize>(take));
+    written += take;
+  }
+}
+
+// The input file of a large-file benchmark: the file named by
+// KIV_BENCH_FILE, or log lines (write_log_lines) of `full` bytes (`smoke`
+// in smoke mode) in the temporary folder, deleted with the object (keep it
+// in a function-local static).
+class LogLinesFile {
+ public:
+  LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke) {
+    path_ = env_or_empty("KIV_BENCH_FILE");
+    if (!path_.empty()) return;
+    path_ = (std::filesystem::temp_directory_path() /
+             ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + ".txt"))
+                .string();
+    generated_ = true;
+    write_log_lines(path_, input_size(full, smoke));
+  }
+  ~LogLinesFile() {
+    if (generated_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  LogLinesFile(const LogLinesFile&) = delete;
+  LogLinesFile& operator=(const LogLinesFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::uint64_t size() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path_, error);
+    return error ? 0 : size;
+  }
+
+ private:
+  std::string path_;
+  bool generated_ = false;
+};
 
 // The largest resident memory this process has had so far.
 inline std::uint64_t peak_rss_bytes() {

@@ -13,10 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "BenchSupport.h"
@@ -24,63 +21,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::uint64_t kFullSize = 1ull << 30;
 constexpr std::uint64_t kSmokeSize = 6ull << 20;
 
-class InputFile {
- public:
-  InputFile() {
-    path_ = kiv_bench::env_or_empty("KIV_BENCH_FILE");
-    if (!path_.empty()) return;
-    path_ = (fs::temp_directory_path() /
-             ("kiv-bench-piece-table-" + std::to_string(::getpid()) + ".txt"))
-                .string();
-    generated_ = true;
-    write_lines(path_, kiv_bench::input_size(kFullSize, kSmokeSize));
-  }
-  ~InputFile() {
-    if (generated_) {
-      std::error_code ignored;
-      fs::remove(path_, ignored);
-    }
-  }
-  const std::string& path() const { return path_; }
-  std::uint64_t size() const {
-    std::error_code error;
-    const auto size = fs::file_size(path_, error);
-    return error ? 0 : size;
-  }
-
- private:
-  // Lines of 60 to 80 bytes, newline included, like a log.
-  static void write_lines(const std::string& path, std::uint64_t size) {
-    std::ofstream out(path, std::ios::binary);
-    std::string chunk;
-    std::uint64_t written = 0;
-    unsigned line = 0;
-    while (written < size) {
-      chunk.clear();
-      while (chunk.size() < (1u << 20)) {
-        const unsigned length = 60 + (line * 7919u) % 21;
-        std::string text = "2026-12-21 17:00:00 INFO line " + std::to_string(line++) + " ";
-        text.resize(length - 1, 'x');
-        chunk += text;
-        chunk += '\n';
-      }
-      const std::uint64_t take = std::min<std::uint64_t>(chunk.size(), size - written);
-      out.write(chunk.data(), static_cast<std::streamsize>(take));
-      written += take;
-    }
-  }
-
-  std::string path_;
-  bool generated_ = false;
-};
+using InputFile = kiv_bench::LogLinesFile;
 
 const InputFile& input() {
-  static const InputFile file;
+  static const InputFile file("piece-table", kFullSize, kSmokeSize);
   return file;
 }
 

@@ -23,6 +23,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   const EditorSettings& settings = EditorSettings::instance();
   ligatures_ = settings.ligatures();
   cell_grid_ = settings.cellGrid();
+  line_numbers_visible_ = settings.lineNumbersVisible();
+  fold_markers_visible_ = settings.foldMarkersVisible();
   apply_editor_font();
 
   setFocusPolicy(Qt::StrongFocus);
@@ -132,9 +134,11 @@ void TextView::apply_editor_font() {
 
 void TextView::on_editor_settings_changed() {
   const EditorSettings& settings = EditorSettings::instance();
+  line_numbers_visible_ = settings.lineNumbersVisible();
+  fold_markers_visible_ = settings.foldMarkersVisible();
   // Without markers nothing shows that a fold is collapsed, so every fold
   // opens (the keyboard toggle can still collapse one).
-  if (!settings.foldMarkersVisible() && !collapsed_folds_.empty()) {
+  if (!fold_markers_visible_ && !collapsed_folds_.empty()) {
     collapsed_folds_.clear();
     fold_view_dirty_ = true;
   }

@@ -315,6 +315,11 @@ class TextView : public QAbstractScrollArea {
   bool word_wrap_ = false;
   bool ligatures_ = true;
   bool cell_grid_ = true;
+  // Copies of the line-number and fold-marker settings, refreshed on every
+  // editor-settings change: the gutter is recomputed on every keystroke and
+  // a read from the settings store checks its file.
+  bool line_numbers_visible_ = true;
+  bool fold_markers_visible_ = true;
   editor::layout::WrapIndentMode wrap_indent_mode_ = editor::layout::WrapIndentMode::None;
   std::unique_ptr<QtWidthMeasurer> measurer_;         // made at the first binding
   QtGraphemeSegmenter segmenter_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/settings/EditorSettings.h"
 #include "app/view/TextView.h"
 
 namespace kiv_app {
@@ -32,7 +31,7 @@ bool TextView::recompute_gutter_metrics() {
   // while lines are typed.
   number_digits_ = std::max(kMinNumberDigits, decimal_digits(document_->table().line_count()));
   const int breakpoint_part = kGutterLeftMargin + breakpoint_col_width();
-  const int number_part = EditorSettings::instance().lineNumbersVisible() ? number_digits_ * char_width_ : 0;
+  const int number_part = line_numbers_visible_ ? number_digits_ * char_width_ : 0;
   gutter_width_ = breakpoint_part + fold_marker_width() + number_part + kGutterNumberGap;
   return gutter_width_ != before;
 }
@@ -44,7 +43,7 @@ int TextView::breakpoint_col_width() const {
 bool TextView::folding_active() const { return document_ != nullptr && document_->limits().folding != 0; }
 
 int TextView::fold_marker_width() const {
-  return folding_active() && EditorSettings::instance().foldMarkersVisible() ? char_width_ : 0;
+  return folding_active() && fold_markers_visible_ ? char_width_ : 0;
 }
 
 int TextView::diff_gutter_x0() const { return kGutterLeftMargin + breakpoint_col_width() + fold_marker_width(); }
