@@ -12,6 +12,7 @@
 //   BM_TypeCharacterDocumentOnly  the same insert with no view bound: the
 //                                 core's own share, the yardstick.
 // The goal is under 1 ms with the view, and nothing that grows with the file.
+// By hand, run it with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "AppTestEnvironment.h"
+#include "AppBenchMain.h"
 #include "BenchSupport.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
@@ -94,15 +95,4 @@ BENCHMARK(BM_TypeCharacterDocumentOnly)->UseManualTime()->Iterations(kEdits)->Un
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Widgets need a platform; run offscreen unless one is given.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KIV_APP_BENCH_MAIN(QApplication)

@@ -296,6 +296,9 @@ class TextView : public QAbstractScrollArea {
 
  private:
   void on_document_changed(const editor::Document::Change& change);
+  // The primary caret to a visual position as a fresh caret (keeping its
+  // anchor when extending); other carets there go.
+  void place_primary(const editor::layout::VisualPos& target, bool extend);
   // Forgets the selection chains; an answer still in flight is then dropped.
   void discard_selection_chains();
   void request_tick();

@@ -24,13 +24,6 @@ LinePlace place_of(const editor::PieceTable& table, std::uint64_t offset) {
   return {line, offset - std::min(offset, table.offset_of_line(line))};
 }
 
-// Removes every caret but the primary one that sits at `position`.
-void drop_others_at(CaretSet& set, std::uint64_t position) {
-  set.carets.erase(std::remove_if(set.carets.begin() + 1, set.carets.end(),
-                                  [position](const Caret& caret) { return caret.position == position; }),
-                   set.carets.end());
-}
-
 }  // namespace
 
 std::uint64_t TextView::position_at(QPoint point) const {
@@ -46,36 +39,25 @@ std::uint64_t TextView::position_at(QPoint point) const {
 
 void TextView::move_caret_visual(int delta, bool extend) {
   if (document_ == nullptr || !layout_) return;
-  const editor::PieceTable& table = document_->table();
-  Caret& caret = carets_.primary();
-  const LinePlace from = place_of(table, caret.position);
-  const editor::layout::RowRef ref = layout_->row_at(layout_->visual_row_of(from.line, from.in_line));
-  float x = caret.preferred_x;
-  if (x < 0.f) x = ref.line == from.line ? layout_->x_at(ref.line, ref.row, from.in_line) : 0.f;
-  const editor::layout::VisualPos to = layout_->move_visual(ref.line, ref.row, from.in_line, delta, x);
-  const std::uint64_t p = table.offset_of_line(to.paragraph) + to.byte;
-  caret.position = p;
-  if (!extend) caret.anchor = p;
-  caret.preferred_column = -1;
-  caret.preferred_x = x;
-  caret.row_end_affinity = 0;
-  drop_others_at(carets_, p);
+  const LinePlace from = place_of(document_->table(), carets_.primary().position);
+  const editor::layout::RowRef row = layout_->row_at(layout_->visual_row_of(from.line, from.in_line));
+  float x = carets_.primary().preferred_x;
+  if (x < 0.f) x = row.line == from.line ? layout_->x_at(row.line, row.row, from.in_line) : 0.f;
+  place_primary(layout_->move_visual(row.line, row.row, from.in_line, delta, x), extend);
+  carets_.primary().preferred_x = x;
 }
 
 void TextView::move_caret_visual_home_end(bool to_end, bool extend) {
   if (document_ == nullptr || !layout_) return;
-  const editor::PieceTable& table = document_->table();
-  Caret& caret = carets_.primary();
-  const LinePlace from = place_of(table, caret.position);
-  const editor::layout::RowRef ref = layout_->row_at(layout_->visual_row_of(from.line, from.in_line));
-  const editor::layout::VisualPos to = layout_->home_end_visual(ref.line, ref.row, to_end);
-  const std::uint64_t p = table.offset_of_line(to.paragraph) + to.byte;
-  caret.position = p;
-  if (!extend) caret.anchor = p;
-  caret.preferred_column = -1;
-  caret.preferred_x = -1.f;
-  caret.row_end_affinity = to_end ? 1 : 0;
-  drop_others_at(carets_, p);
+  const LinePlace from = place_of(document_->table(), carets_.primary().position);
+  const editor::layout::RowRef row = layout_->row_at(layout_->visual_row_of(from.line, from.in_line));
+  place_primary(layout_->home_end_visual(row.line, row.row, to_end), extend);
+  carets_.primary().row_end_affinity = to_end ? 1 : 0;
+}
+
+void TextView::place_primary(const editor::layout::VisualPos& target, bool extend) {
+  const std::uint64_t p = document_->table().offset_of_line(target.paragraph) + target.byte;
+  carets_.set_primary_range(extend ? carets_.primary().anchor : p, p);
 }
 
 void TextView::expand_selection_semantic() {
