@@ -1,5 +1,6 @@
 #include "app/projects/ProjectFile.h"
 
+#include "app/io/AtomicFile.h"
 #include "app/projects/ProjectPaths.h"
 
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-
 
 namespace kiv_app::project {
 
@@ -97,16 +96,7 @@ QJsonObject entry_for(const QDir& base, const QString& folder) {
 }
 
 bool write_object(const QString& project_file, const QJsonObject& object) {
-  QSaveFile file(project_file);
-  // Unbuffered: Qt 6.4 commits a buffered save file whose final flush failed
-  // (a full disk), replacing the project file with a truncated one. Written
-  // directly, the failure reaches commit and the old file stays.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    return false;
-  const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-  if (file.write(text) != text.size())
-    return false;  // the save file is discarded unwritten
-  return file.commit();
+  return write_file_atomically(project_file, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 // The edit protocol: read the file, compute its state, let `change` alter

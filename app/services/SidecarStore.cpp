@@ -1,0 +1,112 @@
+#include "app/services/SidecarStore.h"
+
+#include "app/io/AtomicFile.h"
+
+#include "editor/util/Fnv1a.h"
+#include "editor/util/UnixTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <atomic>
+#include <string>
+#include <utility>
+
+namespace kiv_app {
+
+namespace {
+
+std::atomic<SidecarStore::FileNamer> file_namer{nullptr};
+
+QString hashed_name(const QString& absolute_path) {
+  const QByteArray utf8 = absolute_path.toUtf8();
+  return QString::number(editor::fnv1a64(std::string_view(utf8.constData(), utf8.size())), 16);
+}
+
+QString sidecar_file_for(const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const SidecarStore::FileNamer namer = file_namer.load();
+  const QString name = namer ? namer(absolute) : hashed_name(absolute);
+  return SidecarStore::cache_dir() + QLatin1Char('/') + name + SidecarStore::kSuffix;
+}
+
+// Newest first.
+QFileInfoList sidecar_files() {
+  return QDir(SidecarStore::cache_dir())
+      .entryInfoList({QLatin1Char('*') + SidecarStore::kSuffix}, QDir::Files, QDir::Time);
+}
+
+void evict_to_budget(qint64 budget) {
+  const QFileInfoList files = sidecar_files();
+  qint64 total = 0;
+  for (const QFileInfo& file : files)
+    total += file.size();
+  for (auto oldest = files.crbegin(); oldest != files.crend() && total > budget; ++oldest) {
+    if (QFile::remove(oldest->absoluteFilePath()))
+      total -= oldest->size();
+  }
+}
+
+void write_and_trim(const QString& file, const std::string& bytes) {
+  if (write_file_atomically(file, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+    evict_to_budget(SidecarStore::kBudgetBytes);
+}
+
+}  // namespace
+
+QString SidecarStore::cache_dir() {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/') + kFolderName;
+  QDir().mkpath(folder);
+  return folder;
+}
+
+editor::SidecarKey SidecarStore::identity_for(const QString& path, const char* bytes, std::uint64_t size) {
+  const auto modified = editor::mtime_unix_ns(std::filesystem::path(QFile::encodeName(path).toStdString()));
+  const std::int64_t mtime_ms = modified ? editor::unix_ns_to_ms(*modified) : 0;
+  return editor::make_sidecar_key(bytes, size, static_cast<std::uint64_t>(mtime_ms));
+}
+
+std::optional<editor::BufferLineIndex> SidecarStore::try_load(const QString& path, const editor::SidecarKey& key) {
+  const QString file_path = sidecar_file_for(path);
+  QFile file(file_path);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  std::optional<editor::BufferLineIndex> index =
+      editor::deserialize_index(std::string_view(bytes.constData(), bytes.size()), key);
+  if (!index) {
+    QFile::remove(file_path);
+    return std::nullopt;
+  }
+  // The modification time is the last use, which trimming goes by.
+  if (file.open(QIODevice::ReadWrite))
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+  return index;
+}
+
+void SidecarStore::store(const QString& path, const editor::SidecarKey& key, const editor::BufferLineIndex& index) {
+  write_and_trim(sidecar_file_for(path), editor::serialize_index(index, key));
+}
+
+void SidecarStore::store_async(const QString& path, const editor::SidecarKey& key,
+                               const editor::BufferLineIndex& index) {
+  QThreadPool::globalInstance()->start(
+      [file = sidecar_file_for(path), bytes = editor::serialize_index(index, key)] { write_and_trim(file, bytes); });
+}
+
+void SidecarStore::enforce_budget() { evict_to_budget(kBudgetBytes); }
+
+void SidecarStore::clear_all() {
+  for (const QFileInfo& file : sidecar_files())
+    QFile::remove(file.absoluteFilePath());
+}
+
+void SidecarStore::set_file_namer(FileNamer namer) { file_namer.store(namer); }
+
+}  // namespace kiv_app
