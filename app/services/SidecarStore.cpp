@@ -2,6 +2,8 @@
 
 #include "app/io/AtomicFile.h"
 
+#include "editor/io/MappedFile.h"
+#include "editor/text/MappingFaultGuard.h"
 #include "editor/util/Fnv1a.h"
 #include "editor/util/UnixTime.h"
 
@@ -13,6 +15,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -21,6 +24,8 @@ namespace kiv_app {
 namespace {
 
 std::atomic<SidecarStore::FileNamer> file_namer{nullptr};
+
+std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
 QString hashed_name(const QString& absolute_path) {
   const QByteArray utf8 = absolute_path.toUtf8();
@@ -34,14 +39,13 @@ QString sidecar_file_for(const QString& path) {
   return SidecarStore::cache_dir() + QLatin1Char('/') + name + SidecarStore::kSuffix;
 }
 
-// Newest first.
-QFileInfoList sidecar_files() {
-  return QDir(SidecarStore::cache_dir())
-      .entryInfoList({QLatin1Char('*') + SidecarStore::kSuffix}, QDir::Files, QDir::Time);
+// The sidecars of `folder`, newest first.
+QFileInfoList sidecar_files(const QString& folder) {
+  return QDir(folder).entryInfoList({QLatin1Char('*') + SidecarStore::kSuffix}, QDir::Files, QDir::Time);
 }
 
-void evict_to_budget(qint64 budget) {
-  const QFileInfoList files = sidecar_files();
+void evict_to_budget(const QString& folder, qint64 budget) {
+  const QFileInfoList files = sidecar_files(folder);
   qint64 total = 0;
   for (const QFileInfo& file : files)
     total += file.size();
@@ -51,9 +55,11 @@ void evict_to_budget(qint64 budget) {
   }
 }
 
+// Any thread: the folder comes from the file's path, not from the
+// application's settings.
 void write_and_trim(const QString& file, const std::string& bytes) {
   if (write_file_atomically(file, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-    evict_to_budget(SidecarStore::kBudgetBytes);
+    evict_to_budget(QFileInfo(file).path(), SidecarStore::kBudgetBytes);
 }
 
 }  // namespace
@@ -66,25 +72,30 @@ QString SidecarStore::cache_dir() {
 }
 
 editor::SidecarKey SidecarStore::identity_for(const QString& path, const char* bytes, std::uint64_t size) {
-  const auto modified = editor::mtime_unix_ns(std::filesystem::path(QFile::encodeName(path).toStdString()));
+  const auto modified = editor::mtime_unix_ns(fs_path(path));
   const std::int64_t mtime_ms = modified ? editor::unix_ns_to_ms(*modified) : 0;
   return editor::make_sidecar_key(bytes, size, static_cast<std::uint64_t>(mtime_ms));
 }
 
 std::optional<editor::BufferLineIndex> SidecarStore::try_load(const QString& path, const editor::SidecarKey& key) {
   const QString file_path = sidecar_file_for(path);
-  QFile file(file_path);
-  if (!file.open(QIODevice::ReadOnly))
-    return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  file.close();
-  std::optional<editor::BufferLineIndex> index =
-      editor::deserialize_index(std::string_view(bytes.constData(), bytes.size()), key);
+  std::optional<editor::BufferLineIndex> index;
+  {
+    // Mapped rather than read: no second copy of a sidecar that may be a
+    // hundred megabytes. A file cut short under the mapping reads as zero
+    // bytes, which the checksum rejects.
+    const std::optional<editor::MappedFile> mapped = editor::MappedFile::open(fs_path(file_path));
+    if (!mapped)
+      return std::nullopt;
+    const editor::MappingFaultGuard guard(mapped->data(), mapped->size());
+    index = editor::deserialize_index(mapped->view(), key);
+  }
   if (!index) {
     QFile::remove(file_path);
     return std::nullopt;
   }
   // The modification time is the last use, which trimming goes by.
+  QFile file(file_path);
   if (file.open(QIODevice::ReadWrite))
     file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
   return index;
@@ -100,10 +111,10 @@ void SidecarStore::store_async(const QString& path, const editor::SidecarKey& ke
       [file = sidecar_file_for(path), bytes = editor::serialize_index(index, key)] { write_and_trim(file, bytes); });
 }
 
-void SidecarStore::enforce_budget() { evict_to_budget(kBudgetBytes); }
+void SidecarStore::enforce_budget() { evict_to_budget(cache_dir(), kBudgetBytes); }
 
 void SidecarStore::clear_all() {
-  for (const QFileInfo& file : sidecar_files())
+  for (const QFileInfo& file : sidecar_files(cache_dir()))
     QFile::remove(file.absoluteFilePath());
 }
 

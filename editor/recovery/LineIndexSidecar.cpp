@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "editor/util/Fnv1a.h"
@@ -65,30 +66,41 @@ std::optional<BufferLineIndex> deserialize_index(std::string_view record, const 
   const std::uint64_t expected_blocks = block_size == 0 ? 0 : total / block_size + (total % block_size != 0);
   if (block_count != expected_blocks || cursor.remaining() / 4 < block_count) return std::nullopt;
 
-  std::vector<std::vector<std::uint32_t>> blocks(block_count);
+  // The checksum covers every byte before it. It is folded in while the
+  // blocks are parsed, in the same pass: the hash's chain of multiplications
+  // is the slow part and leaves room for the parsing beside it.
+  std::uint64_t hash = fnv1a64(record.substr(0, cursor.position()));
+  std::vector<std::vector<std::uint64_t>> blocks(block_count);
   std::uint64_t newlines = 0;
   for (std::uint64_t block = 0; block < block_count; ++block) {
-    std::vector<std::uint32_t>& offsets = blocks[block];
+    const std::size_t count_at = cursor.position();
     std::uint32_t n = 0;
-    if (!cursor.read(n) || cursor.remaining() / 4 < n) return std::nullopt;
+    std::string_view stored_offsets;
+    if (!cursor.read(n) || !cursor.bytes(std::uint64_t{n} * 4, stored_offsets)) return std::nullopt;
+    hash = fnv1a64(record.substr(count_at, 4), hash);
     // A newline lies inside the file (the last block may be short) and after
     // the one before it; the table trusts this index for every line lookup,
     // so an index that breaks it would give wrong lines and broken pieces.
-    const std::uint64_t block_bytes = std::min(block_size, total - block * block_size);
+    const std::uint64_t base = block * block_size;
+    const std::uint64_t block_bytes = std::min(block_size, total - base);
+    std::vector<std::uint64_t>& offsets = blocks[block];
     offsets.resize(n);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-      cursor.read(offsets[i]);
-      if (offsets[i] >= block_bytes || (i > 0 && offsets[i] <= offsets[i - 1])) return std::nullopt;
+    std::uint64_t next_allowed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char* stored = stored_offsets.data() + 4 * i;
+      hash = fnv1a64(std::string_view(stored, 4), hash);
+      const std::uint64_t offset = load_le<std::uint32_t>(stored);
+      if (offset < next_allowed || offset >= block_bytes) return std::nullopt;
+      next_allowed = offset + 1;
+      offsets[i] = base + offset;
     }
     newlines += n;
   }
   if (newlines != newline_count) return std::nullopt;
-  const std::size_t checksum_at = cursor.position();
   std::uint64_t checksum = 0;
-  if (!cursor.read(checksum) || cursor.remaining() != 0) return std::nullopt;
-  if (fnv1a64(record.substr(0, checksum_at)) != checksum) return std::nullopt;
+  if (!cursor.read(checksum) || cursor.remaining() != 0 || hash != checksum) return std::nullopt;
 
-  BufferLineIndex index = BufferLineIndex::from_complete_blocks(total, block_size, blocks);
+  BufferLineIndex index = BufferLineIndex::from_absolute_blocks(total, block_size, std::move(blocks));
   if (!index.is_complete()) return std::nullopt;
   return index;
 }

@@ -86,17 +86,20 @@ void BufferLineIndex::scan_original(std::string_view original) {
   }
 }
 
-BufferLineIndex BufferLineIndex::from_complete_blocks(
+BufferLineIndex BufferLineIndex::from_absolute_blocks(
     std::uint64_t original_size, std::uint64_t block_size,
-    const std::vector<std::vector<std::uint32_t>>& blocks) {
+    std::vector<std::vector<std::uint64_t>> blocks) {
   BufferLineIndex index;
   index.begin_progressive(original_size, block_size);
   const std::size_t count = std::min<std::size_t>(blocks.size(), index.blocks_.size());
-  BlockNewlines newlines;
   for (std::size_t block = 0; block < count; ++block) {
-    newlines.offsets = blocks[block];
-    index.ingest_block(block, newlines);
+    index.blocks_[block] = std::move(blocks[block]);
+    index.ingested_[block] = 1;
   }
+  index.ingested_count_ = count;
+  if (!index.blocks_.empty()) index.recompute_prefix();
+  while (index.leading_ < index.ingested_.size() && index.ingested_[index.leading_] != 0) ++index.leading_;
+  index.complete_ = index.ingested_count_ == index.blocks_.size();
   return index;
 }
 

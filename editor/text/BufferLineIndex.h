@@ -79,13 +79,14 @@ class BufferLineIndex {
   // (kDefaultIndexBlockSize when none). Complete afterwards.
   void scan_original(std::string_view original);
 
-  // An index begun for `original_size` bytes in blocks of `block_size` with
-  // vector i ingested as block i (block-local offsets, as the sidecar stores
-  // them). Complete when a vector is given for every block; vectors past the
-  // last block are ignored.
-  static BufferLineIndex from_complete_blocks(
+  // An index begun for `original_size` bytes in blocks of `block_size` that
+  // takes over vector i, without a copy, as block i's newlines: offsets from
+  // the original's start, ascending and inside block i (the sidecar reader
+  // checks them). Complete when a vector is given for every block; vectors
+  // past the last block are ignored.
+  static BufferLineIndex from_absolute_blocks(
       std::uint64_t original_size, std::uint64_t block_size,
-      const std::vector<std::vector<std::uint32_t>>& blocks);
+      std::vector<std::vector<std::uint64_t>> blocks);
 
   // Block `block`'s offsets relative to its first byte; empty for a missing
   // block or a number past the end.

@@ -238,15 +238,16 @@ TEST(BufferLineIndex, EmptyOriginalIsCompleteAtOnce) {
   EXPECT_FALSE(index.ingest_block(0, BlockNewlines{}));
 }
 
-TEST(BufferLineIndex, CompleteBlocksRoundTripThroughLocalOffsets) {
+TEST(BufferLineIndex, AbsoluteBlocksMakeTheScannedIndex) {
   BufferLineIndex scanned;
   scanned.begin_progressive(kFiveBlocks.size(), kBlock);
   scanned.scan_original(kFiveBlocks);
-  std::vector<std::vector<std::uint32_t>> blocks;
-  for (std::uint64_t block = 0; block < scanned.block_count(); ++block)
-    blocks.push_back(scanned.block_local_offsets(block));
-  BufferLineIndex source =
-      BufferLineIndex::from_complete_blocks(kFiveBlocks.size(), kBlock, blocks);
+  std::vector<std::vector<std::uint64_t>> blocks;
+  for (std::uint64_t block = 0; block < scanned.block_count(); ++block) {
+    blocks.emplace_back();
+    for (std::uint32_t offset : scanned.block_local_offsets(block)) blocks.back().push_back(block * kBlock + offset);
+  }
+  BufferLineIndex source = BufferLineIndex::from_absolute_blocks(kFiveBlocks.size(), kBlock, blocks);
   const BufferLineIndex restored = std::move(source);
   EXPECT_EQ(source.block_count(), 0u) << "a moved-from index is empty";
   EXPECT_FALSE(source.is_complete());
@@ -257,8 +258,7 @@ TEST(BufferLineIndex, CompleteBlocksRoundTripThroughLocalOffsets) {
     EXPECT_EQ(restored.exact_offset_of_line(line), scanned.exact_offset_of_line(line));
 
   blocks.pop_back();
-  EXPECT_FALSE(BufferLineIndex::from_complete_blocks(kFiveBlocks.size(), kBlock, blocks)
-                   .is_complete())
+  EXPECT_FALSE(BufferLineIndex::from_absolute_blocks(kFiveBlocks.size(), kBlock, blocks).is_complete())
       << "a block without a vector stays missing";
 }
 

@@ -324,16 +324,18 @@ TEST(PieceTable, RestoredFullIndexReplacesTheProgressiveOne) {
   const std::uint64_t version = table.version();
 
   // An index of another size is not installed.
-  table.restore_full_index(BufferLineIndex::from_complete_blocks(text.size() + 1, 4, {}));
+  table.restore_full_index(BufferLineIndex::from_absolute_blocks(text.size() + 1, 4, {}));
   EXPECT_TRUE(table.progressive());
 
   BufferLineIndex scanned;
   scanned.begin_progressive(text.size(), 4);
   scanned.scan_original(text);
-  std::vector<std::vector<std::uint32_t>> blocks;
-  for (std::uint64_t block = 0; block < scanned.block_count(); ++block)
-    blocks.push_back(scanned.block_local_offsets(block));
-  table.restore_full_index(BufferLineIndex::from_complete_blocks(text.size(), 4, blocks));
+  std::vector<std::vector<std::uint64_t>> blocks;
+  for (std::uint64_t block = 0; block < scanned.block_count(); ++block) {
+    blocks.emplace_back();
+    for (std::uint32_t offset : scanned.block_local_offsets(block)) blocks.back().push_back(block * 4 + offset);
+  }
+  table.restore_full_index(BufferLineIndex::from_absolute_blocks(text.size(), 4, std::move(blocks)));
   EXPECT_FALSE(table.progressive());
   EXPECT_GT(table.version(), version);
   EXPECT_EQ(table.line_count(), 4u);
