@@ -2,7 +2,9 @@
 // root-relative paths, already filtered by the root's rules, so the root's
 // file table can be patched instead of rescanned. When changes may have been
 // lost (an overflowing event queue, a moved or deleted root, a folder that
-// could not be watched) the batch asks for a rescan instead.
+// could not be watched) the batch asks for a rescan instead; when the watcher
+// cannot deliver changes any more it says so, and the receiver restarts it or
+// falls back to rescans.
 //
 //   std::string error;
 //   auto watcher = editor::DirWatcher::start(root, rules,
@@ -37,6 +39,12 @@ class DirWatcher {
     // A second request for a full re-check; never set here, receivers treat
     // it like `rescan`.
     bool overflow = false;
+    // The watcher can no longer deliver every change: the root's own watch is
+    // gone (the root deleted, moved or unmounted), reading events failed and
+    // the watcher stopped, or a folder could not be watched for lack of
+    // watches (the system's per-user limit). A batch may carry only this
+    // flag; one right after the start means some folders went unwatched.
+    bool watch_failed = false;
     // The paths of `paths` whose events created an item or moved one.
     std::vector<std::string> created_or_moved;
   };

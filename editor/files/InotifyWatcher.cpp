@@ -131,8 +131,11 @@ bool InotifyWatcher::watch_tree() {
   pending_.rescan = false;
   watch_subtree("");
   // A failed watch below the root already asked for a rescan, but nothing
-  // was listed yet, so the receiver has nothing stale: start clean.
+  // was listed yet, so the receiver has nothing stale: start clean. Running
+  // out of watches is still news: those folders will never report.
+  const bool out_of_watches = pending_.watch_failed;
   pending_ = Batch{};
+  pending_.watch_failed = out_of_watches;
   return true;
 }
 
@@ -164,6 +167,7 @@ bool InotifyWatcher::add_watch(const std::string& rel) {
         if (!logged.exchange(true)) {
           log_line(LogLevel::Warn, "dirwatcher", "inotify watch limit reached; changes below " + path + " need rescans");
         }
+        pending_.watch_failed = true;
       }
       pending_.rescan = true;
     }
@@ -238,13 +242,13 @@ void InotifyWatcher::handle_event(int wd, std::uint32_t mask, std::string_view n
   if (mask & IN_IGNORED) {
     wd_paths_.erase(known);
     path_wds_.erase(folder);
-    if (folder.empty()) pending_.rescan = true;
+    if (folder.empty()) lose_root();
     return;
   }
   if (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
     // The parent reports a folder below the root; the root itself going away
     // leaves nothing to patch.
-    if (folder.empty()) pending_.rescan = true;
+    if (folder.empty()) lose_root();
     return;
   }
   if (name.empty()) return;
@@ -286,9 +290,16 @@ bool InotifyWatcher::drain_events() {
   }
 }
 
+void InotifyWatcher::lose_root() {
+  pending_.rescan = true;
+  pending_.watch_failed = true;
+}
+
+bool InotifyWatcher::has_news() const { return !pending_.paths.empty() || pending_.rescan || pending_.watch_failed; }
+
 void InotifyWatcher::deliver() {
   last_delivery_ = Clock::now();
-  if (pending_.paths.empty() && !pending_.rescan) return;
+  if (!has_news()) return;
   Batch batch = std::move(pending_);
   pending_ = Batch{};
   on_batch_(std::move(batch));
@@ -296,8 +307,9 @@ void InotifyWatcher::deliver() {
 
 void InotifyWatcher::loop() {
   const auto latency = std::chrono::milliseconds(kLatencyMs);
-  bool waiting = false;  // a batch is held until `deadline`
-  Clock::time_point deadline{};
+  // Folders left unwatched at the start are reported at once.
+  bool waiting = has_news();  // a batch is held until `deadline`
+  Clock::time_point deadline = Clock::now();
   for (;;) {
     int timeout_ms = -1;
     if (waiting) {
@@ -306,16 +318,16 @@ void InotifyWatcher::loop() {
     }
     pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[1].revents) break;
+    if (ready > 0 && fds[1].revents) break;
+    if ((ready < 0 && errno != EINTR) || (ready > 0 && fds[0].revents && !drain_events())) {
+      // No event can be read any more: this batch is the watcher's last.
+      pending_.rescan = true;
+      pending_.watch_failed = true;
+      deliver();
+      break;
+    }
     if (ready > 0 && fds[0].revents) {
-      if (!drain_events()) {
-        pending_.rescan = true;
-        deliver();
-        break;
-      }
-      const bool has_changes = !pending_.paths.empty() || pending_.rescan;
-      if (has_changes && !waiting) {
+      if (has_news() && !waiting) {
         waiting = true;
         // The first change after a quiet time goes out at once.
         deadline = std::max(Clock::now(), last_delivery_ + latency);

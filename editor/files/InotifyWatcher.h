@@ -37,11 +37,15 @@ class InotifyWatcher final : public DirWatcher {
   void handle_event(int wd, std::uint32_t mask, std::string_view name);
   // Adds watches for `rel` and every watchable folder below it.
   void watch_subtree(const std::string& rel);
-  // Adds one watch; false (and a rescan) when the system refused it.
+  // Adds one watch; false (and a rescan) when the system refused it, with
+  // watch_failed when the refusal was for lack of watches.
   bool add_watch(const std::string& rel);
   // Forgets the watches of `rel` and everything below it.
   void drop_subtree(const std::string& rel, bool remove_from_kernel);
   bool is_watchable_folder(const std::string& rel) const;
+  // The root's own watch is gone: rescan, and nothing more will come.
+  void lose_root();
+  bool has_news() const;
   void deliver();
 
   // Fixed at construction; read only by the delivery thread after run().

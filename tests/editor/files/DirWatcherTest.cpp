@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <dirent.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -201,14 +203,83 @@ TEST(DirWatcher, ReportsPathsRelativeToALinkedRootsTarget) {
   EXPECT_TRUE(collector.wait_for_path("a.txt"));
 }
 
-TEST(DirWatcher, MovingTheRootAwayAsksForARescan) {
-  TempFolder base;
-  base.mkdir("root");
-  Collector collector;
-  auto watcher = DirWatcher::start((base.path() / "root").string(), rules_with(false), collector.callback(), nullptr);
-  ASSERT_NE(watcher, nullptr);
-  std::filesystem::rename(base.path() / "root", base.path() / "moved");
-  EXPECT_TRUE(collector.wait_for([](const DirWatcher::Batch& b) { return b.rescan && b.paths.empty(); }));
+TEST(DirWatcher, LosingTheRootAsksForARescanAndReportsTheWatchFailed) {
+  const struct {
+    const char* what;
+    void (*lose)(const std::filesystem::path& root);
+  } cases[] = {
+      {"moved", [](const std::filesystem::path& root) { std::filesystem::rename(root, root.string() + "-moved"); }},
+      {"deleted", [](const std::filesystem::path& root) { std::filesystem::remove_all(root); }},
+  };
+  for (const auto& c : cases) {
+    TempFolder base;
+    base.mkdir("root");
+    Collector collector;
+    auto watcher =
+        DirWatcher::start((base.path() / "root").string(), rules_with(false), collector.callback(), nullptr);
+    ASSERT_NE(watcher, nullptr);
+    c.lose(base.path() / "root");
+    EXPECT_TRUE(collector.wait_for([](const DirWatcher::Batch& b) { return b.rescan && b.watch_failed; })) << c.what;
+  }
+}
+
+// Runs `check` in a child process whose inotify watches are limited to
+// `limit`: the child enters a user namespace of its own, where the limit
+// binds nobody else. The child's exit code: the check's (0 passed), or
+// kNoWatchLimit when the limit could not be set.
+constexpr int kNoWatchLimit = 77;
+
+int with_watch_limit(int limit, int (*check)()) {
+  const pid_t child = ::fork();
+  if (child < 0) return kNoWatchLimit;
+  if (child == 0) {
+    const std::string uid_map = "0 " + std::to_string(::geteuid()) + " 1";
+    if (::unshare(CLONE_NEWUSER) != 0) ::_exit(kNoWatchLimit);
+    std::ofstream(std::string("/proc/self/uid_map")) << uid_map;
+    std::ofstream limit_file("/proc/sys/user/max_inotify_watches");
+    limit_file << limit;
+    limit_file.close();
+    long set = 0;
+    std::ifstream("/proc/sys/user/max_inotify_watches") >> set;
+    if (!limit_file || set != limit) ::_exit(kNoWatchLimit);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(DirWatcher, RunningOutOfWatchesReportsTheWatchFailed) {
+  // At the start: the root and two of its four folders get watches.
+  const int at_start = with_watch_limit(3, [] {
+    TempFolder root;
+    for (const char* folder : {"a", "b", "c", "d"}) root.mkdir(folder);
+    Collector collector;
+    auto watcher = DirWatcher::start(root.path().string(), rules_with(false), collector.callback(), nullptr);
+    if (!watcher) return 1;
+    const bool reported = collector.wait_for(
+        [](const DirWatcher::Batch& b) { return b.watch_failed && !b.rescan && b.paths.empty(); });
+    return reported ? 0 : 2;
+  });
+  if (at_start == kNoWatchLimit) GTEST_SKIP() << "no user namespace with its own inotify watch limit";
+  EXPECT_EQ(at_start, 0) << "1: the watcher did not start, 2: no batch with only the flag";
+
+  // Later: the second new folder finds no watch left.
+  const int later = with_watch_limit(3, [] {
+    TempFolder root;
+    root.mkdir("a");
+    Collector collector;
+    auto watcher = DirWatcher::start(root.path().string(), rules_with(false), collector.callback(), nullptr);
+    if (!watcher) return 1;
+    root.write("first.txt");
+    if (!collector.wait_for_path("first.txt")) return 2;
+    if (!collector.batches().empty() && collector.batches().front().watch_failed) return 3;
+    root.mkdir("b");
+    root.mkdir("c");
+    return collector.wait_for([](const DirWatcher::Batch& b) { return b.watch_failed && b.rescan; }) ? 0 : 4;
+  });
+  EXPECT_EQ(later, 0) << "1: the watcher did not start, 2: no change seen, 3: a failure reported at the start, "
+                         "4: the refused watch not reported";
 }
 
 TEST(DirWatcher, ABurstOfWritesArrivesInAFewBatches) {
