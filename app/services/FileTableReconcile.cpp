@@ -2,6 +2,10 @@
 // root's table true to the disk.
 #include "app/services/FileTableService.h"
 
+#include "app/services/FileTableConstants.h"
+
+#include <QFileInfo>
+
 #include <exception>
 #include <system_error>
 
@@ -54,19 +58,38 @@ FileTableService::State* FileTableService::state_for_locked(const Job& job) {
 }
 
 void FileTableService::reconcile(const Job& job) {
+  Root root;
   std::shared_ptr<const editor::RootRules> rules;
   std::shared_ptr<const editor::FileTable> seed;
+  bool rebuild = false;
+  bool rewatch = false;
+  Watchers taken;
   {
     std::lock_guard lock(mutex_);
     State* state = state_for_locked(job);
     if (!state)
       return;
-    rules = rules_of(state->root);
+    root = state->root;
+    rules = rules_of(root);
     seed = state->table ? state->table : state->prior;
+    rebuild = !state->table && state->prior;
     state->lost = false;
     state->changed.clear();
     state->created.clear();
+    // A broken watcher gets one restart; after a second break the root
+    // relies on requested reconciles.
+    if (state->watch_broken) {
+      take_watcher_locked(job.generation, taken);
+      if (!state->rewatched) {
+        state->rewatched = true;
+        state->watch_broken = false;
+        rewatch = true;
+      }
+    }
   }
+  taken.clear();
+  if (rewatch)
+    start_watch(job);
 
   reach_seam(job, SeamPoint::ScanStarting);
   scan_expected_ = seed ? seed->file_count() : 0;
@@ -80,29 +103,57 @@ void FileTableService::reconcile(const Job& job) {
 
   const bool adopted = fresh != nullptr;
 
-  std::lock_guard lock(mutex_);
-  State* found = state_for_locked(job);
-  if (!found)
-    return;
-  State& state = *found;
-  if (adopted) {
-    state.table = std::move(fresh);
-    state.overlay.reset();
-    state.dirty = false;
-    state.saved_learned = 0;
-    state.prior.reset();
+  bool save_needed = false;
+  {
+    std::lock_guard lock(mutex_);
+    State* found = state_for_locked(job);
+    if (!found)
+      return;
+    State& state = *found;
+    if (adopted) {
+      save_needed = rebuild || scanned.changed || state.dirty ||
+                    (state.table && state.table->verdicts_learned() > state.saved_learned);
+      state.table = std::move(fresh);
+      state.overlay.reset();
+      state.dirty = false;
+      state.saved_learned = 0;
+      state.prior.reset();
+    }
+    if (scanned.status != editor::kScanCancelled) {
+      state.unlistable = unlistable;
+      state.check_failed = !adopted;
+      state.rebuilding = false;
+    }
+    state.reconciling = false;
+    state.last_check = now();
   }
-  if (scanned.status != editor::kScanCancelled) {
-    state.unlistable = unlistable;
-    state.check_failed = !adopted;
-    state.rebuilding = false;
-  }
-  state.reconciling = false;
-  state.last_check = Clock::now();
+  // An unchanged table is not rewritten, unless its file went missing.
+  if (adopted && !cancel_ && (save_needed || !QFileInfo::exists(table_file_for(root))))
+    save(job);
 }
 
-void FileTableService::apply(const Job&) {
-  // Watched changes are not collected yet, so no Apply carries any.
+void FileTableService::request_reconcile(const QStringList& roots) {
+  bool queued = false;
+  {
+    std::lock_guard lock(mutex_);
+    const Clock::time_point checked_before = now() - file_tables::kRequestedReconcileMinAge;
+    for (const QString& root : roots) {
+      const auto it = states_.constFind(root);
+      if (it == states_.cend() || it->reconciling || (it->watched && !it->check_failed) ||
+          it->last_check > checked_before)
+        continue;
+      if (queue_locked(JobKind::Reconcile, root))
+        queued = true;
+    }
+  }
+  if (!queued)
+    return;
+  wake_worker();
+  start_polling();
+}
+
+void FileTableService::notify_project_file_changed(const QString& project_file) {
+  emit projectFileChanged(project_file);
 }
 
 void FileTableService::settle_failed_check(const Job& job) {
@@ -113,7 +164,7 @@ void FileTableService::settle_failed_check(const Job& job) {
   state->reconciling = false;
   state->check_failed = true;
   state->rebuilding = false;
-  state->last_check = Clock::now();
+  state->last_check = now();
 }
 
 void FileTableService::mark_lost(const Job& job) {
@@ -125,6 +176,8 @@ void FileTableService::mark_lost(const Job& job) {
   state->changed.clear();
   state->created.clear();
 }
+
+FileTableService::Clock::time_point FileTableService::now() const { return seam_.now ? seam_.now() : Clock::now(); }
 
 std::filesystem::path FileTableService::fs_path(const QString& path) { return std::filesystem::path(path.toStdString()); }
 

@@ -22,6 +22,7 @@
 // meanwhile. Sources by concern: FileTableService.cpp (registration,
 // progress, shutdown), FileTableWorker.cpp (queue and worker loop),
 // FileTableReconcile.cpp (queries and checking against the disk),
+// FileTableWatch.cpp (watchers and applying their changes),
 // FileTableStorage.cpp (table files), FileTableVerdicts.cpp (learned
 // verdicts and save timing).
 #pragma once
@@ -32,6 +33,7 @@
 #include "editor/files/ScanTree.h"
 #include "editor/rules/RootRules.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -169,6 +171,41 @@ class FileTableService : public QObject {
   bool has_lost_changes(const QString& root) const;
   bool is_rebuilding(const QString& root) const;
 
+  // Re-checks those of `roots` that are not reliably watched (no watcher, or
+  // the last check failed), each at most once per
+  // file_tables::kRequestedReconcileMinAge. GUI thread.
+  void request_reconcile(const QStringList& roots);
+  // Emits projectFileChanged with the path. GUI thread.
+  void notify_project_file_changed(const QString& project_file);
+
+  // Storage of tables. A project root's table lives in the project's ".kiv"
+  // folder, named for the root's path relative to the project folder, so it
+  // survives moving the whole project; a free root's lives in
+  // free_tables_dir(), named for its absolute path. Any thread.
+  static QString table_key_for(const Root& root);
+  static QString table_file_for(const Root& root);
+  // The root's content-index folder beside its table; empty for a free root.
+  static QString index_dir_for(const Root& root);
+  // Where free roots' tables live. Any thread.
+  static QString free_tables_dir();
+  // The total size of the table files directly in free_tables_dir(), and
+  // their removal; nothing else there and no project's tables. GUI thread.
+  static qint64 free_tables_size();
+  static void clear_free_tables();
+  // Makes the ".gitignore" of the ".kiv" folder `kiv_dir` hold the entries
+  // of file_tables::kKivGitignoreEntries, appending missing ones and leaving
+  // every other line alone. False when it cannot: the file cannot be read or
+  // appended to, or it is a link and lacks an entry (a planted link never
+  // redirects the append). Any thread.
+  static bool ensure_kiv_gitignore(const QString& kiv_dir);
+  // Deletes the table file and index folder that `project_file` keeps for
+  // `folder` (on the worker; at once after shutdown). The folder's State,
+  // when another project still lists it, is not touched. GUI thread.
+  void forget_project_folder(const QString& project_file, const QString& folder);
+  // The deleter of index folders that forgetting uses instead of removing
+  // them itself; an empty function removes it. Any thread.
+  void set_forget_index_hook(std::function<void(const QString&)> hook);
+
   // Test seam; the program sets none of this.
   enum class SeamPoint {
     JobStarting,   // on the worker before a job's handler runs; throwing fails the job
@@ -178,6 +215,7 @@ class FileTableService : public QObject {
   struct Seam {
     std::function<void(const Job&, SeamPoint)> at;                    // called unlocked
     std::function<std::thread(std::function<void()>)> start_thread;  // makes the worker thread
+    std::function<Clock::time_point()> now;  // the steady clock of every timed rule
   };
   // Before the first registration.
   void set_seam(Seam seam);
@@ -188,6 +226,9 @@ class FileTableService : public QObject {
   State state_of(const QString& root) const;
   // Turns of the worker loop so far: one per job taken or wake-up.
   std::uint64_t loop_turns() const;
+  // Hands `batch` to the root as its watcher would, under the root's current
+  // generation.
+  void deliver_batch(const QString& root, editor::DirWatcher::Batch batch);
 
  signals:
   // Every poll interval while a root reconciles, and after work was queued
@@ -231,11 +272,17 @@ class FileTableService : public QObject {
   void start_polling();
 
   // Checking against the disk and watched changes.
+  Clock::time_point now() const;
   bool flag_of(const QString& root, bool State::*flag) const;
   void reconcile(const Job& job);
-  void apply(const Job& job);
   void settle_failed_check(const Job& job);
   void mark_lost(const Job& job);
+  void start_watch(const Job& job);
+  // On the watcher's thread.
+  void on_changes(const QString& root, std::uint64_t generation, editor::DirWatcher::Batch batch);
+  void apply(const Job& job);
+  // Merges the overlay into a new table; true when it did.
+  bool fold_overlay(const QString& root, std::uint64_t generation);
   static std::filesystem::path fs_path(const QString& path);
   static bool is_listable(const QString& root);
 
@@ -244,7 +291,10 @@ class FileTableService : public QObject {
   void save(const Job& job);
   void save_released(const Job& job);
   void remove_forgotten(const QString& path);
+  bool save_table(const Root& root, const editor::FileTable& table, std::uint64_t stamp);
   bool save_owed(const Released& record);
+  void report_failed_save(const QString& root);
+  static void sweep_free_tables(const QDateTime& now);
 
   // Learned verdicts.
   static bool save_due(const State& state);
@@ -258,6 +308,7 @@ class FileTableService : public QObject {
   bool stopping_ = false;  // set for good by shutdown: nothing is queued from then on
   bool held_ = false;      // hold_jobs
   std::unordered_map<std::uint64_t, std::unique_ptr<editor::DirWatcher>> watchers_;  // by generation
+  std::function<void(const QString&)> forget_index_hook_;
 
   // Not guarded. `cancel_` stops the running scan or apply and is cleared
   // when the next job starts; the scan counters are zeroed then too.
@@ -271,6 +322,7 @@ class FileTableService : public QObject {
   // GUI thread only.
   std::thread worker_;
   bool worker_failure_logged_ = false;
+  QSet<QString> failed_saves_;    // roots whose failed save was reported in this run
   QTimer* poll_timer_ = nullptr;  // progressChanged while a root reconciles
   QTimer* save_timer_ = nullptr;  // single shot: the delayed save of learned verdicts
 };

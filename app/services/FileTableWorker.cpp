@@ -108,12 +108,13 @@ void FileTableService::run() {
       turns_.fetch_add(1, std::memory_order_relaxed);
       if (stopping_)
         return;
-      const auto due = queue_due_changes_locked(Clock::now(), queued_reconcile);
+      const auto turn_began = now();
+      const auto due = queue_due_changes_locked(turn_began, queued_reconcile);
       if (jobs_.empty() || held_) {
         if (due == Clock::time_point::max())
           wake_.wait(lock);
         else
-          wake_.wait_until(lock, due);
+          wake_.wait_for(lock, due - turn_began);
         continue;
       }
       job = std::move(jobs_.front());

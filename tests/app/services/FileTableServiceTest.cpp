@@ -266,8 +266,10 @@ class FileTableServiceTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(count_of(finished, a), 1, kScanTimeoutMs);
 
     rig.stops.add(JobKind::Reconcile, a, SeamPoint::JobStarting, true);
+    service.hold_jobs(true);
     service.set_roots(&window, {root(a, {}, excluding({"*.o"})), root(b)});
     QVERIFY(service.is_rebuilding(a));
+    service.hold_jobs(false);
     QTRY_COMPARE_WITH_TIMEOUT(count_of(finished, b), 1, kScanTimeoutMs);
     QCOMPARE(count_of(finished, a), 2);
 

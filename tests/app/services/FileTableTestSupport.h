@@ -147,15 +147,45 @@ class Stops {
   bool closed_ = false;
 };
 
-// A service with stops on its seam. Stopped jobs are let go before the
-// service shuts down, so a failed test never hangs in the join.
+// The service's steady clock: the real one, moved on by advance(); once
+// frozen it stands still between advances.
+class TestClock {
+ public:
+  Service::Clock::time_point now() const {
+    std::lock_guard lock(mutex_);
+    return frozen_ ? at_ : Service::Clock::now() + offset_;
+  }
+  void freeze() {
+    std::lock_guard lock(mutex_);
+    at_ = Service::Clock::now() + offset_;
+    frozen_ = true;
+  }
+  void advance(Service::Clock::duration by) {
+    std::lock_guard lock(mutex_);
+    if (frozen_)
+      at_ += by;
+    else
+      offset_ += by;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool frozen_ = false;
+  Service::Clock::time_point at_{};
+  Service::Clock::duration offset_{};
+};
+
+// A service with stops on its seam and a clock of the test's. Stopped jobs
+// are let go before the service shuts down, so a failed test never hangs in
+// the join.
 struct Rig {
   Stops stops;
+  TestClock clock;
   Service service;
 
   explicit Rig(std::function<std::thread(std::function<void()>)> start_thread = {}) {
     service.set_seam({[this](const Service::Job& job, SeamPoint point) { stops.at(job, point); },
-                      std::move(start_thread)});
+                      std::move(start_thread), [this] { return clock.now(); }});
   }
   ~Rig() { stops.let_all_go(); }
 };
