@@ -281,6 +281,9 @@ class FileTableService : public QObject {
   // On the watcher's thread.
   void on_changes(const QString& root, std::uint64_t generation, editor::DirWatcher::Batch batch);
   void apply(const Job& job);
+  // Clears the root's `applying`; the job's State while it has the job's
+  // generation, else null. Mutex held.
+  State* end_apply_locked(const Job& job);
   // Merges the overlay into a new table; true when it did.
   bool fold_overlay(const QString& root, std::uint64_t generation);
   static std::filesystem::path fs_path(const QString& path);

@@ -158,24 +158,19 @@ void FileTableService::apply(const Job& job) {
   const editor::ApplyResult result = editor::apply_changes(snapshot, *rules, changed, created, cancel_);
   if (result.status == editor::ApplyResult::Stopped) {
     std::lock_guard lock(mutex_);
-    const auto it = states_.find(job.root);
-    if (it != states_.end())
-      it->applying.clear();
+    end_apply_locked(job);
     return;
   }
   if (result.status == editor::ApplyResult::Failed) {
     const bool listable = is_listable(job.root);
     std::lock_guard lock(mutex_);
-    const auto it = states_.find(job.root);
-    if (it == states_.end())
+    State* state = end_apply_locked(job);
+    if (!state)
       return;
-    it->applying.clear();
-    if (it->generation != job.generation)
-      return;
-    if (listable || !it->unlistable)
-      it->lost = true;
-    it->changed.clear();
-    it->created.clear();
+    if (listable || !state->unlistable)
+      state->lost = true;
+    state->changed.clear();
+    state->created.clear();
     return;
   }
 
@@ -183,26 +178,31 @@ void FileTableService::apply(const Job& job) {
   std::uint64_t table_files = 0;
   {
     std::lock_guard lock(mutex_);
-    const auto it = states_.find(job.root);
-    if (it == states_.end())
+    State* state = end_apply_locked(job);
+    if (!state)
       return;
-    it->applying.clear();
-    if (it->generation != job.generation)
-      return;
-    if (it->table != snapshot.table || it->overlay != snapshot.overlay) {
+    if (state->table != snapshot.table || state->overlay != snapshot.overlay) {
       // The paths taken are in neither list any more.
-      it->lost = true;
+      state->lost = true;
       return;
     }
     if (!result.changed)
       return;
-    it->overlay = result.overlay;
-    it->dirty = true;
+    state->overlay = result.overlay;
+    state->dirty = true;
     overlay_files = result.overlay ? result.overlay->file_count() : 0;
-    table_files = it->table->file_count();
+    table_files = state->table->file_count();
   }
   if (file_tables::overlay_needs_fold(overlay_files, table_files) && !cancel_)
     fold_overlay(job.root, job.generation);
+}
+
+FileTableService::State* FileTableService::end_apply_locked(const Job& job) {
+  const auto it = states_.find(job.root);
+  if (it == states_.end())
+    return nullptr;
+  it->applying.clear();
+  return it->generation == job.generation ? &*it : nullptr;
 }
 
 bool FileTableService::fold_overlay(const QString& root, std::uint64_t generation) {

@@ -15,17 +15,6 @@ using namespace file_table_test;
 
 namespace {
 
-constexpr int kScanTimeoutMs = 20000;
-
-int count_of(const QSignalSpy& spy, const QString& root) {
-  int count = 0;
-  for (const auto& arguments : spy) {
-    if (arguments.value(0).toString() == root)
-      ++count;
-  }
-  return count;
-}
-
 Service::Root root(const QString& path, const QString& project_file = {},
                    std::shared_ptr<const editor::RootRules> rules = {}) {
   return {path, project_file, std::move(rules)};
@@ -48,8 +37,7 @@ class FileTableServiceTest : public QObject {
   QTemporaryDir temp_;
 
   QString folder(const QString& name, const QStringList& files = {QStringLiteral("a.txt")}) {
-    const QString path = temp_.path() + QLatin1Char('/') + name;
-    return make_tree(path, files) ? path : QString();
+    return made_folder(temp_, name, files);
   }
 
  private slots:

@@ -16,8 +16,6 @@ using namespace file_table_test;
 
 namespace {
 
-constexpr int kScanTimeoutMs = 20000;
-
 // What a fresh ".kiv/.gitignore" holds.
 constexpr char kFreshGitignore[] =
     "*.kivftab*\n.kivsession\n*.kivcidx*\n*index-report.txt*\n*search-report.txt*\nrecovery/\n";
@@ -40,15 +38,6 @@ bool set_mtime(const QString& path, const QDateTime& when) {
 }
 
 bool is_link(const QString& path) { return QFileInfo(path).isSymLink(); }
-
-int count_of(const QSignalSpy& spy, const QString& root) {
-  int count = 0;
-  for (const auto& arguments : spy) {
-    if (arguments.value(0).toString() == root)
-      ++count;
-  }
-  return count;
-}
 
 // The worker has run everything queued so far.
 bool settled(const Service& service) {
@@ -186,7 +175,6 @@ class FileTableStorageTest : public QObject {
     Rig rig;
     Service& service = rig.service;
     QObject window;
-    QSignalSpy finished(&service, &Service::reconcileFinished);
     QSignalSpy failed(&service, &Service::saveFailed);
 
     // A link at the table file is replaced; what it named stays as it was.
@@ -201,9 +189,7 @@ class FileTableStorageTest : public QObject {
     QVERIFY(write_file(theirs, "*.o\n"));
     QVERIFY(QFile::link(theirs, gitignore_root.path + "/.kiv/.gitignore"));
 
-    service.set_roots(&window, {table_root, gitignore_root});
-    QTRY_VERIFY_WITH_TIMEOUT(count_of(finished, table_root.path) == 1 && count_of(finished, gitignore_root.path) == 1,
-                             kScanTimeoutMs);
+    QVERIFY(registered(service, window, {table_root, gitignore_root}));
     QCOMPARE(read_file(victim), QByteArray("precious"));
     QVERIFY(!is_link(Service::table_file_for(table_root)));
     QVERIFY(QFileInfo(Service::table_file_for(table_root)).size() > 0);
@@ -267,11 +253,9 @@ class FileTableStorageTest : public QObject {
     {
       Rig rig;
       QObject window;
-      QSignalSpy finished(&rig.service, &Service::reconcileFinished);
-      rig.service.set_roots(&window, {{root, {}, nullptr}});
-      QTRY_COMPARE_WITH_TIMEOUT(count_of(finished, root), 1, kScanTimeoutMs);
+      QVERIFY(registered(rig.service, window, {free_root(root)}));
     }
-    const QString table = Service::table_file_for({root, {}, nullptr});
+    const QString table = Service::table_file_for(free_root(root));
     QVERIFY(QFileInfo::exists(table));
     for (const auto& file : files)
       QVERIFY2(QFileInfo::exists(dir + "/" + file.name) != file.swept, qPrintable(file.name));
@@ -291,13 +275,11 @@ class FileTableStorageTest : public QObject {
   void loadingATableTouchesIt() {
     const QString root = path("touched");
     QVERIFY(make_tree(root, {"a.txt"}));
-    const QString table = Service::table_file_for({root, {}, nullptr});
+    const QString table = Service::table_file_for(free_root(root));
     {
       Rig rig;
       QObject window;
-      QSignalSpy finished(&rig.service, &Service::reconcileFinished);
-      rig.service.set_roots(&window, {{root, {}, nullptr}});
-      QTRY_COMPARE_WITH_TIMEOUT(count_of(finished, root), 1, kScanTimeoutMs);
+      QVERIFY(registered(rig.service, window, {free_root(root)}));
     }
     const QDateTime long_ago = QDateTime::currentDateTime().addDays(-40);
     QVERIFY(set_mtime(table, long_ago));
@@ -305,7 +287,7 @@ class FileTableStorageTest : public QObject {
     Rig rig;
     QObject window;
     const int scan = rig.stops.add(JobKind::Reconcile, root, SeamPoint::ScanStarting);
-    rig.service.set_roots(&window, {{root, {}, nullptr}});
+    rig.service.set_roots(&window, {free_root(root)});
     QTRY_VERIFY_WITH_TIMEOUT(rig.stops.reached(scan), kScanTimeoutMs);
     QVERIFY(rig.service.snapshot(root).table);
     QVERIFY(QFileInfo(table).lastModified() > QDateTime::currentDateTime().addSecs(-60));
@@ -315,13 +297,10 @@ class FileTableStorageTest : public QObject {
     Rig rig;
     Service& service = rig.service;
     QObject window;
-    QSignalSpy finished(&service, &Service::reconcileFinished);
     const Service::Root released = project_root("gone-released"), shut = project_root("gone-at-shutdown");
     QObject other;
-    service.set_roots(&window, {released});
-    service.set_roots(&other, {shut});
-    QTRY_VERIFY_WITH_TIMEOUT(count_of(finished, released.path) == 1 && count_of(finished, shut.path) == 1,
-                             kScanTimeoutMs);
+    QVERIFY(registered(service, window, {released}));
+    QVERIFY(registered(service, other, {shut}));
     for (const auto& root : {released, shut}) {
       QVERIFY(QFileInfo::exists(Service::table_file_for(root)));
       service.snapshot(root.path).table->set_verdict(0, editor::FileVerdict::Text);

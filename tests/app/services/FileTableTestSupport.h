@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <condition_variable>
 #include <deque>
@@ -41,6 +44,43 @@ inline bool make_tree(const QString& base, const QStringList& files) {
   }
   return true;
 }
+
+// A folder `name` in `temp` holding `files`; empty when it cannot be made.
+inline QString made_folder(const QTemporaryDir& temp, const QString& name,
+                           const QStringList& files = {QStringLiteral("a.txt")}) {
+  const QString path = temp.path() + QLatin1Char('/') + name;
+  return make_tree(path, files) ? path : QString();
+}
+
+// A scan of a test's small tree ends well within this, even on a loaded machine.
+constexpr int kScanTimeoutMs = 20000;
+
+// How many of the spy's signals carry `root` as their argument.
+inline int count_of(const QSignalSpy& spy, const QString& root) {
+  int count = 0;
+  for (const auto& arguments : spy) {
+    if (arguments.value(0).toString() == root)
+      ++count;
+  }
+  return count;
+}
+
+// Registers `roots` for `requester` and waits until each finished a check.
+inline bool registered(Service& service, const QObject& requester, const QList<Service::Root>& roots) {
+  QSignalSpy finished(&service, &Service::reconcileFinished);
+  service.set_roots(&requester, roots);
+  return QTest::qWaitFor(
+      [&] {
+        for (const Service::Root& root : roots) {
+          if (count_of(finished, root.path) == 0)
+            return false;
+        }
+        return true;
+      },
+      kScanTimeoutMs);
+}
+
+inline Service::Root free_root(const QString& path) { return {path, {}, nullptr}; }
 
 // Rules that leave out files matching `excludes` (gitignore lines).
 inline std::shared_ptr<const editor::RootRules> excluding(std::vector<std::string> excludes) {

@@ -17,18 +17,8 @@ namespace file_tables = kiv_app::file_tables;
 
 namespace {
 
-constexpr int kScanTimeoutMs = 20000;
 // How long a test waits to see that something does not happen.
 constexpr int kQuietMs = 1000;
-
-int count_of(const QSignalSpy& spy, const QString& root) {
-  int count = 0;
-  for (const auto& arguments : spy) {
-    if (arguments.value(0).toString() == root)
-      ++count;
-  }
-  return count;
-}
 
 editor::DirWatcher::Batch changes(std::vector<std::string> paths) {
   editor::DirWatcher::Batch batch;
@@ -93,26 +83,15 @@ class FileTableWatchTest : public QObject {
   QTemporaryDir temp_;
 
   QString folder(const QString& name, const QStringList& files = {QStringLiteral("a.txt")}) {
-    const QString path = temp_.path() + QLatin1Char('/') + name;
-    return make_tree(path, files) ? path : QString();
+    return made_folder(temp_, name, files);
   }
 
-  // Registers `roots` with the rig's service and waits for their first check.
+  // Registers free roots and waits for their first check.
   static bool registered(Rig& rig, const QObject& window, const QStringList& roots) {
-    QSignalSpy finished(&rig.service, &Service::reconcileFinished);
     QList<Service::Root> list;
     for (const QString& root : roots)
-      list.append({root, {}, nullptr});
-    rig.service.set_roots(&window, list);
-    return QTest::qWaitFor(
-        [&] {
-          for (const QString& root : roots) {
-            if (count_of(finished, root) == 0)
-              return false;
-          }
-          return true;
-        },
-        kScanTimeoutMs);
+      list.append(free_root(root));
+    return file_table_test::registered(rig.service, window, list);
   }
 
  private slots:
@@ -320,7 +299,7 @@ class FileTableWatchTest : public QObject {
     Service& service = rig.service;
     QObject window;
     const QString root = folder("unchanged");
-    const QString table = Service::table_file_for({root, {}, nullptr});
+    const QString table = Service::table_file_for(free_root(root));
     QVERIFY(registered(rig, window, {root}));
     const Stamp written = stamp_of(table);
     QVERIFY(written.inode != 0);
@@ -340,7 +319,7 @@ class FileTableWatchTest : public QObject {
 
   void aWatchedRootStaysTrueToTheDisk() {
     const QString root = folder("end-to-end", {"a.txt", "sub/b.txt"});
-    const QString table = Service::table_file_for({root, {}, nullptr});
+    const QString table = Service::table_file_for(free_root(root));
     Rig rig;
     Service& service = rig.service;
     QObject window;
@@ -357,7 +336,7 @@ class FileTableWatchTest : public QObject {
       Rig second;
       QObject other;
       const int scan = second.stops.add(JobKind::Reconcile, root, SeamPoint::ScanStarting);
-      second.service.set_roots(&other, {{root, {}, nullptr}});
+      second.service.set_roots(&other, {free_root(root)});
       QTRY_VERIFY_WITH_TIMEOUT(second.stops.reached(scan), kScanTimeoutMs);
       QCOMPARE(file_names(second.service.snapshot(root)), QStringList({"a.txt", "sub/b.txt"}));
       QVERIFY(!second.service.is_rebuilding(root));
@@ -392,7 +371,7 @@ class FileTableWatchTest : public QObject {
     connect(&service, &Service::rootReleased, this, [&](const QString& path) { events << "released:" + path; });
     connect(&service, &Service::rootReassigned, this, [&](const QString& path) { events << "reassigned:" + path; });
     const int scan = rig.stops.add(JobKind::Reconcile, root, SeamPoint::ScanStarting);
-    service.set_roots(&window, {{root, {}, nullptr}});
+    service.set_roots(&window, {free_root(root)});
     QTRY_VERIFY_WITH_TIMEOUT(rig.stops.reached(scan), kScanTimeoutMs);
     QVERIFY(service.snapshot(root).table);
     service.set_roots(&window, {{root, temp_.path() + "/p/.kiv/.kivproject", nullptr}});
