@@ -1,0 +1,158 @@
+// The xmlbook_codec plug-in's record and its rich entries: a FictionBook 2
+// book is read into one HTML text, the pictures it shows and its
+// description, and a document is written back as a book.
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "Fb2Format.h"
+#include "Fb2Read.h"
+#include "Fb2Write.h"
+#include "editor/PluginAPI.h"
+#include "plugins/richtext/Reconstruct.h"
+
+namespace {
+
+constexpr const char* kExtensions[] = {"fb2", nullptr};
+constexpr QByteArrayView kRootName = "<FictionBook";
+// None of the optional editing features: the bit is outside all three.
+constexpr std::uint32_t kNoOptionalFeatures = 0x80000000u;
+
+// A malloc'd copy of `bytes` of at least one byte, NUL-terminated when
+// `terminate`; throws std::bad_alloc when the memory is not there.
+template <typename T>
+T* copy_out(const QByteArray& bytes, bool terminate) {
+  const auto size = static_cast<std::size_t>(bytes.size());
+  void* copy = std::malloc(std::max<std::size_t>(size + (terminate ? 1 : 0), 1));
+  if (!copy) throw std::bad_alloc();
+  if (size > 0) std::memcpy(copy, bytes.constData(), size);
+  if (terminate) static_cast<char*>(copy)[size] = '\0';
+  return static_cast<T*>(copy);
+}
+
+void fb2_free_result(EditorRichResult* result) {
+  if (!result) return;
+  std::free(result->text);
+  if (result->images) {
+    for (std::size_t i = 0; i < result->image_count; ++i) {
+      std::free(const_cast<char*>(result->images[i].name));
+      std::free(const_cast<char*>(result->images[i].mime));
+      std::free(const_cast<std::uint8_t*>(result->images[i].data));
+    }
+    std::free(result->images);
+  }
+  std::free(result->metadata);
+  std::memset(result, 0, sizeof *result);
+}
+
+void fb2_free_bytes(EditorBuffer* buffer) {
+  if (!buffer) return;
+  std::free(buffer->data);
+  buffer->data = nullptr;
+  buffer->size = 0;
+  buffer->capacity = 0;
+}
+
+// Fills `out` from the book. Throws std::bad_alloc; whatever was filled is
+// then released by fb2_free_result. Every allocation counts: a result
+// without its description or a picture's bytes would save a book without
+// them.
+void fill_result(const richtext::Fb2Parsed& book, EditorRichResult& out) {
+  out.free = fb2_free_result;
+  out.kind = EDITOR_RICH_TEXT_HTML;
+  out.format = richtext::kFb2ImageScheme;
+  const QByteArray html = book.html.toUtf8();
+  out.text = copy_out<char>(html, false);
+  out.text_len = static_cast<std::size_t>(html.size());
+
+  if (!book.images.empty()) {
+    out.images = static_cast<EditorRichImage*>(std::calloc(book.images.size(), sizeof(EditorRichImage)));
+    if (!out.images) throw std::bad_alloc();
+    out.image_count = book.images.size();
+    for (std::size_t i = 0; i < book.images.size(); ++i) {
+      const richtext::Fb2Image& image = book.images[i];
+      EditorRichImage& record = out.images[i];
+      record.name = copy_out<char>(image.id.toUtf8(), true);
+      record.mime = copy_out<char>(image.mime.toUtf8(), true);
+      record.data = copy_out<std::uint8_t>(image.data, false);
+      record.size = static_cast<std::size_t>(image.data.size());
+    }
+  }
+
+  const QByteArray metadata = book.description.isEmpty() ? richtext::fb2_minimal_description() : book.description;
+  out.metadata = copy_out<char>(metadata, false);
+  out.metadata_len = static_cast<std::size_t>(metadata.size());
+}
+
+int fb2_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out) {
+  if (!out) return EDITOR_ERR_INVALID;
+  std::memset(out, 0, sizeof *out);
+  if ((!bytes && length > 0) || length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
+    return EDITOR_ERR_INVALID;
+  try {
+    // The host's bytes, read in place.
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    if (!input.contains(kRootName)) return EDITOR_ERR_INVALID;
+    fill_result(richtext::fb2_to_html(input), *out);
+    return EDITOR_OK;
+  } catch (const std::bad_alloc&) {
+    fb2_free_result(out);
+    return EDITOR_ERR_NO_MEMORY;
+  } catch (...) {
+    fb2_free_result(out);
+    return EDITOR_ERR_FAILED;
+  }
+}
+
+int fb2_rich_write(const EditorRichDocument* doc, EditorBuffer* out) {
+  if (!doc || !out) return EDITOR_ERR_INVALID;
+  std::memset(out, 0, sizeof *out);
+  try {
+    // Pictures come from the record or from data: URLs, never from a
+    // file the HTML names.
+    richtext::SelfContainedDocument document;
+    richtext::reconstruct_document(*doc, document);
+    const std::optional<QByteArray> book = richtext::qdoc_to_fb2(document);
+    if (!book) return EDITOR_ERR_INVALID;
+    out->data = copy_out<std::uint8_t>(*book, false);
+    out->size = out->capacity = static_cast<std::size_t>(book->size());
+    out->free = fb2_free_bytes;
+    return EDITOR_OK;
+  } catch (const std::bad_alloc&) {
+    return EDITOR_ERR_NO_MEMORY;
+  } catch (...) {
+    return EDITOR_ERR_FAILED;
+  }
+}
+
+// Every field not set here stays null: no lifecycle entries, no plain-text
+// read or write, no recovery channel.
+constexpr EditorPluginInfo make_info() {
+  EditorPluginInfo info{};
+  info.api_version = EDITOR_PLUGIN_API_VERSION;
+  info.id = "com.editor.format.fb2";
+  info.name = "FB2";
+  info.version = "1.0.0";
+  info.description = "FictionBook 2 reader/writer";
+  info.capabilities = EDITOR_CAP_RICH_READER | EDITOR_CAP_RICH_WRITER;
+  info.rich_extensions = kExtensions;
+  info.rich_read = fb2_rich_read;
+  info.rich_features = kNoOptionalFeatures;
+  info.rich_write = fb2_rich_write;
+  info.rich_paragraph_styles = EDITOR_RICH_STYLE_QUOTE;
+  info.rich_image_scheme = richtext::kFb2ImageScheme;
+  return info;
+}
+
+constexpr EditorPluginInfo kInfo = make_info();
+
+}  // namespace
+
+EDITOR_PLUGIN_EXPORT const EditorPluginInfo* editor_plugin_register(void) { return &kInfo; }
