@@ -18,16 +18,22 @@ constexpr QByteArrayView kDescriptionClose = "</description>";
 // and every blank line of a book would be gone after one save.
 constexpr QLatin1String kEmptyLine("<p style=\"-qt-paragraph-type:empty\"><br /></p>");
 
-// `text` for HTML text: "&", "<" and ">" as entities.
+// `text` for HTML text: "&", "<" and ">" as entities. Runs between them
+// are appended whole.
 void append_escaped(QString& html, QStringView text) {
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case u'&': html += u"&amp;"; break;
-      case u'<': html += u"&lt;"; break;
-      case u'>': html += u"&gt;"; break;
-      default: html += c; break;
-    }
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const QLatin1String entity = c == u'&'   ? QLatin1String("&amp;")
+                                 : c == u'<' ? QLatin1String("&lt;")
+                                 : c == u'>' ? QLatin1String("&gt;")
+                                             : QLatin1String();
+    if (entity.isEmpty()) continue;
+    html += text.sliced(run, i - run);
+    html += entity;
+    run = i + 1;
   }
+  html += text.sliced(run);
 }
 
 // The first "<description" ... "</description>" of the bytes, or empty.
@@ -91,7 +97,12 @@ QByteArray with_root_declarations(QByteArray description, const QXmlStreamNamesp
 
 class Fb2ToHtml {
  public:
-  explicit Fb2ToHtml(const QByteArray& fb2) : fb2_(fb2), xml_(fb2), html_(QStringLiteral("<html><body>")) {}
+  explicit Fb2ToHtml(const QByteArray& fb2) : fb2_(fb2), xml_(fb2) {
+    // The HTML is about as long as the book's text: one allocation instead
+    // of a copy at each doubling.
+    html_.reserve(fb2.size());
+    html_ += QLatin1String("<html><body>");
+  }
 
   Fb2Parsed run();
 

@@ -77,6 +77,9 @@ class Fb2InteropTest : public QObject {
     source.kind = kiv_app::SourceKind::QDoc;
     source.document = &document_;
     QVERIFY(kiv_app::save_document(path.toStdString(), source, plugin_.manager()));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(fb2_test::xmllint_complaint(saved.readAll()), QString());
     QByteArray text;
     QCOMPARE(run_pandoc(folder_.path(), {"-f", "fb2", "-t", "plain", "saved.fb2"}, &text), QString());
     for (const char* words :
