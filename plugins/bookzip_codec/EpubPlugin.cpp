@@ -14,26 +14,13 @@
 #include "EpubRead.h"
 #include "Zip.h"
 #include "editor/PluginAPI.h"
+#include "plugins/richtext/RichResult.h"
 
 namespace {
 
 constexpr const char* kExtensions[] = {"epub", nullptr};
 
-// A malloc'd copy of `size` bytes, NUL-terminated when `terminate`; throws
-// std::bad_alloc when the memory is not there.
-template <typename T>
-T* copy_out(const char* data, std::size_t size, bool terminate) {
-  void* copy = std::malloc(size + (terminate ? 1 : 0));
-  if (!copy) throw std::bad_alloc();
-  if (size > 0) std::memcpy(copy, data, size);
-  if (terminate) static_cast<char*>(copy)[size] = '\0';
-  return static_cast<T*>(copy);
-}
-
-template <typename T>
-T* copy_out(const QByteArray& bytes, bool terminate) {
-  return copy_out<T>(bytes.constData(), static_cast<std::size_t>(bytes.size()), terminate);
-}
+using richtext::copy_out;
 
 // A blob of the result: a copy without terminator, or null and 0 when empty.
 template <typename T>
@@ -43,27 +30,7 @@ void copy_blob(const QByteArray& bytes, T*& data, std::size_t& size) {
   size = static_cast<std::size_t>(bytes.size());
 }
 
-void epub_free_result(EditorRichResult* result) {
-  if (!result) return;
-  std::free(result->text);
-  if (result->images) {
-    for (std::size_t i = 0; i < result->image_count; ++i) {
-      std::free(const_cast<char*>(result->images[i].name));
-      std::free(const_cast<char*>(result->images[i].mime));
-      std::free(const_cast<std::uint8_t*>(result->images[i].data));
-    }
-    std::free(result->images);
-  }
-  if (result->chapters) {
-    for (std::size_t i = 0; i < result->chapter_count; ++i)
-      std::free(const_cast<char*>(result->chapters[i].chapter_id));
-    std::free(result->chapters);
-  }
-  std::free(result->metadata);
-  std::free(result->source_bytes);
-  std::free(result->opf_path);
-  std::memset(result, 0, sizeof *result);
-}
+constexpr auto* epub_free_result = &richtext::free_rich_result;
 
 // Fills `out` from the book, letting go of each chapter's HTML once it is
 // copied. Throws std::bad_alloc; whatever was filled is then released by
@@ -94,46 +61,19 @@ void fill_result(richtext::EpubParsed& book, EditorRichResult& out) {
     body = QByteArray();
   }
 
-  if (!book.images.empty()) {
-    out.images = static_cast<EditorRichImage*>(std::calloc(book.images.size(), sizeof(EditorRichImage)));
-    if (!out.images) throw std::bad_alloc();
-    out.image_count = book.images.size();
-    for (std::size_t i = 0; i < book.images.size(); ++i) {
-      const richtext::Fb2Image& image = book.images[i];
-      EditorRichImage& record = out.images[i];
-      record.name = copy_out<char>(image.id.toUtf8(), true);
-      record.mime = copy_out<char>(image.mime.toUtf8(), true);
-      std::uint8_t* data = nullptr;
-      copy_blob(image.data, data, record.size);
-      record.data = data;
-    }
-  }
-
+  richtext::copy_images_out(book.images, out);
   copy_blob(book.metadata, out.metadata, out.metadata_len);
   copy_blob(book.source_file, out.source_bytes, out.source_bytes_len);
   copy_blob(book.opf_path, out.opf_path, out.opf_path_len);
 }
 
 int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out) {
-  if (!out) return EDITOR_ERR_INVALID;
-  std::memset(out, 0, sizeof *out);
-  if ((!bytes && length > 0) || length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
-    return EDITOR_ERR_INVALID;
-  try {
-    // The host's bytes, read in place.
-    const QByteArray input =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+  return richtext::guarded_rich_read(bytes, length, out, [](const QByteArray& input, EditorRichResult& result) {
     richtext::EpubParsed book = richtext::epub_to_html(input);
     if (book.chapter_paths.empty()) return EDITOR_ERR_INVALID;
-    fill_result(book, *out);
+    fill_result(book, result);
     return EDITOR_OK;
-  } catch (const std::bad_alloc&) {
-    epub_free_result(out);
-    return EDITOR_ERR_NO_MEMORY;
-  } catch (...) {
-    epub_free_result(out);
-    return EDITOR_ERR_FAILED;
-  }
+  });
 }
 
 // Every field not set here stays null: no lifecycle entries, no plain-text

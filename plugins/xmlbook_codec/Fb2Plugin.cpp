@@ -3,12 +3,9 @@
 // description, and a document is written back as a book.
 #include <QByteArray>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <optional>
 
 #include "Fb2Format.h"
@@ -16,6 +13,7 @@
 #include "Fb2Write.h"
 #include "editor/PluginAPI.h"
 #include "plugins/richtext/Reconstruct.h"
+#include "plugins/richtext/RichResult.h"
 
 namespace {
 
@@ -24,32 +22,9 @@ constexpr QByteArrayView kRootName = "<FictionBook";
 // None of the optional editing features: the bit is outside all three.
 constexpr std::uint32_t kNoOptionalFeatures = 0x80000000u;
 
-// A malloc'd copy of `bytes` of at least one byte, NUL-terminated when
-// `terminate`; throws std::bad_alloc when the memory is not there.
-template <typename T>
-T* copy_out(const QByteArray& bytes, bool terminate) {
-  const auto size = static_cast<std::size_t>(bytes.size());
-  void* copy = std::malloc(std::max<std::size_t>(size + (terminate ? 1 : 0), 1));
-  if (!copy) throw std::bad_alloc();
-  if (size > 0) std::memcpy(copy, bytes.constData(), size);
-  if (terminate) static_cast<char*>(copy)[size] = '\0';
-  return static_cast<T*>(copy);
-}
+using richtext::copy_out;
 
-void fb2_free_result(EditorRichResult* result) {
-  if (!result) return;
-  std::free(result->text);
-  if (result->images) {
-    for (std::size_t i = 0; i < result->image_count; ++i) {
-      std::free(const_cast<char*>(result->images[i].name));
-      std::free(const_cast<char*>(result->images[i].mime));
-      std::free(const_cast<std::uint8_t*>(result->images[i].data));
-    }
-    std::free(result->images);
-  }
-  std::free(result->metadata);
-  std::memset(result, 0, sizeof *result);
-}
+constexpr auto* fb2_free_result = &richtext::free_rich_result;
 
 void fb2_free_bytes(EditorBuffer* buffer) {
   if (!buffer) return;
@@ -71,44 +46,18 @@ void fill_result(const richtext::Fb2Parsed& book, EditorRichResult& out) {
   out.text = copy_out<char>(html, false);
   out.text_len = static_cast<std::size_t>(html.size());
 
-  if (!book.images.empty()) {
-    out.images = static_cast<EditorRichImage*>(std::calloc(book.images.size(), sizeof(EditorRichImage)));
-    if (!out.images) throw std::bad_alloc();
-    out.image_count = book.images.size();
-    for (std::size_t i = 0; i < book.images.size(); ++i) {
-      const richtext::Fb2Image& image = book.images[i];
-      EditorRichImage& record = out.images[i];
-      record.name = copy_out<char>(image.id.toUtf8(), true);
-      record.mime = copy_out<char>(image.mime.toUtf8(), true);
-      record.data = copy_out<std::uint8_t>(image.data, false);
-      record.size = static_cast<std::size_t>(image.data.size());
-    }
-  }
-
+  richtext::copy_images_out(book.images, out);
   const QByteArray metadata = book.description.isEmpty() ? richtext::fb2_minimal_description() : book.description;
   out.metadata = copy_out<char>(metadata, false);
   out.metadata_len = static_cast<std::size_t>(metadata.size());
 }
 
 int fb2_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out) {
-  if (!out) return EDITOR_ERR_INVALID;
-  std::memset(out, 0, sizeof *out);
-  if ((!bytes && length > 0) || length > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()))
-    return EDITOR_ERR_INVALID;
-  try {
-    // The host's bytes, read in place.
-    const QByteArray input =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+  return richtext::guarded_rich_read(bytes, length, out, [](const QByteArray& input, EditorRichResult& result) {
     if (!input.contains(kRootName)) return EDITOR_ERR_INVALID;
-    fill_result(richtext::fb2_to_html(input), *out);
+    fill_result(richtext::fb2_to_html(input), result);
     return EDITOR_OK;
-  } catch (const std::bad_alloc&) {
-    fb2_free_result(out);
-    return EDITOR_ERR_NO_MEMORY;
-  } catch (...) {
-    fb2_free_result(out);
-    return EDITOR_ERR_FAILED;
-  }
+  });
 }
 
 int fb2_rich_write(const EditorRichDocument* doc, EditorBuffer* out) {
