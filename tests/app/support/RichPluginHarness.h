@@ -9,7 +9,7 @@
 //   kiv_app::assemble_rich_document(read.result, document);
 //   const rich_test::RichWrite written(plugin.info(), document, "fb2");
 //
-// Needs kiv_app (the builder and the serializer).
+// RichWrite needs kiv_app (the serializer); the rest only the plug-in host.
 #pragma once
 
 #include <QByteArray>
@@ -53,6 +53,17 @@ class RichRead {
 
   QByteArray text() const { return QByteArray(result.text, static_cast<qsizetype>(result.text_len)); }
   QByteArray metadata() const { return QByteArray(result.metadata, static_cast<qsizetype>(result.metadata_len)); }
+  QStringList chapter_ids() const {
+    QStringList ids;
+    for (std::size_t i = 0; i < result.chapter_count; ++i) ids << QString::fromUtf8(result.chapters[i].chapter_id);
+    return ids;
+  }
+  // The HTML of chapter `i`: from its offset to the next one's, or to the end.
+  QByteArray chapter(std::size_t i) const {
+    const std::size_t end = i + 1 < result.chapter_count ? result.chapters[i + 1].offset_in_text : result.text_len;
+    return text().mid(result.chapters[i].offset_in_text,
+                      static_cast<qsizetype>(end - result.chapters[i].offset_in_text));
+  }
   QStringList image_names() const {
     QStringList names;
     for (std::size_t i = 0; i < result.image_count; ++i) names << QString::fromUtf8(result.images[i].name);

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "QtTestMain.h"
+#include "RichPluginHarness.h"
 #include "editor/PluginAPI.h"
-#include "editor/plugins/PluginManager.h"
 
 namespace book_test {
 
@@ -187,51 +187,11 @@ inline Book one_chapter_book(const QByteArray& chapter) {
 }
 
 // The built plug-in, loaded by a real host.
-class LoadedCodec {
+class LoadedCodec : public rich_test::LoadedPlugin {
  public:
-  LoadedCodec() { plugin_ = manager_.load_one(KIV_PLUGIN_DIR "/bookzip_codec.so"); }
-  const EditorPluginInfo* info() const { return plugin_ ? plugin_->info : nullptr; }
-  editor::PluginManager& manager() { return manager_; }
-
- private:
-  editor::PluginManager manager_;
-  const editor::LoadedPlugin* plugin_ = nullptr;
+  LoadedCodec() : LoadedPlugin(KIV_PLUGIN_DIR "/bookzip_codec.so") {}
 };
 
-// One rich_read of `bytes`, released through the result's free when it goes.
-class RichRead {
- public:
-  RichRead(const EditorPluginInfo* info, const QByteArray& bytes) {
-    std::memset(&result, 0, sizeof result);
-    status = info->rich_read(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             static_cast<std::size_t>(bytes.size()), &result);
-  }
-  ~RichRead() {
-    if (result.free) result.free(&result);
-  }
-  RichRead(const RichRead&) = delete;
-  RichRead& operator=(const RichRead&) = delete;
-
-  QByteArray text() const { return QByteArray(result.text, static_cast<qsizetype>(result.text_len)); }
-  QStringList chapter_ids() const {
-    QStringList ids;
-    for (std::size_t i = 0; i < result.chapter_count; ++i) ids << QString::fromUtf8(result.chapters[i].chapter_id);
-    return ids;
-  }
-  // The HTML of chapter `i`: from its offset to the next one's, or to the end.
-  QByteArray chapter(std::size_t i) const {
-    const std::size_t end = i + 1 < result.chapter_count ? result.chapters[i + 1].offset_in_text : result.text_len;
-    return text().mid(result.chapters[i].offset_in_text,
-                      static_cast<qsizetype>(end - result.chapters[i].offset_in_text));
-  }
-  QStringList image_names() const {
-    QStringList names;
-    for (std::size_t i = 0; i < result.image_count; ++i) names << QString::fromUtf8(result.images[i].name);
-    return names;
-  }
-
-  int status = EDITOR_ERR_FAILED;
-  EditorRichResult result;
-};
+using rich_test::RichRead;
 
 }  // namespace book_test
