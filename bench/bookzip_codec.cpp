@@ -19,16 +19,18 @@
 #include <QRandomGenerator>
 
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "BenchProse.h"
 #include "BenchSupport.h"
 #include "editor/PluginAPI.h"
 #include "editor/plugins/PluginManager.h"
 #include "editor/plugins/PluginPaths.h"
 
 namespace {
+
+using kiv_bench::prose_words;
 
 const int kChapters = int(kiv_bench::input_size(200, 8));
 const int kChapterBytes = int(kiv_bench::input_size(100 * 1024, 4 * 1024));
@@ -41,28 +43,14 @@ struct Book {
   std::uint64_t inflated = 0;
 };
 
-// Prose of words drawn from a small vocabulary, so that it deflates about
-// as well as a real book's (3:1) rather than as a repeated line would.
-QByteArray words(QRandomGenerator& random, int count) {
-  static const char* const vocabulary[] = {
-      "the", "of", "and", "a", "to", "in", "was", "he", "that", "it", "his", "her", "with", "as", "had", "for",
-      "she", "on", "at", "by", "not", "be", "but", "from", "they", "house", "river", "morning", "letter", "window",
-      "quietly", "remembered", "across", "никогда", "дорога", "письмо", "утром", "тихо", "вспомнил", "через", "окно"};
-  QByteArray text;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) text += ' ';
-    text += vocabulary[random.bounded(int(std::size(vocabulary)))];
-  }
-  return text;
-}
-
 QByteArray chapter(QRandomGenerator& random, int number) {
   QByteArray html =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
       "<head><title>c</title></head><body><h1>Chapter " +
       QByteArray::number(number) + "</h1>\n";
   for (int paragraph = 0; html.size() < kChapterBytes; ++paragraph) {
-    html += "<p class=\"text\">" + words(random, 60) + " <i>" + words(random, 4) + "</i> " + words(random, 40);
+    html += "<p class=\"text\">" + prose_words(random, 60) + " <i>" + prose_words(random, 4) + "</i> " +
+            prose_words(random, 40);
     if (paragraph % 8 == 0)
       html += " <img alt=\"figure\" src=\"../Images/p" + QByteArray::number(paragraph % kPictures) + ".png\"/>";
     html += "</p>\n";

@@ -19,9 +19,9 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
-#include <iterator>
 
 #include "AppBenchMain.h"
+#include "BenchProse.h"
 #include "BenchSupport.h"
 #include "app/plugins/RichDocumentBuilder.h"
 #include "editor/PluginAPI.h"
@@ -31,23 +31,12 @@
 
 namespace {
 
+using kiv_bench::prose_words;
+
 const qsizetype kBodyBytes = qsizetype(kiv_bench::input_size(20'000'000, 200'000));
 const int kPictures = int(kiv_bench::input_size(50, 2));
 constexpr int kChapterParagraphs = 40;
 constexpr int kPictureSide = 90;  // 90 x 90 pixels of noise: about 24 KiB of PNG
-
-QByteArray words(QRandomGenerator& random, int count) {
-  static const char* const vocabulary[] = {
-      "the", "of", "and", "a", "to", "in", "was", "he", "that", "it", "his", "her", "with", "as", "had", "for",
-      "she", "on", "at", "by", "not", "be", "but", "from", "they", "house", "river", "morning", "letter", "window",
-      "quietly", "remembered", "across", "никогда", "дорога", "письмо", "утром", "тихо", "вспомнил", "через", "окно"};
-  QByteArray text;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) text += ' ';
-    text += vocabulary[random.bounded(int(std::size(vocabulary)))];
-  }
-  return text;
-}
 
 QByteArray noise_png(QRandomGenerator& random) {
   QImage image(kPictureSide, kPictureSide, QImage::Format_RGB32);
@@ -72,9 +61,9 @@ const QByteArray& book() {
     for (int chapter = 0; fb2.size() - body_start < kBodyBytes; ++chapter) {
       fb2 += "<section>\n<title><p>Chapter " + QByteArray::number(chapter + 1) + "</p></title>\n";
       for (int paragraph = 0; paragraph < kChapterParagraphs; ++paragraph) {
-        fb2 += "<p>" + words(random, 50) + " <emphasis>" + words(random, 4) + "</emphasis> " + words(random, 30) +
-               " <strong>" + words(random, 3) + "</strong> <a l:href=\"#n" + QByteArray::number(paragraph) + "\">" +
-               words(random, 2) + "</a> " + words(random, 20);
+        fb2 += "<p>" + prose_words(random, 50) + " <emphasis>" + prose_words(random, 4) + "</emphasis> " +
+               prose_words(random, 30) + " <strong>" + prose_words(random, 3) + "</strong> <a l:href=\"#n" +
+               QByteArray::number(paragraph) + "\">" + prose_words(random, 2) + "</a> " + prose_words(random, 20);
         if (paragraph % 8 == 0)
           fb2 += " <image l:href=\"#p" + QByteArray::number((chapter + paragraph) % kPictures) + ".png\"/>";
         fb2 += "</p>\n";
