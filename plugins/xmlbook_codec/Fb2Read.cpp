@@ -18,6 +18,31 @@ constexpr QByteArrayView kDescriptionClose = "</description>";
 // and every blank line of a book would be gone after one save.
 constexpr QLatin1String kEmptyLine("<p style=\"-qt-paragraph-type:empty\"><br /></p>");
 
+// Elements whose text is read as a paragraph of its own, a heading in a
+// title and a quote in a cite.
+bool reads_as_paragraph(QStringView name) {
+  return name == u"p" || name == u"text-author" || name == u"date" || name == u"td" || name == u"th";
+}
+
+// FB2's inline styles and the HTML tags they become.
+struct InlineStyle {
+  QStringView element;
+  QLatin1String open;
+  QLatin1String close;
+};
+
+const InlineStyle* inline_style(QStringView name) {
+  static constexpr InlineStyle kStyles[] = {
+      {u"emphasis", QLatin1String("<i>"), QLatin1String("</i>")},
+      {u"strong", QLatin1String("<b>"), QLatin1String("</b>")},
+      {u"strikethrough", QLatin1String("<s>"), QLatin1String("</s>")},
+  };
+  for (const InlineStyle& style : kStyles) {
+    if (style.element == name) return &style;
+  }
+  return nullptr;
+}
+
 // `text` for HTML text: "&", "<" and ">" as entities. Runs between them
 // are appended whole.
 void append_escaped(QString& html, QStringView text) {
@@ -184,18 +209,14 @@ void Fb2ToHtml::start_element() {
     root_seen_ = true;
     root_declarations_ = xml_.namespaceDeclarations();
   }
-  if (name == u"p" || name == u"text-author" || name == u"date" || name == u"td" || name == u"th") {
+  if (const InlineStyle* style = inline_style(name)) {
+    paragraph_ += style->open;
+  } else if (reads_as_paragraph(name)) {
     open_paragraph();
   } else if (name == u"v") {
     open(Block::Paragraph);
   } else if (name == u"subtitle") {
     open(Block::Subtitle);
-  } else if (name == u"emphasis") {
-    paragraph_ += u"<i>";
-  } else if (name == u"strong") {
-    paragraph_ += u"<b>";
-  } else if (name == u"strikethrough") {
-    paragraph_ += u"<s>";
   } else if (name == u"a") {
     if (block_ != Block::None)
       paragraph_ +=
@@ -231,15 +252,10 @@ void Fb2ToHtml::start_element() {
 
 void Fb2ToHtml::end_element() {
   const QStringView name = xml_.name();
-  if (name == u"p" || name == u"v" || name == u"subtitle" || name == u"text-author" || name == u"date" ||
-      name == u"td" || name == u"th") {
+  if (const InlineStyle* style = inline_style(name)) {
+    paragraph_ += style->close;
+  } else if (reads_as_paragraph(name) || name == u"v" || name == u"subtitle") {
     flush();
-  } else if (name == u"emphasis") {
-    paragraph_ += u"</i>";
-  } else if (name == u"strong") {
-    paragraph_ += u"</b>";
-  } else if (name == u"strikethrough") {
-    paragraph_ += u"</s>";
   } else if (name == u"a") {
     if (block_ != Block::None) paragraph_ += u"</a>";
   } else if (name == u"title") {

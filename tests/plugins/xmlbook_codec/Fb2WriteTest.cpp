@@ -88,6 +88,9 @@ QStringList ids_of(const std::vector<BinaryIn>& binaries) {
 // A heading's title: the weight of Qt's h1 to h5 makes it strong.
 QByteArray title(const QByteArray& text) { return "<title><p><strong>" + text + "</strong></p></title>\n"; }
 
+// `blocks` in the one section a book without headings has.
+QByteArray section(const QByteArray& blocks) { return "<section>\n" + blocks + "</section>\n"; }
+
 QString data_url(const QByteArray& png) { return "data:image/png;base64," + QString::fromLatin1(png.toBase64()); }
 
 QColor colour_of(const QByteArray& picture) { return QImage::fromData(picture).pixelColor(0, 0); }
@@ -106,7 +109,7 @@ class Fb2WriteTest : public QObject {
                         "\n<body>\n<section>\n<empty-line/>\n</section>\n</body>\n</FictionBook>\n");
   }
 
-  void headingLevelsOpenAndCloseSections_data() {
+  void theBodyFollowsTheBlocks_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("levels 1, 2, 2, 1")
@@ -124,14 +127,30 @@ class Fb2WriteTest : public QObject {
                "</section>\n<section>\n<title><p>c</p></title>\n</section>\n</section>\n</section>\n";
     // Qt's own markup of empty blocks, as the host's HTML holds them.
     QTest::newRow("an empty heading") << "<h1 style=\"-qt-paragraph-type:empty\"><br /></h1><p>y</p>"
-                                      << QByteArray("<section>\n<title><p></p></title>\n<p>y</p>\n</section>\n");
+                                      << section("<title><p></p></title>\n<p>y</p>\n");
     QTest::newRow("blank paragraphs")
         << "<p style=\"-qt-paragraph-type:empty\"><br /></p><p style=\"white-space:pre-wrap\">  \t </p>"
            "<p>&nbsp;</p><p>z</p>"
-        << QByteArray("<section>\n<empty-line/>\n<empty-line/>\n<p>\xC2\xA0</p>\n<p>z</p>\n</section>\n");
+        << section("<empty-line/>\n<empty-line/>\n<p>\xC2\xA0</p>\n<p>z</p>\n");
+    QTest::newRow("numbered and bulleted lists")
+        << "<ol><li>a</li><li>b</li><li>c</li></ol><ul><li>d</li></ul>"
+        << section("<p>1. a</p>\n<p>2. b</p>\n<p>3. c</p>\n<p>\xE2\x80\xA2 d</p>\n");
+    QTest::newRow("a quote, and one in a list")
+        << "<blockquote>q</blockquote><ul><li style=\"margin-left:40px\">r</li></ul>"
+        << section("<cite><p>q</p></cite>\n<p>\xE2\x80\xA2 r</p>\n");
+    QTest::newRow("strikethrough in emphasis in strong in a link")
+        << "<p><a href=\"u\"><span style=\"font-weight:700; font-style:italic; "
+           "text-decoration:line-through\">x</span></a></p>"
+        << section("<p><a l:href=\"u\"><strong><emphasis><strikethrough>x</strikethrough></emphasis></strong>"
+                   "</a></p>\n");
+    QTest::newRow("weights 500 and 400") << "<p><span style=\"font-weight:500\">m</span>n</p>"
+                                         << section("<p><strong>m</strong>n</p>\n");
+    QTest::newRow("entities, but not the apostrophe")
+        << "<p>a &amp; b \"c\" 'd' &lt;e&gt; <a href=\"x?a=1&amp;b=&quot;2&quot;\">l</a></p>"
+        << section("<p>a &amp; b &quot;c&quot; 'd' &lt;e&gt; <a l:href=\"x?a=1&amp;b=&quot;2&quot;\">l</a></p>\n");
   }
 
-  void headingLevelsOpenAndCloseSections() {
+  void theBodyFollowsTheBlocks() {
     QFETCH(QString, html);
     QFETCH(QByteArray, body);
     QTextDocument document;
@@ -139,37 +158,6 @@ class Fb2WriteTest : public QObject {
     QByteArray bytes;
     QVERIFY(write_book(document, bytes));
     QCOMPARE(body_of(bytes), body);
-  }
-
-  void paragraphsKeepTheirMarkup_data() {
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QByteArray>("body");
-    QTest::newRow("numbered and bulleted lists")
-        << "<ol><li>a</li><li>b</li><li>c</li></ol><ul><li>d</li></ul>"
-        << QByteArray("<p>1. a</p>\n<p>2. b</p>\n<p>3. c</p>\n<p>\xE2\x80\xA2 d</p>\n");
-    QTest::newRow("a quote, and one in a list")
-        << "<blockquote>q</blockquote><ul><li style=\"margin-left:40px\">r</li></ul>"
-        << QByteArray("<cite><p>q</p></cite>\n<p>\xE2\x80\xA2 r</p>\n");
-    QTest::newRow("strikethrough in emphasis in strong in a link")
-        << "<p><a href=\"u\"><span style=\"font-weight:700; font-style:italic; "
-           "text-decoration:line-through\">x</span></a></p>"
-        << QByteArray("<p><a l:href=\"u\"><strong><emphasis><strikethrough>x</strikethrough></emphasis></strong>"
-                      "</a></p>\n");
-    QTest::newRow("weights 500 and 400") << "<p><span style=\"font-weight:500\">m</span>n</p>"
-                                         << QByteArray("<p><strong>m</strong>n</p>\n");
-    QTest::newRow("entities, but not the apostrophe")
-        << "<p>a &amp; b \"c\" 'd' &lt;e&gt; <a href=\"x?a=1&amp;b=&quot;2&quot;\">l</a></p>"
-        << QByteArray("<p>a &amp; b &quot;c&quot; 'd' &lt;e&gt; <a l:href=\"x?a=1&amp;b=&quot;2&quot;\">l</a></p>\n");
-  }
-
-  void paragraphsKeepTheirMarkup() {
-    QFETCH(QString, html);
-    QFETCH(QByteArray, body);
-    QTextDocument document;
-    hold_book(document, html);
-    QByteArray bytes;
-    QVERIFY(write_book(document, bytes));
-    QCOMPARE(body_of(bytes), "<section>\n" + body + "</section>\n");
   }
 
   void aBookPictureIsWrittenOnceWithItsOwnBytes() {
