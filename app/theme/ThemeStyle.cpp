@@ -14,6 +14,11 @@ QString css_rgba(const QColor& color) {
       .arg(color.alphaF(), 0, 'f', 3);
 }
 
+QColor with_alpha(QColor color, qreal alpha) {
+  color.setAlphaF(alpha);
+  return color;
+}
+
 QPalette build_palette(const ThemeTokens& tokens) {
   struct RoleColor {
     QPalette::ColorRole role;

@@ -20,6 +20,10 @@ namespace kiv_app {
 // with three decimals. An unset colour gives "rgba(0,0,0,1.000)".
 QString css_rgba(const QColor& color);
 
+// `color` with its alpha replaced by `alpha` (0 to 1): the translucent
+// washes painted widgets lay under a token colour.
+QColor with_alpha(QColor color, qreal alpha);
+
 // The same formatter under the name the theme code uses.
 inline constexpr QString (&css)(const QColor&) = css_rgba;
 
