@@ -32,4 +32,19 @@ QString resolve_path(const QString& base, const QString& path) {
   return steps.join(u'/');
 }
 
+QString relative_reference(const QString& base, const QString& target) {
+  const QStringList from = folder_of(base).split(u'/', Qt::SkipEmptyParts);
+  const QStringList to = target.split(u'/', Qt::SkipEmptyParts);
+  qsizetype shared = 0;
+  while (shared < from.size() && shared + 1 < to.size() && from[shared] == to[shared]) ++shared;
+  QStringList steps;
+  for (qsizetype i = shared; i < from.size(); ++i) steps.append(QStringLiteral(".."));
+  // RFC 3986 path characters besides the unreserved ones, which are never
+  // encoded; ':' is left out because a first step holding it reads as a scheme.
+  static const QByteArray kKept = QByteArrayLiteral("!$&'()*+,;=@");
+  for (qsizetype i = shared; i < to.size(); ++i)
+    steps.append(QString::fromLatin1(QUrl::toPercentEncoding(to[i], kKept)));
+  return steps.join(u'/');
+}
+
 }  // namespace richtext

@@ -5,6 +5,8 @@
 //   richtext::resolve_reference(u"OEBPS/Text/c1.xhtml"_s, u"../Images/a%20b.png"_s,
 //                               [&](const QString& name) { return zip.find(name); });
 //   // "OEBPS/Images/a b.png", when the archive has it
+//   richtext::relative_reference(u"OEBPS/Text/c1.xhtml"_s, u"OEBPS/Images/a b.png"_s);
+//   // "../Images/a%20b.png", the way back
 #pragma once
 
 #include <QString>
@@ -39,5 +41,12 @@ QString resolve_reference(const QString& base, const QString& reference, Accept&
   if (!decoded.isEmpty() && accept(decoded)) return decoded;
   return {};
 }
+
+// The reference from the entry `base` to the entry `target` that
+// resolve_reference turns back into `target`: "../" for each folder of
+// `base` that `target` is not in, then the rest of `target`'s path, each
+// step percent-encoded where a URL path needs it (so a ':' cannot read as a
+// scheme, nor a '#' or '?' end the path).
+QString relative_reference(const QString& base, const QString& target);
 
 }  // namespace richtext

@@ -1,7 +1,8 @@
-// The bookzip_codec plug-in's record and its rich-reader entry: an EPUB book
-// becomes one HTML text with a chapter per spine document, the pictures the
-// manifest lists, and the blobs a writer rebuilds the file from (the
-// package's metadata element, its entry name and the whole file).
+// The bookzip_codec plug-in's record and its rich-document entries. Reading:
+// an EPUB book becomes one HTML text with a chapter per spine document, the
+// pictures the manifest lists, and the blobs the writer rebuilds the file
+// from (the package's metadata element, its entry name and the whole file).
+// Writing: the host's record becomes a document again, and that a book.
 #include <QByteArray>
 
 #include <cstdint>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "EpubRead.h"
+#include "EpubWrite.h"
 #include "Zip.h"
 #include "editor/PluginAPI.h"
+#include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichResult.h"
 
 namespace {
@@ -76,10 +79,35 @@ int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResu
   });
 }
 
+void epub_free_bytes(EditorBuffer* buffer) {
+  if (!buffer) return;
+  std::free(buffer->data);
+  buffer->data = nullptr;
+  buffer->size = 0;
+  buffer->capacity = 0;
+}
+
+int epub_rich_write(const EditorRichDocument* doc, EditorBuffer* out) {
+  if (!doc || !out) return EDITOR_ERR_INVALID;
+  std::memset(out, 0, sizeof *out);
+  try {
+    richtext::SelfContainedDocument document;
+    richtext::reconstruct_document(*doc, document);
+    const QByteArray book = richtext::qdoc_to_epub(document);
+    if (book.isEmpty()) return EDITOR_ERR_INVALID;
+    out->data = copy_out<std::uint8_t>(book, false);
+    out->size = out->capacity = static_cast<std::size_t>(book.size());
+    out->free = epub_free_bytes;
+    return EDITOR_OK;
+  } catch (const std::bad_alloc&) {
+    return EDITOR_ERR_NO_MEMORY;
+  } catch (...) {
+    return EDITOR_ERR_FAILED;
+  }
+}
+
 // Every field not set here stays null: no lifecycle entries, no plain-text
-// read or write. rich_write comes with the book writer; until then the
-// writer bit makes the host refuse to save an EPUB document instead of
-// writing its plain text over the book.
+// read or write.
 constexpr EditorPluginInfo make_info() {
   EditorPluginInfo info{};
   info.api_version = EDITOR_PLUGIN_API_VERSION;
@@ -91,6 +119,7 @@ constexpr EditorPluginInfo make_info() {
   info.rich_extensions = kExtensions;
   info.rich_read = epub_rich_read;
   info.rich_features = 0;  // every optional editing feature
+  info.rich_write = epub_rich_write;
   info.rich_paragraph_styles = EDITOR_RICH_STYLE_QUOTE | EDITOR_RICH_STYLE_CODE;
   info.rich_image_scheme = richtext::kImageScheme;
   return info;

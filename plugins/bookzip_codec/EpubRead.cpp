@@ -18,18 +18,6 @@
 namespace richtext {
 namespace {
 
-struct ManifestItem {
-  QString href;
-  QString media_type;
-};
-
-// What the reader takes from the package document.
-struct Package {
-  std::vector<ManifestItem> items;  // manifest order; a repeated id keeps the first place
-  QHash<QString, std::size_t> by_id;
-  std::vector<QString> spine;  // idrefs in order
-};
-
 // The first non-empty "full-path" of a "rootfile" element; reading stops at
 // the first XML error.
 QString rootfile_path(const QByteArray& container) {
@@ -42,50 +30,17 @@ QString rootfile_path(const QByteArray& container) {
   return {};
 }
 
-// Every "item" and "itemref" up to the end or the first XML error.
-Package parse_package(const QByteArray& opf) {
-  Package package;
-  QXmlStreamReader xml(opf);
-  while (!xml.atEnd()) {
-    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (xml.name() == u"itemref") {
-      package.spine.push_back(attributes.value(QLatin1String("idref")).toString());
-    } else if (xml.name() == u"item") {
-      ManifestItem item{attributes.value(QLatin1String("href")).toString(),
-                        attributes.value(QLatin1String("media-type")).toString()};
-      const QString id = attributes.value(QLatin1String("id")).toString();
-      if (const auto it = package.by_id.constFind(id); it != package.by_id.cend()) {
-        package.items[*it] = std::move(item);
-      } else {
-        package.by_id.insert(id, package.items.size());
-        package.items.push_back(std::move(item));
-      }
-    }
-  }
-  return package;
-}
-
 QByteArray metadata_of(const QByteArray& opf) {
-  static const QByteArray open = QByteArrayLiteral("<metadata");
-  static const QByteArray close = QByteArrayLiteral("</metadata>");
-  const qsizetype start = opf.indexOf(open);
-  if (start < 0) return {};
-  const qsizetype end = opf.indexOf(close, start);
-  if (end < 0) return {};
-  return opf.mid(start, end + close.size() - start);
+  const ByteSpan span = metadata_span(opf);
+  return span.start < 0 ? QByteArray() : opf.mid(span.start, span.length);
 }
 
-// The HTML between the body tags, cut out of `html` in place; the whole
-// text when there is no body start tag or it never closes with '>'.
+// The HTML between the body tags, cut out of `html` in place.
 QByteArray body_of(QByteArray html) {
-  const qsizetype open = find_body_open(html);
-  if (open < 0) return html;
-  const qsizetype gt = html.indexOf('>', open);
-  if (gt < 0) return html;
-  const qsizetype close = html.lastIndexOf("</body>");
-  if (close > gt) html.truncate(close);
-  html.remove(0, gt + 1);
+  const ByteSpan body = body_span(html);
+  if (body.start < 0) return html;
+  if (body.length >= 0) html.truncate(body.start + body.length);
+  html.remove(0, body.start);
   return html;
 }
 
@@ -197,7 +152,7 @@ struct ReadPlan {
   }
 };
 
-ReadPlan plan_reads(const ZipReader& zip, const QString& opf_path, const Package& package) {
+ReadPlan plan_reads(const ZipReader& zip, const QString& opf_path, const EpubPackage& package) {
   const auto in_archive = [&zip](const QString& name) { return zip.find(name) != nullptr; };
   ReadPlan plan;
   QSet<QString> taken;
@@ -210,7 +165,7 @@ ReadPlan plan_reads(const ZipReader& zip, const QString& opf_path, const Package
     plan.chapters.push_back(zip.find(name));
   }
   taken.clear();
-  for (const ManifestItem& item : package.items) {
+  for (const EpubPackage::Item& item : package.items) {
     if (!item.media_type.startsWith(QLatin1String("image/"))) continue;
     const QString name = resolve_reference(opf_path, item.href, in_archive);
     if (name.isEmpty() || taken.contains(name)) continue;
@@ -221,6 +176,54 @@ ReadPlan plan_reads(const ZipReader& zip, const QString& opf_path, const Package
 }
 
 }  // namespace
+
+EpubPackage parse_package(const QByteArray& opf) {
+  EpubPackage package;
+  QXmlStreamReader xml(opf);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (xml.name() == u"itemref") {
+      package.spine.push_back(attributes.value(QLatin1String("idref")).toString());
+    } else if (xml.name() == u"item") {
+      EpubPackage::Item item{attributes.value(QLatin1String("href")).toString(),
+                             attributes.value(QLatin1String("media-type")).toString()};
+      const QString id = attributes.value(QLatin1String("id")).toString();
+      if (const auto it = package.by_id.constFind(id); it != package.by_id.cend()) {
+        package.items[*it] = std::move(item);
+      } else {
+        package.by_id.insert(id, package.items.size());
+        package.items.push_back(std::move(item));
+      }
+    }
+  }
+  return package;
+}
+
+std::vector<QString> chapter_entries(const ZipReader& zip, const QString& opf_path, const EpubPackage& package) {
+  std::vector<QString> names;
+  for (const ZipFile* file : plan_reads(zip, opf_path, package).chapters) names.push_back(file->name);
+  return names;
+}
+
+ByteSpan metadata_span(const QByteArray& opf) {
+  static const QByteArray open = QByteArrayLiteral("<metadata");
+  static const QByteArray close = QByteArrayLiteral("</metadata>");
+  const qsizetype start = opf.indexOf(open);
+  if (start < 0) return {};
+  const qsizetype end = opf.indexOf(close, start);
+  if (end < 0) return {};
+  return {start, end + close.size() - start};
+}
+
+ByteSpan body_span(const QByteArray& html) {
+  const qsizetype open = find_body_open(html);
+  if (open < 0) return {};
+  const qsizetype gt = html.indexOf('>', open);
+  if (gt < 0) return {};
+  const qsizetype close = html.lastIndexOf("</body>");
+  return {gt + 1, close > gt ? close - gt - 1 : -1};
+}
 
 qsizetype find_body_open(const QByteArray& html) {
   static const QByteArray tag = QByteArrayLiteral("<body");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -36,6 +37,42 @@ struct EpubParsed {
 };
 
 EpubParsed epub_to_html(const QByteArray& epub);
+
+class ZipReader;
+
+// What a package document lists: its manifest items and its spine.
+struct EpubPackage {
+  struct Item {
+    QString href;  // as written, relative to the package document
+    QString media_type;
+  };
+  std::vector<Item> items;            // manifest order; a repeated id keeps the first place, the last values
+  QHash<QString, std::size_t> by_id;  // manifest id -> position in items
+  std::vector<QString> spine;         // idrefs in order
+};
+
+// Every "item" and "itemref" of the package document up to its end or the
+// first XML error.
+EpubPackage parse_package(const QByteArray& opf);
+
+// The entries the reader takes as chapters, in spine order, each once:
+// the spine items whose hrefs name a file of `zip` from `opf_path`.
+std::vector<QString> chapter_entries(const ZipReader& zip, const QString& opf_path, const EpubPackage& package);
+
+// A run of bytes: `start` < 0 when there is none.
+struct ByteSpan {
+  qsizetype start = -1;
+  qsizetype length = -1;
+};
+
+// The package's metadata element: from the first "<metadata" through the
+// first "</metadata>" after it; none when either is missing.
+ByteSpan metadata_span(const QByteArray& opf);
+
+// The inside of a chapter's body element: from after the '>' of its start
+// tag (find_body_open) to the last "</body>". None without a start tag or
+// its '>'; a length of -1 when no "</body>" follows that '>'.
+ByteSpan body_span(const QByteArray& html);
 
 // Index of the first "<body" start tag in the UTF-8 `html` (the name
 // followed by '/', '>' or any Unicode white space; case as written), or -1.

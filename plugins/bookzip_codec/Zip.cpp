@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace richtext {
 namespace {
@@ -14,6 +15,64 @@ namespace {
 struct FileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+
+constexpr char kMimetypeName[] = "mimetype";
+constexpr zip_uint32_t kDeflateLevel = 6;
+// 1980-01-01, the first day a DOS date can hold, at 00:00:00: written
+// without time-zone arithmetic, so a book's bytes do not depend on when or
+// where it was saved.
+constexpr zip_uint16_t kDosDate = 0x0021;
+constexpr zip_uint16_t kDosTime = 0;
+
+// The bytes an in-memory sink holds after its archive was closed, or
+// nothing when they cannot be read.
+std::optional<QByteArray> sink_bytes(zip_source_t* sink) {
+  if (zip_source_open(sink) != 0) return std::nullopt;
+  std::optional<QByteArray> bytes;
+  if (zip_source_seek(sink, 0, SEEK_END) == 0) {
+    const zip_int64_t size = zip_source_tell(sink);
+    if (size >= 0 && zip_source_seek(sink, 0, SEEK_SET) == 0) {
+      QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
+      if (zip_source_read(sink, data.data(), static_cast<zip_uint64_t>(size)) == size) bytes = std::move(data);
+    }
+  }
+  zip_source_close(sink);
+  return bytes;
+}
+
+// Adds one entry to `archive`: its bytes, or the stored copy from `source`.
+bool add_entry(zip_t* archive, const ZipEntry& entry, zip_t* source, bool as_mimetype) {
+  const QByteArray name = entry.name.toUtf8();
+  zip_source_t* data = nullptr;
+  if (entry.stored_copy) {
+    if (!source) return false;
+    // ZIP_FL_ENCRYPTED implies ZIP_FL_COMPRESSED: the bytes as stored, neither
+    // inflated nor decrypted, with the CRC the source declares.
+    data = zip_source_zip(archive, source, *entry.stored_copy, ZIP_FL_ENCRYPTED, 0, -1);
+  } else {
+    data = zip_source_buffer(archive, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
+  }
+  if (!data) return false;
+  const zip_int64_t index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(data);
+    return false;
+  }
+  const auto at = static_cast<zip_uint64_t>(index);
+  if (entry.stored_copy) {
+    // A stored copy keeps its method by itself; an encrypted one needs its
+    // method named (no password: the bytes are already encrypted).
+    zip_stat_t stat;
+    if (zip_stat_index(source, *entry.stored_copy, 0, &stat) != 0) return false;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+        zip_file_set_encryption(archive, at, stat.encryption_method, nullptr) != 0)
+      return false;
+  } else if (zip_set_file_compression(archive, at, as_mimetype ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                      as_mimetype ? 0 : kDeflateLevel) != 0) {
+    return false;
+  }
+  return zip_file_set_dostime(archive, at, kDosTime, kDosDate, 0) == 0;
+}
 
 // The entry count the last end-of-central-directory record declares (the
 // ZIP64 record's when a locator points to one), or -1 without a record.
@@ -125,9 +184,65 @@ std::vector<ZipEntry> zip_read_all(const QByteArray& zip) {
   std::vector<ZipEntry> entries;
   for (const ZipFile* file : files) {
     ZipRead read = reader.read(*file);
-    if (read.status == ZipReadStatus::Ok) entries.push_back({file->name, std::move(read.data)});
+    if (read.status == ZipReadStatus::Ok) entries.push_back({file->name, std::move(read.data), std::nullopt});
   }
   return entries;
+}
+
+std::vector<ZipEntry> zip_take_apart(ZipReader& reader) {
+  std::vector<const ZipFile*> files;
+  files.reserve(reader.files().size());
+  for (const ZipFile& file : reader.files()) {
+    if (reader.find(file.name) == &file) files.push_back(&file);
+  }
+  if (files.empty() || !reader.fits(files)) return {};
+
+  std::vector<ZipEntry> entries;
+  entries.reserve(files.size());
+  for (const ZipFile* file : files) {
+    ZipRead read = reader.read(*file);
+    switch (read.status) {
+      case ZipReadStatus::Ok:
+        entries.push_back({file->name, std::move(read.data), std::nullopt});
+        break;
+      case ZipReadStatus::Absent:
+        entries.push_back({file->name, {}, file->index});
+        break;
+      case ZipReadStatus::OverCap:
+        return {};
+    }
+  }
+  return entries;
+}
+
+QByteArray zip_write(const std::vector<ZipEntry>& entries, const ZipReader* source) {
+  zip_t* const from = source ? source->archive_ : nullptr;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = sink ? zip_open_from_source(sink, ZIP_TRUNCATE, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (sink) zip_source_free(sink);
+    return {};
+  }
+  // The archive releases the sink when it closes; the bytes are read after.
+  zip_source_keep(sink);
+
+  const auto mimetype = std::find_if(entries.cbegin(), entries.cend(),
+                                     [](const ZipEntry& entry) { return entry.name == QLatin1String(kMimetypeName); });
+  bool added = mimetype == entries.cend() || add_entry(archive, *mimetype, from, true);
+  for (auto it = entries.cbegin(); added && it != entries.cend(); ++it) {
+    if (it->name != QLatin1String(kMimetypeName)) added = add_entry(archive, *it, from, false);
+  }
+  std::optional<QByteArray> bytes;
+  if (added && zip_close(archive) == 0) {
+    bytes = sink_bytes(sink);
+  } else {
+    zip_discard(archive);
+  }
+  zip_source_free(sink);
+  return bytes.value_or(QByteArray());
 }
 
 }  // namespace richtext

@@ -1,12 +1,16 @@
-// Reading zip archives held in memory, on libzip, with limits that keep a
-// hostile archive (a zip bomb) from taking the process's memory: find in
-// files and the content index read every book they meet.
+// Zip archives held in memory, on libzip: reading with limits that keep a
+// hostile archive (a zip bomb) from taking the process's memory (find in
+// files and the content index read every book they meet), and writing one
+// back, with the entries that could not be read copied as they were stored.
 //
 //   richtext::ZipReader zip(bytes);               // reads bytes in place; keep them alive
 //   if (const richtext::ZipFile* opf = zip.find(u"OEBPS/content.opf"_s)) {
 //     const richtext::ZipRead read = zip.read(*opf);
 //     if (read.status == richtext::ZipReadStatus::Ok) use(read.data);
 //   }
+//   std::vector<richtext::ZipEntry> entries = richtext::zip_take_apart(zip);
+//   change(entries);
+//   const QByteArray book = richtext::zip_write(entries, &zip);
 //
 // One reader serves one call of its user and one thread. Every read counts
 // against the reader's budget of kZipMaxTotalBytes.
@@ -17,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct zip;
@@ -33,7 +38,11 @@ inline constexpr std::uint64_t kZipMaxTotalBytes = std::uint64_t{1} << 30;
 // One file of an archive.
 struct ZipEntry {
   QString name;     // the entry name, its raw bytes read as UTF-8
-  QByteArray data;  // the uncompressed bytes
+  QByteArray data;  // the uncompressed bytes; empty for a stored copy
+  // Set for a file that could not be read: its index in the reader it came
+  // from, which zip_write copies it from as it is stored there (compressed
+  // bytes, method, CRC and encryption).
+  std::optional<std::uint64_t> stored_copy;
 };
 
 // One file of an archive as its central directory lists it.
@@ -88,6 +97,8 @@ class ZipReader {
   ZipRead read(const ZipFile& file);
 
  private:
+  friend QByteArray zip_write(const std::vector<ZipEntry>& entries, const ZipReader* source);
+
   zip* archive_ = nullptr;
   bool over_cap_ = false;
   std::vector<ZipFile> files_;
@@ -98,5 +109,21 @@ class ZipReader {
 // Every file of the archive that reads (ZipReader::read) in central-directory
 // order; empty when `zip` is not an archive or any read passes a limit.
 std::vector<ZipEntry> zip_read_all(const QByteArray& zip);
+
+// Every file of `reader` in central-directory order, for writing the archive
+// back: read, or a stored copy when it cannot be read (ZipReadStatus::Absent).
+// A file whose name a later file repeats is left out (the reader's find
+// answers the later one). Empty when the reader is not open, holds no file,
+// or the reads would pass a limit.
+std::vector<ZipEntry> zip_take_apart(ZipReader& reader);
+
+// The archive of `entries`: the first one named "mimetype" first and stored,
+// then every other not so named in order, deflated at level 6; a stored copy
+// comes from `source` unchanged. Names are written as UTF-8, every entry's
+// time is 1980-01-01 00:00 (DOS date 0x0021, time 0), and no comment is
+// added. Empty on any failure: two entries of one
+// name, a stored copy without its source, or one libzip cannot copy (a
+// stored, not deflated, entry with a bad CRC is one).
+QByteArray zip_write(const std::vector<ZipEntry>& entries, const ZipReader* source = nullptr);
 
 }  // namespace richtext

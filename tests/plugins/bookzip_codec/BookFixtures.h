@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QStringList>
 #include <QtEndian>
 #include <QtTest>
@@ -120,6 +121,75 @@ inline QByteArray with_damaged_data(QByteArray zip, const QByteArray& name) {
   const auto compressed = qFromLittleEndian<quint32>(zip.constData() + headers.central + 20);
   for (qsizetype at = data + 2; at < data + compressed; ++at) zip[at] = char(0xFF);
   return zip;
+}
+
+// One entry of an archive as its central-directory record and its local
+// header hold it.
+struct StoredEntry {
+  QByteArray name;
+  quint16 method = 0;
+  quint16 flags = 0;
+  quint16 dos_time = 0;  // central directory
+  quint16 dos_date = 0;
+  quint16 local_time = 0;
+  quint16 local_date = 0;
+  quint32 crc = 0;
+  qsizetype local_header = -1;  // offset of the local header
+  qsizetype data_offset = -1;   // offset of the stored bytes
+  QByteArray compressed;        // the stored bytes
+};
+
+// The entries of `zip` in central-directory order, read from its bytes.
+inline std::vector<StoredEntry> stored_entries(const QByteArray& zip) {
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
+  std::vector<StoredEntry> entries;
+  const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+  if (end < 0) return entries;
+  qsizetype at = u32(end + 16);
+  for (int i = 0; i < u16(end + 10); ++i) {
+    StoredEntry entry;
+    entry.flags = u16(at + 8);
+    entry.method = u16(at + 10);
+    entry.dos_time = u16(at + 12);
+    entry.dos_date = u16(at + 14);
+    entry.crc = u32(at + 16);
+    entry.name = zip.mid(at + 46, u16(at + 28));
+    entry.local_header = u32(at + 42);
+    entry.local_time = u16(entry.local_header + 10);
+    entry.local_date = u16(entry.local_header + 12);
+    entry.data_offset = entry.local_header + 30 + u16(entry.local_header + 26) + u16(entry.local_header + 28);
+    entry.compressed = zip.mid(entry.data_offset, u32(at + 20));
+    entries.push_back(entry);
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return entries;
+}
+
+// The inflated bytes of every entry libzip can read, by name.
+inline QHash<QByteArray, QByteArray> inflated_entries(const QByteArray& zip) {
+  QHash<QByteArray, QByteArray> files;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    return files;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &stat);
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+    if (!file) continue;
+    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
+    const bool whole = zip_fread(file, data.data(), stat.size) == zip_int64_t(stat.size);
+    zip_fclose(file);
+    if (whole) files.insert(QByteArray(stat.name), data);
+  }
+  zip_discard(archive);
+  return files;
 }
 
 inline QByteArray container_xml(const QByteArray& opf_path) {

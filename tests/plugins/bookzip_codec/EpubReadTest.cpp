@@ -43,7 +43,7 @@ class EpubReadTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void recordIsTheEpubReaderAndNothingElse() {
+  void recordIsTheEpubReaderAndWriterAndNothingElse() {
     LoadedCodec codec;
     const EditorPluginInfo* info = codec.info();
     QVERIFY(info);
@@ -61,8 +61,8 @@ class EpubReadTest : public QObject {
     QVERIFY(!info->rich_extensions[1]);
     QVERIFY(info->rich_read);
     QCOMPARE(info->rich_features, 0u);
-    // The writer arrives with the book-writing code.
-    QVERIFY(!info->rich_write);
+    QVERIFY(info->rich_write);
+    QCOMPARE(codec.manager().find_rich_writer("epub")->info, info);
     QCOMPARE(info->rich_paragraph_styles, 3u);
     QCOMPARE(info->rich_image_scheme, "epub");
 
@@ -74,6 +74,7 @@ class EpubReadTest : public QObject {
     rest.capabilities = 0;
     rest.rich_extensions = nullptr;
     rest.rich_read = nullptr;
+    rest.rich_write = nullptr;
     rest.rich_paragraph_styles = 0;
     rest.rich_image_scheme = nullptr;
     const EditorPluginInfo zero{};
