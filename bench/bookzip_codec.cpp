@@ -4,6 +4,13 @@
 // peak_rise_x (the first read's rise of the peak resident memory over the
 // inflated size) under 4.
 //
+// Saving the same book unchanged (epub_rich_write on the record the host's
+// serializer made of the document the host built from the read), beside
+// the bare work of it in the same run: the archive taken apart and written
+// back (zip_read_all, zip_write) plus one setHtml and toHtml of the
+// record's HTML. Goal: within 1.5x of that; peak_rise_x of the first save
+// under 4.
+//
 // The book has 200 chapters of 100 KiB of XHTML (about 20 MB) of prose that
 // deflates about 3:1, a picture every eighth paragraph, and 50 pictures of
 // 24 KiB that do not compress; KIV_BENCH_SMOKE=1 uses 8 chapters
@@ -16,17 +23,24 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QTextDocument>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppBenchMain.h"
 #include "BenchProse.h"
 #include "BenchSupport.h"
+#include "app/plugins/RichDocumentBuilder.h"
+#include "app/plugins/RichDocumentSerializer.h"
 #include "editor/PluginAPI.h"
 #include "editor/plugins/PluginManager.h"
 #include "editor/plugins/PluginPaths.h"
+#include "plugins/bookzip_codec/Zip.h"
 
 namespace {
 
@@ -190,7 +204,97 @@ void BM_LibzipExtract(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
 }
 
+// The document the rich-text tab would hold after reading the book, and
+// the record the host's serializer makes of it for a save.
+struct ReadBook {
+  QTextDocument document;
+  std::unique_ptr<kiv_app::RichDocumentSerializer> record;
+};
+
+const ReadBook* read_book(const editor::LoadedPlugin& plugin) {
+  static ReadBook* made = [&plugin]() -> ReadBook* {
+    const Book& input = book();
+    EditorRichResult result;
+    std::memset(&result, 0, sizeof result);
+    if (plugin.info->rich_read(reinterpret_cast<const std::uint8_t*>(input.bytes.constData()),
+                               std::size_t(input.bytes.size()), &result) != EDITOR_OK)
+      return nullptr;
+    auto* read = new ReadBook;
+    kiv_app::assemble_rich_document(result, read->document);
+    result.free(&result);
+    read->record = std::make_unique<kiv_app::RichDocumentSerializer>(read->document, "epub");
+    return read;
+  }();
+  return made;
+}
+
+void BM_EpubUpdateSave(benchmark::State& state) {
+  editor::PluginManager manager;
+  const editor::LoadedPlugin* plugin = manager.load_one(editor::plugin_directory() / "bookzip_codec.so");
+  if (!plugin || !plugin->info || !plugin->info->rich_write) {
+    state.SkipWithError("bin/plugins/bookzip_codec.so did not load");
+    return;
+  }
+  const ReadBook* read = read_book(*plugin);
+  if (!read) {
+    state.SkipWithError("the book did not read");
+    return;
+  }
+  const Book& input = book();
+  double peak_rise = -1;
+  std::size_t saved_bytes = 0;
+  for (auto _ : state) {
+    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    EditorBuffer buffer{};
+    const int status = plugin->info->rich_write(&read->record->document, &buffer);
+    if (status != EDITOR_OK || !buffer.data) {
+      state.SkipWithError("the book did not save");
+      break;
+    }
+    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+    saved_bytes = buffer.size;
+    buffer.free(&buffer);
+  }
+  state.counters["html_mib"] = double(read->record->document.html_len) / (1 << 20);
+  state.counters["saved_mib"] = double(saved_bytes) / (1 << 20);
+  state.counters["peak_rise_x"] = peak_rise / double(input.inflated);
+  state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
+}
+
+void BM_ZipPassAndHtml(benchmark::State& state) {
+  editor::PluginManager manager;
+  const editor::LoadedPlugin* plugin = manager.load_one(editor::plugin_directory() / "bookzip_codec.so");
+  const ReadBook* read = plugin && plugin->info && plugin->info->rich_read ? read_book(*plugin) : nullptr;
+  if (!read) {
+    state.SkipWithError("the book did not read");
+    return;
+  }
+  const Book& input = book();
+  double peak_rise = -1;
+  for (auto _ : state) {
+    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    // As the plug-in gets it: UTF-8 bytes of the record.
+    const QString html = QString::fromUtf8(read->record->document.html, qsizetype(read->record->document.html_len));
+    const std::vector<richtext::ZipEntry> entries = richtext::zip_read_all(input.bytes);
+    const QByteArray written = richtext::zip_write(entries);
+    QTextDocument document;
+    document.setHtml(html);
+    const QString again = document.toHtml();
+    if (written.isEmpty() || again.isEmpty()) {
+      state.SkipWithError("the bare pass failed");
+      break;
+    }
+    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+  }
+  state.counters["peak_rise_x"] = peak_rise / double(input.inflated);
+  state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
+}
+
 }  // namespace
 
 BENCHMARK(BM_EpubRichRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibzipExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EpubUpdateSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZipPassAndHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+KIV_APP_BENCH_MAIN(QGuiApplication)
