@@ -10,13 +10,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "EpubRead.h"
 #include "EpubWrite.h"
 #include "Zip.h"
 #include "editor/PluginAPI.h"
-#include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichResult.h"
 
 namespace {
@@ -79,31 +79,12 @@ int epub_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResu
   });
 }
 
-void epub_free_bytes(EditorBuffer* buffer) {
-  if (!buffer) return;
-  std::free(buffer->data);
-  buffer->data = nullptr;
-  buffer->size = 0;
-  buffer->capacity = 0;
-}
-
 int epub_rich_write(const EditorRichDocument* doc, EditorBuffer* out) {
-  if (!doc || !out) return EDITOR_ERR_INVALID;
-  std::memset(out, 0, sizeof *out);
-  try {
-    richtext::SelfContainedDocument document;
-    richtext::reconstruct_document(*doc, document);
-    const QByteArray book = richtext::qdoc_to_epub(document);
-    if (book.isEmpty()) return EDITOR_ERR_INVALID;
-    out->data = copy_out<std::uint8_t>(book, false);
-    out->size = out->capacity = static_cast<std::size_t>(book.size());
-    out->free = epub_free_bytes;
-    return EDITOR_OK;
-  } catch (const std::bad_alloc&) {
-    return EDITOR_ERR_NO_MEMORY;
-  } catch (...) {
-    return EDITOR_ERR_FAILED;
-  }
+  return richtext::guarded_rich_write(doc, out, [](const QTextDocument& document) -> std::optional<QByteArray> {
+    QByteArray book = richtext::qdoc_to_epub(document);
+    if (book.isEmpty()) return std::nullopt;
+    return book;
+  });
 }
 
 // Every field not set here stays null: no lifecycle entries, no plain-text

@@ -41,4 +41,12 @@ void free_rich_result(EditorRichResult* result) {
   std::memset(result, 0, sizeof *result);
 }
 
+void free_rich_bytes(EditorBuffer* buffer) {
+  if (!buffer) return;
+  std::free(buffer->data);
+  buffer->data = nullptr;
+  buffer->size = 0;
+  buffer->capacity = 0;
+}
+
 }  // namespace richtext

@@ -1,11 +1,13 @@
-// The memory of a rich reader's result (EditorRichResult), the same in
-// every rich plug-in: each block comes from malloc, and free_rich_result,
-// which a plug-in sets as the result's `free`, releases whatever a result
-// holds.
+// The memory of a rich reader's result (EditorRichResult) and of a rich
+// writer's buffer (EditorBuffer), the same in every rich plug-in: each block
+// comes from malloc, and free_rich_result and free_rich_bytes, which a
+// plug-in sets as the record's `free`, release whatever it holds.
 //
 //   out.free = richtext::free_rich_result;
 //   out.text = richtext::copy_out<char>(html, false);   // throws std::bad_alloc
 //   richtext::copy_images_out(book.images, out);
+//
+//   return richtext::guarded_rich_write(doc, out, [](const QTextDocument& document) { return to_book(document); });
 #pragma once
 
 #include <QByteArray>
@@ -16,9 +18,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "editor/PluginAPI.h"
+#include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichText.h"
 
 namespace richtext {
@@ -59,6 +63,20 @@ int guarded_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichR
 // included. A null `result` is ignored.
 void free_rich_result(EditorRichResult* result);
 
+// Releases a writer's buffer: frees `data`, then sets `data` to null and
+// `size` and `capacity` to 0; `free` stays. A null `buffer` is ignored.
+void free_rich_bytes(EditorBuffer* buffer);
+
+// The frame of a rich_write entry: refuses a null `doc` or `out` (-3),
+// zeroes `*out`, rebuilds the record with reconstruct_document into a
+// SelfContainedDocument (so pictures come from the record or from data:
+// URLs, never from a file the HTML names) and returns -3 when
+// `write(document)` gives no bytes. Otherwise `*out` holds a malloc'd copy
+// of them with free_rich_bytes as its `free`. When anything throws, the
+// status is -6 for std::bad_alloc and -5 for anything else, `*out` zero.
+template <typename Write>
+int guarded_rich_write(const EditorRichDocument* doc, EditorBuffer* out, Write&& write);
+
 template <typename Read>
 int guarded_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResult* out, Read&& read) {
   if (!out) return EDITOR_ERR_INVALID;
@@ -76,6 +94,26 @@ int guarded_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichR
     return EDITOR_ERR_NO_MEMORY;
   } catch (...) {
     free_rich_result(out);
+    return EDITOR_ERR_FAILED;
+  }
+}
+
+template <typename Write>
+int guarded_rich_write(const EditorRichDocument* doc, EditorBuffer* out, Write&& write) {
+  if (!doc || !out) return EDITOR_ERR_INVALID;
+  std::memset(out, 0, sizeof *out);
+  try {
+    SelfContainedDocument document;
+    reconstruct_document(*doc, document);
+    const std::optional<QByteArray> bytes = write(static_cast<const QTextDocument&>(document));
+    if (!bytes) return EDITOR_ERR_INVALID;
+    out->data = copy_out<std::uint8_t>(*bytes, false);
+    out->size = out->capacity = static_cast<std::size_t>(bytes->size());
+    out->free = free_rich_bytes;
+    return EDITOR_OK;
+  } catch (const std::bad_alloc&) {
+    return EDITOR_ERR_NO_MEMORY;
+  } catch (...) {
     return EDITOR_ERR_FAILED;
   }
 }

@@ -12,7 +12,6 @@
 #include "Fb2Read.h"
 #include "Fb2Write.h"
 #include "editor/PluginAPI.h"
-#include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichResult.h"
 
 namespace {
@@ -25,14 +24,6 @@ constexpr std::uint32_t kNoOptionalFeatures = 0x80000000u;
 using richtext::copy_out;
 
 constexpr auto* fb2_free_result = &richtext::free_rich_result;
-
-void fb2_free_bytes(EditorBuffer* buffer) {
-  if (!buffer) return;
-  std::free(buffer->data);
-  buffer->data = nullptr;
-  buffer->size = 0;
-  buffer->capacity = 0;
-}
 
 // Fills `out` from the book. Throws std::bad_alloc; whatever was filled is
 // then released by fb2_free_result. Every allocation counts: a result
@@ -61,24 +52,8 @@ int fb2_rich_read(const std::uint8_t* bytes, std::size_t length, EditorRichResul
 }
 
 int fb2_rich_write(const EditorRichDocument* doc, EditorBuffer* out) {
-  if (!doc || !out) return EDITOR_ERR_INVALID;
-  std::memset(out, 0, sizeof *out);
-  try {
-    // Pictures come from the record or from data: URLs, never from a
-    // file the HTML names.
-    richtext::SelfContainedDocument document;
-    richtext::reconstruct_document(*doc, document);
-    const std::optional<QByteArray> book = richtext::qdoc_to_fb2(document);
-    if (!book) return EDITOR_ERR_INVALID;
-    out->data = copy_out<std::uint8_t>(*book, false);
-    out->size = out->capacity = static_cast<std::size_t>(book->size());
-    out->free = fb2_free_bytes;
-    return EDITOR_OK;
-  } catch (const std::bad_alloc&) {
-    return EDITOR_ERR_NO_MEMORY;
-  } catch (...) {
-    return EDITOR_ERR_FAILED;
-  }
+  return richtext::guarded_rich_write(doc, out,
+                                      [](const QTextDocument& document) { return richtext::qdoc_to_fb2(document); });
 }
 
 // Every field not set here stays null: no lifecycle entries, no plain-text
