@@ -1,0 +1,54 @@
+#include "plugins/sheetview/KivPrintDelegate.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QWebEnginePage>
+
+namespace sheetview {
+namespace {
+
+constexpr qreal kMarginPt = 36;
+
+// A4 portrait with the same margin on every side.
+QPageLayout page_layout() {
+  return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                     QMarginsF(kMarginPt, kMarginPt, kMarginPt, kMarginPt), QPageLayout::Point);
+}
+
+}  // namespace
+
+KivPrintDelegate::KivPrintDelegate(QWebEnginePage* page) : page_(page) {
+  connect(page, &QWebEnginePage::pdfPrintingFinished, this, &KivPrintDelegate::printingFinished);
+}
+
+void KivPrintDelegate::print(const QString& path, std::function<void(bool)> on_done) {
+  queue_.append({path, std::move(on_done)});
+  if (queue_.size() == 1) startNext();
+}
+
+void KivPrintDelegate::retireWith(QObject* holder) {
+  setParent(holder);
+  retired_holder_ = holder;
+  releaseWhenIdle();
+}
+
+void KivPrintDelegate::startNext() {
+  if (page_ && !queue_.isEmpty()) page_->printToPdf(queue_.first().first, page_layout());
+}
+
+void KivPrintDelegate::printingFinished(const QString& path, bool success) {
+  // Only the print this delegate started.
+  if (queue_.isEmpty() || queue_.first().first != path) return;
+  const std::function<void(bool)> on_done = queue_.takeFirst().second;
+  startNext();
+  if (on_done) on_done(success);
+  releaseWhenIdle();
+}
+
+void KivPrintDelegate::releaseWhenIdle() {
+  // Later, not inside the engine's report of the print.
+  if (retired_holder_ && !printing()) retired_holder_->deleteLater();
+}
+
+}  // namespace sheetview

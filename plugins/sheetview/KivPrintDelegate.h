@@ -1,0 +1,54 @@
+// Prints one web page to PDF files, one print at a time, and hands each
+// result to the completion its print was asked with. The engine takes a
+// second print of a page that is still printing as a failure, and the page
+// then prints nothing more, so later prints wait their turn.
+//
+//   KivPrintDelegate printer(page);
+//   printer.print(path, [](bool written) { report(written); });
+//
+// GUI thread only.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QWebEnginePage;
+
+namespace sheetview {
+
+class KivPrintDelegate : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit KivPrintDelegate(QWebEnginePage* page);
+
+  // Prints the page to path (replacing any file there) once the prints asked
+  // before have ended; on_done gets the engine's success flag later, through
+  // the event loop, and never when the page is gone first.
+  void print(const QString& path, std::function<void(bool)> on_done);
+
+  // A print is running or waiting.
+  bool printing() const { return !queue_.isEmpty(); }
+
+  // Takes the place of this delegate's owner: becomes a child of holder
+  // (which holds the page) and deletes holder once no print is left, at once
+  // when none is.
+  void retireWith(QObject* holder);
+
+ private:
+  void startNext();
+  void printingFinished(const QString& path, bool success);
+  void releaseWhenIdle();
+
+  QPointer<QWebEnginePage> page_;
+  // The print running first, then those waiting.
+  QList<std::pair<QString, std::function<void(bool)>>> queue_;
+  QObject* retired_holder_ = nullptr;
+};
+
+}  // namespace sheetview

@@ -1,0 +1,229 @@
+// PDF output of the renderer's views: printing what a view shows, and the
+// export that loads a page and prints it once the page posts render-done.
+// The files are read back with QtPdf and with poppler's pdfinfo and
+// pdftotext.
+#include "PluginTestSupport.h"
+
+#include "plugins/webapi/PageMessages.h"
+
+#include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using sheetview_plugin_test::Host;
+using sheetview_plugin_test::renderer;
+
+namespace {
+
+constexpr int kTimeout = sheetview_plugin_test::kEngineTimeoutMs;
+// A4 in points, and how far a page may be off.
+constexpr qreal kA4Width = 595.28;
+constexpr qreal kA4Height = 841.89;
+constexpr qreal kPageTolerance = 1.0;
+
+// Long enough for several pages, with a marker at each end.
+QString long_body(const QString& name) {
+  QString body = QStringLiteral("<h1>%1 start</h1>").arg(name);
+  for (int i = 0; i < 150; ++i)
+    body += QStringLiteral("<p>Paragraph %1 of the %2 page, long enough to wrap on an A4 line.</p>").arg(i).arg(name);
+  return body + QStringLiteral("<p>%1 end</p>").arg(name);
+}
+
+// An export page: scripts is what it runs at the end of its body.
+QString export_page(const QString& name, const QString& scripts) {
+  return QStringLiteral("<!doctype html><html><head><title>%1</title></head><body>%2%3</body></html>")
+      .arg(name, long_body(name), scripts);
+}
+
+// Reports render-done from a module of the asset folder (kRenderModule).
+const QString kRenderByModule = QStringLiteral("<script type=\"module\" src=\"render.mjs\"></script>");
+const QByteArray kRenderModule = "window.webkit.messageHandlers.kiv.postMessage('kiv:render-done');";
+const QString kRenderAtOnce =
+    QStringLiteral("<script>window.webkit.messageHandlers.kiv.postMessage('kiv:render-done');</script>");
+// Render-done, then a message that arrives while the export prints.
+const QString kRenderThenSay = QStringLiteral(
+    "<script>window.webkit.messageHandlers.kiv.postMessage('kiv:render-done');"
+    "window.webkit.messageHandlers.kiv.postMessage('rendered');</script>");
+
+// The standard output of a poppler tool run on a file; empty when it fails.
+QString run_tool(const QString& tool, const QStringList& arguments) {
+  const QString program = QStandardPaths::findExecutable(tool);
+  if (program.isEmpty()) qWarning("%s is missing (scripts/deps.sh installs poppler-utils)", qPrintable(tool));
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(kTimeout) || process.exitCode() != 0) return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdf_text(const QString& path) { return run_tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}); }
+
+// Each page's size in points as pdfinfo reads it.
+QList<QSizeF> pdfinfo_page_sizes(const QString& path) {
+  const QString info =
+      run_tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("1000"), path});
+  QList<QSizeF> sizes;
+  static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
+  for (auto it = line.globalMatch(info); it.hasNext();) {
+    const auto match = it.next();
+    sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
+  }
+  return sizes;
+}
+
+bool is_a4(const QSizeF& size) {
+  return qAbs(size.width() - kA4Width) <= kPageTolerance && qAbs(size.height() - kA4Height) <= kPageTolerance;
+}
+
+// What an export's completion was called with, in order.
+struct Results {
+  QList<bool> calls;
+  std::function<void(bool)> record() {
+    return [this](bool ok) { calls.append(ok); };
+  }
+};
+
+// The export's time-out: the one timer the view itself holds.
+QTimer* watchdog_of(QWidget* view) { return view->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly); }
+
+}  // namespace
+
+class PrintTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder_;
+
+  // A file of its own for each test and row.
+  QString pdfPath(const QString& name) const {
+    return folder_.filePath(QStringLiteral("%1 %2 %3.pdf")
+                                .arg(QLatin1String(QTest::currentTestFunction()),
+                                     QLatin1String(QTest::currentDataTag()), name));
+  }
+  QUrl base() const { return QUrl::fromLocalFile(folder_.path() + QLatin1Char('/')); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(folder_.isValid());
+    QVERIFY(sheetview_plugin_test::write_file(folder_.filePath(QStringLiteral("render.mjs")), kRenderModule));
+  }
+
+  void exportPrintsOnceThePageHasRendered() {
+    Host host;
+    host.show();
+    Results results;
+    const QString path = pdfPath(QStringLiteral("rendered"));
+    renderer()->render_and_export_pdf(host.view, export_page(QStringLiteral("rendered"), kRenderByModule), base(),
+                                      path, results.record());
+    QTRY_COMPARE_WITH_TIMEOUT(results.calls, QList<bool>{true}, kTimeout);
+    QVERIFY(!watchdog_of(host.view)->isActive());
+    QCOMPARE(host.messages, QStringList());
+
+    QPdfDocument pdf;
+    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+    QVERIFY2(pdf.pageCount() > 1, "long text on one page");
+    const QList<QSizeF> sizes = pdfinfo_page_sizes(path);
+    QCOMPARE(sizes.size(), pdf.pageCount());
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+      QVERIFY2(is_a4(pdf.pagePointSize(page)), qPrintable(QStringLiteral("page %1").arg(page)));
+      QVERIFY2(is_a4(sizes[page]), qPrintable(QStringLiteral("page %1 (pdfinfo)").arg(page)));
+    }
+    const QString text = pdf_text(path);
+    QVERIFY(text.contains(QStringLiteral("rendered start")));
+    QVERIFY(text.contains(QStringLiteral("rendered end")));
+  }
+
+  // The first export ends with false, once; the second prints its own page.
+  void secondExportReplacesTheFirst_data() {
+    QTest::addColumn<bool>("while_printing");
+    QTest::newRow("while the first waits") << false;
+    QTest::newRow("while the first prints") << true;
+  }
+  void secondExportReplacesTheFirst() {
+    QFETCH(bool, while_printing);
+    Host host;
+    host.show();
+    Results first;
+    Results second;
+    const QString second_path = pdfPath(QStringLiteral("second"));
+    const auto export_second = [&] {
+      renderer()->render_and_export_pdf(host.view, export_page(QStringLiteral("second"), kRenderAtOnce), base(),
+                                        second_path, second.record());
+    };
+    renderer()->set_message_handler(host.view, [&](const QString& json) {
+      if (json == u"\"rendered\"" && second.calls.isEmpty()) export_second();
+    });
+    renderer()->render_and_export_pdf(host.view,
+                                      export_page(QStringLiteral("first"), while_printing ? kRenderThenSay : QString()),
+                                      base(), pdfPath(QStringLiteral("first")), first.record());
+    if (!while_printing) export_second();
+    QTRY_COMPARE_WITH_TIMEOUT(second.calls, QList<bool>{true}, kTimeout);
+    QCOMPARE(first.calls, QList<bool>{false});
+    const QString text = pdf_text(second_path);
+    QVERIFY2(text.contains(QStringLiteral("second start")), qPrintable(text.left(200)));
+    QVERIFY(!text.contains(QStringLiteral("first")));
+  }
+
+  void exportPdfPrintsWhatTheViewShows() {
+    Host host;
+    QVERIFY(host.showHtml(export_page(QStringLiteral("shown"), QString()), folder_.path(), QStringLiteral("shown")));
+    Results results;
+    const QString path = pdfPath(QStringLiteral("shown"));
+    renderer()->export_pdf(host.view, path, results.record());
+    QTRY_COMPARE_WITH_TIMEOUT(results.calls, QList<bool>{true}, kTimeout);
+    QVERIFY(pdf_text(path).contains(QStringLiteral("shown end")));
+  }
+
+  // The engine fails a print of a page that still prints, and the page then
+  // prints nothing more.
+  void printsAskedTogetherRunOneAfterTheOther() {
+    Host host;
+    QVERIFY(host.showHtml(export_page(QStringLiteral("twice"), QString()), folder_.path(), QStringLiteral("twice")));
+    Results results;
+    for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")})
+      renderer()->export_pdf(host.view, pdfPath(name), results.record());
+    QTRY_COMPARE_WITH_TIMEOUT(results.calls, (QList<bool>{true, true}), kTimeout);
+    for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")})
+      QVERIFY2(pdf_text(pdfPath(name)).contains(QStringLiteral("twice end")), qPrintable(name));
+  }
+
+  void exportPdfOfAViewNeverShownFailsAtOnce() {
+    Host host;
+    renderer()->load_html(host.view, export_page(QStringLiteral("hidden"), QString()), base());
+    Results results;
+    renderer()->export_pdf(host.view, pdfPath(QStringLiteral("hidden")), results.record());
+    QCOMPARE(results.calls, QList<bool>{false});
+    QVERIFY(!QFile::exists(pdfPath(QStringLiteral("hidden"))));
+  }
+
+  // Deleted on the turn its print starts (which the engine does not survive
+  // when it takes the page along); another view's export keeps the time.
+  void deletedViewNeverCompletes() {
+    auto doomed = std::make_unique<Host>();
+    doomed->show();
+    Results orphaned;
+    renderer()->set_message_handler(doomed->view, [&](const QString& json) {
+      if (json != u"\"rendered\"") return;
+      QTimer::singleShot(0, [&] {
+        delete doomed->view;
+        doomed->view = nullptr;
+      });
+    });
+    renderer()->render_and_export_pdf(doomed->view, export_page(QStringLiteral("doomed"), kRenderThenSay), base(),
+                                      pdfPath(QStringLiteral("doomed")), orphaned.record());
+    QTRY_VERIFY_WITH_TIMEOUT(!doomed->view, kTimeout);
+
+    Host clock;
+    clock.show();
+    Results timed;
+    renderer()->render_and_export_pdf(clock.view, export_page(QStringLiteral("clock"), kRenderAtOnce), base(),
+                                      pdfPath(QStringLiteral("clock")), timed.record());
+    QTRY_COMPARE_WITH_TIMEOUT(timed.calls, QList<bool>{true}, kTimeout);
+    QCOMPARE(orphaned.calls, QList<bool>());
+  }
+};
+
+SHEETVIEW_PLUGIN_TEST_MAIN(PrintTest)
+#include "PrintTest.moc"
