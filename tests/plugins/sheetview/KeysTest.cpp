@@ -16,7 +16,7 @@ using sheetview_plugin_test::renderer;
 
 namespace {
 
-constexpr int kTimeout = sheetview_plugin_test::kEngineTimeoutMs;
+constexpr int kTimeout = sheetview_test::kEngineTimeoutMs;
 
 // A focused text area; a right-click is reported (after the engine has
 // handled it) as the message 'context menu'.

@@ -13,7 +13,7 @@ using sheetview_plugin_test::renderer;
 
 namespace {
 
-constexpr int kTimeout = sheetview_plugin_test::kEngineTimeoutMs;
+constexpr int kTimeout = sheetview_test::kEngineTimeoutMs;
 
 // A page titled `title` whose inline script posts each of the values.
 QString posting_page(const QString& title, const QStringList& values) {

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "AppTestEnvironment.h"
+#include "SheetviewTestCommon.h"
 
 #include "plugins/webapi/ISheetviewer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPluginLoader>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -39,8 +39,7 @@
 
 namespace sheetview_plugin_test {
 
-// Long enough for a cold engine start under the sanitizers.
-constexpr int kEngineTimeoutMs = 30000;
+using sheetview_test::kEngineTimeoutMs;
 
 // The loader of the built plug-in; it stays loaded for the whole run.
 inline QPluginLoader& loader() {
@@ -54,11 +53,6 @@ inline ISheetviewer* renderer() {
   auto* interface = qobject_cast<ISheetviewer*>(loader().instance());
   if (!interface) qCritical("sheetview.so: %s", qPrintable(loader().errorString()));
   return interface;
-}
-
-inline bool write_file(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The web view inside one of the renderer's views; null before its first show.

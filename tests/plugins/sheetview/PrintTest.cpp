@@ -18,7 +18,7 @@ using sheetview_plugin_test::renderer;
 
 namespace {
 
-constexpr int kTimeout = sheetview_plugin_test::kEngineTimeoutMs;
+constexpr int kTimeout = sheetview_test::kEngineTimeoutMs;
 // A4 in points, and how far a page may be off.
 constexpr qreal kA4Width = 595.28;
 constexpr qreal kA4Height = 841.89;
@@ -107,7 +107,7 @@ class PrintTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(folder_.isValid());
-    QVERIFY(sheetview_plugin_test::write_file(folder_.filePath(QStringLiteral("render.mjs")), kRenderModule));
+    QVERIFY(sheetview_test::write_file(folder_.filePath(QStringLiteral("render.mjs")), kRenderModule));
   }
 
   void exportPrintsOnceThePageHasRendered() {

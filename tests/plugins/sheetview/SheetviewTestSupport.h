@@ -9,6 +9,7 @@
 #pragma once
 
 #include "AppTestEnvironment.h"
+#include "SheetviewTestCommon.h"
 
 #include "plugins/sheetview/KivWebPage.h"
 #include "plugins/sheetview/NavigationPolicy.h"
@@ -16,7 +17,6 @@
 #include "plugins/sheetview/ViewProfile.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPoint>
 #include <QSignalSpy>
 #include <QWebEngineScript>
@@ -38,14 +38,6 @@
   }
 
 namespace sheetview_test {
-
-// Long enough for a cold engine start under the sanitizers.
-constexpr int kEngineTimeoutMs = 30000;
-
-inline bool write_file(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // One navigation the page was asked about, and its answer.
 struct Decision {

@@ -18,7 +18,7 @@ using sheetview_plugin_test::renderer;
 
 namespace {
 
-constexpr int kTimeout = sheetview_plugin_test::kEngineTimeoutMs;
+constexpr int kTimeout = sheetview_test::kEngineTimeoutMs;
 
 // A page that takes its colour from the style sheet of its asset folder.
 QString styled_page(const QString& title) {
@@ -55,7 +55,7 @@ class SheetviewerPluginTest : public QObject {
   QString assetFolder(const QString& name, const QString& colour) {
     const QString folder = sandbox_.filePath(name);
     QDir().mkpath(folder);
-    sheetview_plugin_test::write_file(folder + QStringLiteral("/style.css"),
+    sheetview_test::write_file(folder + QStringLiteral("/style.css"),
                                       QStringLiteral("body { color: %1; }").arg(colour).toUtf8());
     return folder;
   }
@@ -105,7 +105,7 @@ class SheetviewerPluginTest : public QObject {
     // A file where the data location should be.
     const QByteArray data_home = qgetenv("XDG_DATA_HOME");
     const QString blocker = sandbox_.filePath(QStringLiteral("blocker"));
-    QVERIFY(sheetview_plugin_test::write_file(blocker, "file"));
+    QVERIFY(sheetview_test::write_file(blocker, "file"));
     qputenv("XDG_DATA_HOME", blocker.toUtf8());
     const QString blocked = user_data_folder();
     qputenv("XDG_DATA_HOME", data_home);

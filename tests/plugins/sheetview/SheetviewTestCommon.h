@@ -1,0 +1,20 @@
+// What every sheetview test shares, whether it links the engine side or
+// loads the built plug-in: how long to wait for the engine, and writing the
+// fixture files.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace sheetview_test {
+
+// Long enough for a cold engine start under the sanitizers.
+constexpr int kEngineTimeoutMs = 30000;
+
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace sheetview_test
