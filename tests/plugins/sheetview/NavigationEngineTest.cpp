@@ -178,7 +178,9 @@ class NavigationEngineTest : public QObject {
     WebHarness harness;
     QVERIFY(showHtml(harness));
     QVERIFY(clickAndSettle(harness, id, QUrl(QStringLiteral("kiv-asset://assets/sentinel.html"))));
-    QCOMPARE(harness.opened, opened);
+    // The engine asks about a link to a scheme it does not handle itself
+    // (mailto) on a path of its own, which may come after the sentinel.
+    QTRY_COMPARE_WITH_TIMEOUT(harness.opened, opened, kTimeout);
     QCOMPARE(harness.page.url(), QUrl(QString::fromLatin1(sheetview::kAssetBase)));
   }
 
