@@ -71,7 +71,8 @@ void free_rich_bytes(EditorBuffer* buffer);
 // zeroes `*out`, rebuilds the record with reconstruct_document into a
 // SelfContainedDocument (so pictures come from the record or from data:
 // URLs, never from a file the HTML names) and returns -3 when
-// `write(document)` gives no bytes. Otherwise `*out` holds a malloc'd copy
+// `write(document)` gives no bytes. The document is the writer's own for
+// the call: `write` may add to it, as a painter adds stand-in resources. Otherwise `*out` holds a malloc'd copy
 // of them with free_rich_bytes as its `free`. When anything throws, the
 // status is -6 for std::bad_alloc and -5 for anything else, `*out` zero.
 template <typename Write>
@@ -105,7 +106,7 @@ int guarded_rich_write(const EditorRichDocument* doc, EditorBuffer* out, Write&&
   try {
     SelfContainedDocument document;
     reconstruct_document(*doc, document);
-    const std::optional<QByteArray> bytes = write(static_cast<const QTextDocument&>(document));
+    const std::optional<QByteArray> bytes = write(document);
     if (!bytes) return EDITOR_ERR_INVALID;
     out->data = copy_out<std::uint8_t>(*bytes, false);
     out->size = out->capacity = static_cast<std::size_t>(bytes->size());
