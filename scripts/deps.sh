@@ -13,6 +13,7 @@ packages=(
   xvfb xauth clangd universal-ctags fonts-dejavu-core fonts-droid-fallback imagemagick
   ripgrep git openssl zip poppler-utils
   pandoc live-manual-epub ubuntu-packaging-guide-epub libxml2-utils epubcheck unzip
+  groff-base ghostscript
 )
 
 missing=()
