@@ -1,10 +1,9 @@
 // The bookzip_codec plug-in as the host sees it: its record, and what its
 // rich_read makes of books the test writes.
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include "BookFixtures.h"
+#include "PluginLibrary.h"
 
 using book_test::Book;
 using book_test::chapter_xhtml;
@@ -82,14 +81,8 @@ class EpubReadTest : public QObject {
   }
 
   void exportsOnlyTheRegisterFunction() {
-    QProcess nm;
-    nm.start("nm", {"-D", "--defined-only", KIV_PLUGIN_DIR "/bookzip_codec.so"});
-    QVERIFY(nm.waitForFinished(30000));
-    QCOMPARE(nm.exitCode(), 0);
-    QSet<QString> symbols;
-    for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-      symbols.insert(line.split(' ').last());
-    QCOMPARE(symbols, QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
+    QCOMPARE(plugin_test::defined_dynamic_symbols(KIV_PLUGIN_DIR "/bookzip_codec.so"),
+             QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
   }
 
   void readsTheSpineAsChaptersOfResolvedNames() {

@@ -2,9 +2,7 @@
 // exported symbol, and the entries that answer without a running server.
 #include "ClangdClient.h"
 #include "DiagnosticsTestSupport.h"
-
-#include <QProcess>
-#include <QSet>
+#include "PluginLibrary.h"
 
 #include <cstring>
 
@@ -43,14 +41,8 @@ class PluginRecordTest : public QObject {
   }
 
   void exportsOnlyTheRegisterFunction() {
-    QProcess nm;
-    nm.start("nm", {"-D", "--defined-only", KIV_PLUGIN_DIR "/diagnostics_client.so"});
-    QVERIFY(nm.waitForFinished(30000));
-    QCOMPARE(nm.exitCode(), 0);
-    QSet<QString> symbols;
-    for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-      symbols.insert(line.split(' ').last());
-    QCOMPARE(symbols, QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
+    QCOMPARE(plugin_test::defined_dynamic_symbols(KIV_PLUGIN_DIR "/diagnostics_client.so"),
+             QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
   }
 
   void handlesCAndCppExtensionsExactly_data() {
