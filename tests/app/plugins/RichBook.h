@@ -2,14 +2,13 @@
 // the test fills the owned fields, `result()` points a record into them.
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "TestPictures.h"
 #include "editor/PluginAPI.h"
 
 struct RichBook {
@@ -78,12 +77,4 @@ struct RichBook {
 };
 
 // A small PNG of `width` x `height` red pixels.
-inline QByteArray png_bytes(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+inline QByteArray png_bytes(int width, int height) { return test_pictures::png(Qt::red, width, height); }

@@ -9,6 +9,7 @@
 
 #include "PdfFixtures.h"
 #include "QtTestMain.h"
+#include "TestPictures.h"
 
 using rich_test::RichWrite;
 
@@ -28,15 +29,7 @@ std::unique_ptr<QTextDocument> document(const QString& html, const QString& titl
   return made;
 }
 
-QByteArray red_png() {
-  QImage image(40, 40, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray png;
-  QBuffer device(&png);
-  device.open(QIODevice::WriteOnly);
-  image.save(&device, "PNG");
-  return png;
-}
+QByteArray red_png() { return test_pictures::png(Qt::red, 40, 40); }
 
 // Pixels that are plainly red on any page, rendered at 72 dpi on white.
 int red_pixels(pdf_test::OpenedPdf& pdf) {

@@ -1,7 +1,6 @@
 // The writers' side of a rich document: the host's record turned back into
 // a QTextDocument, and the writers' document that loads nothing it was not
 // given.
-#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,20 +14,13 @@
 #include <vector>
 
 #include "QtTestMain.h"
+#include "TestPictures.h"
 #include "plugins/richtext/Reconstruct.h"
 #include "plugins/richtext/RichText.h"
 
 namespace {
 
-QByteArray png_bytes() {
-  QImage image(3, 2, QImage::Format_ARGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray png_bytes() { return test_pictures::png(Qt::blue); }
 
 // A record the test fills; `document()` points into its fields.
 struct Record {

@@ -4,9 +4,7 @@
 // QGuiApplication (KIV_QT_TEST_MAIN).
 #pragma once
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,6 +13,7 @@
 #include "Fb2Format.h"
 #include "QtTestMain.h"
 #include "RichPluginHarness.h"
+#include "TestPictures.h"
 
 namespace fb2_test {
 
@@ -40,16 +39,7 @@ inline QByteArray binary(const QByteArray& id, const QByteArray& bytes, const QB
   return "<binary id=\"" + id + "\" content-type=\"" + type + "\">" + bytes.toBase64() + "</binary>\n";
 }
 
-// A PNG of one colour.
-inline QByteArray png(QColor colour, int width = 3, int height = 2) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using test_pictures::png;
 
 // The HTML between "<html><body>" and "</body></html>" of a read, or the
 // whole text when it is not so framed.
