@@ -134,7 +134,10 @@ void LayoutManager::on_width_changed(float width) {
 
 void LayoutManager::on_font_changed() { relayout_everything(); }
 
-void LayoutManager::on_line_count_changed() { relayout_everything(); }
+void LayoutManager::on_line_count_changed() {
+  ++text_version_;
+  relayout_everything();
+}
 
 void LayoutManager::on_folds_changed() { rebuild_index(); }
 
@@ -157,6 +160,7 @@ void LayoutManager::rebuild_index() {
     }
   }
   index_.reset(std::move(counts));
+  ++index_generation_;
 }
 
 std::string LayoutManager::line_text(std::uint32_t paragraph) const {

@@ -92,12 +92,16 @@ class LayoutManager {
   // effective width stays kUnwrappedWidth).
   void on_width_changed(float width);
   void on_font_changed();
-  // Progressive line indexing grew the line count.
+  // Progressive line indexing changed the line count and the line starts
+  // it had estimated: everything is relaid and the text version advances,
+  // so work requested for the estimated lines is refused.
   void on_line_count_changed();
   void on_folds_changed();
 
   // Row counts of every paragraph from the fold view, the wrap setting and
-  // current cached layouts (1 when there is none). Lays nothing out.
+  // current cached layouts (1 when there is none). Lays nothing out, and
+  // forgets every count ingest_row_counts handed in; index_generation()
+  // grows by 1.
   void rebuild_index();
 
   // The paragraph's bytes without one trailing "\n" and then one "\r".
@@ -158,6 +162,10 @@ class LayoutManager {
   const VisualLineIndex& index() const { return index_; }
   const LayoutCache& cache() const { return cache_; }
   std::int64_t total_rows() const { return index_.total(); }
+  // Advanced by every rebuild_index (which every setting, fold, line-break
+  // and reset change runs): a worker that fed the index row counts must
+  // count them again when it moved.
+  std::uint64_t index_generation() const { return index_generation_; }
 
  private:
   bool is_hidden(std::uint32_t paragraph) const;
@@ -179,6 +187,7 @@ class LayoutManager {
   std::uint64_t layout_epoch_ = 1;  // advanced whenever every cached layout becomes stale
   WrapIndentMode wrap_indent_mode_ = WrapIndentMode::None;
   std::uint64_t indent_stamp_ = 1;  // advanced when wrap_indent_mode_ changes
+  std::uint64_t index_generation_ = 0;  // advanced by rebuild_index
   bool cell_grid_ = false;
   // Filled by const queries: a cache of what the view asked for.
   mutable LayoutCache cache_{kLayoutCacheCapacity};

@@ -228,7 +228,7 @@ TEST_F(LayoutManagerTest, ChangesThatLeaveLayoutAlone) {
   manager_->layout_of(1);
   manager_->on_line_count_changed();
   EXPECT_EQ(manager_->cache().size(), 0u);
-  EXPECT_EQ(manager_->text_version(), version + 1);
+  EXPECT_EQ(manager_->text_version(), version + 2) << "work made for the estimated line starts is refused";
 }
 
 TEST_F(LayoutManagerTest, SettingsStartANewEpochOnlyWhenTheyChange) {
@@ -371,14 +371,17 @@ TEST_F(LayoutManagerTest, SameFoldsKeepTheIndex) {
   // A worker's counts that a rebuild would replace by the one-row estimate.
   manager_->ingest_row_counts(9, {3}, manager_->text_version(), manager_->effective_wrap_width(),
                               measurer_.generation(), manager_->indent_stamp());
+  const std::uint64_t generation = manager_->index_generation();
   const FoldView folds({{2, 4}, {6, 7}}, 10);
   EXPECT_TRUE(manager_->set_fold_view(&folds));
   EXPECT_EQ(manager_->total_rows(), 7) << "a rebuild counts paragraph 9 as one row again";
+  EXPECT_EQ(manager_->index_generation(), generation + 1) << "the rebuild tells the counting worker";
   manager_->ingest_row_counts(9, {3}, manager_->text_version(), manager_->effective_wrap_width(),
                               measurer_.generation(), manager_->indent_stamp());
   const FoldView reordered({{6, 7}, {2, 4}}, 10);
   EXPECT_FALSE(manager_->set_fold_view(&reordered));
   EXPECT_EQ(manager_->total_rows(), 9);
+  EXPECT_EQ(manager_->index_generation(), generation + 1) << "the same folds keep the counts";
   EXPECT_TRUE(manager_->set_fold_view(nullptr));
   EXPECT_EQ(manager_->total_rows(), 10);
 }
