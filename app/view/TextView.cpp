@@ -47,6 +47,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   });
   connect(&FontManager::instance(), &FontManager::fontsChanged, this, &TextView::apply_editor_font);
   connect(&EditorSettings::instance(), &EditorSettings::changed, this, &TextView::on_editor_settings_changed);
+  connect(&layout_worker_, &LayoutWorker::ready, this, &TextView::on_layout_ready);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { request_tick(); });
   // Dragging the scroll bar or paging with it means the user took over:
   // a pending reveal no longer pulls the view.
@@ -61,6 +62,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 TextView::~TextView() = default;
 
 void TextView::setDocument(editor::Document* doc) {
+  // The job reads the old document's mapping.
+  line_index_worker_.cancel_and_drain();
   document_ = doc;
   subscription_.reset();
   preedit_.clear();
@@ -93,6 +96,7 @@ void TextView::setDocument(editor::Document* doc) {
     layout_->set_wrap_enabled(word_wrap_);
     layout_->set_wrap_indent_mode(wrap_indent_mode_);
     layout_->set_cell_grid(cell_grid_);
+    push_fold_view_to_layout();
     layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
     subscription_ = document_->add_listener([this](const editor::Document::Change& change) { on_document_changed(change); });
   } else {
@@ -104,11 +108,20 @@ void TextView::setDocument(editor::Document* doc) {
   repaint_viewport();
   request_tick();
 
+  if (document_ != nullptr && document_->table().progressive()) {
+    if (!index_connected_) {
+      connect(&line_index_worker_, &LineIndexWorker::block_ready, this, &TextView::on_index_block,
+              Qt::QueuedConnection);
+      index_connected_ = true;
+    }
+    start_line_index_job(0);
+  }
+
   reveal_pending_ = false;
   end_reveal_ = false;
+  last_snapshot_ = ViewportSnapshot{};
+  kick_rowcount_sweep(true);
 }
-
-void TextView::set_scheduler(BackgroundScheduler* scheduler) { scheduler_ = scheduler; }
 
 void TextView::apply_editor_font() {
   const QFont chosen = font_override_ ? *font_override_ : FontManager::instance().editorFont();
@@ -141,11 +154,14 @@ void TextView::on_editor_settings_changed() {
   if (!fold_markers_visible_ && !collapsed_folds_.empty()) {
     collapsed_folds_.clear();
     fold_view_dirty_ = true;
+    push_fold_view_to_layout();
   }
   recompute_gutter_metrics();
   if (layout_) layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
   recompute_scrollbars();
   repaint_viewport();
+  // A new gutter width re-wraps: the tick then counts the rows again.
+  request_tick();
   const bool ligatures = settings.ligatures();
   const bool cell_grid = settings.cellGrid();
   if (ligatures != ligatures_ || cell_grid != cell_grid_) {
@@ -170,6 +186,8 @@ void TextView::set_tab_width(int tab_width) {
   paint_layouts_.clear();
   widest_row_ = 0;
   recompute_scrollbars();
+  kick_rowcount_sweep(true);
+  request_tick();
   repaint_viewport();
 }
 
@@ -183,6 +201,7 @@ void TextView::set_word_wrap(bool on) {
     layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
   }
   recompute_scrollbars();
+  kick_rowcount_sweep(true);
   request_tick();
   repaint_viewport();
 }
@@ -191,6 +210,7 @@ void TextView::set_wrap_indent_mode(editor::layout::WrapIndentMode mode) {
   wrap_indent_mode_ = mode;
   if (layout_) layout_->set_wrap_indent_mode(mode);
   recompute_scrollbars();
+  kick_rowcount_sweep(true);
   request_tick();
   repaint_viewport();
 }
@@ -205,6 +225,7 @@ void TextView::on_document_changed(const editor::Document::Change& change) {
     return;
   }
   discard_selection_chains();
+  remap_collapsed_for_change(change);
   fold_view_dirty_ = true;
   structural_stale_ = true;
   ++text_generation_;
@@ -212,6 +233,7 @@ void TextView::on_document_changed(const editor::Document::Change& change) {
   if (layout_) {
     layout_->on_text_changed(change);
     layout_->on_width_changed(static_cast<float>(wrap_layout_width()));
+    push_fold_view_to_layout();
   }
   recompute_scrollbars();
   repaint_viewport();
@@ -220,10 +242,12 @@ void TextView::on_document_changed(const editor::Document::Change& change) {
                            change.text.find('\n') == std::string::npos;
   if (within_line) {
     paint_layouts_.erase(document_->table().line_at(change.offset));
+    kick_rowcount_sweep(false);
   } else {
     paint_layouts_.clear();
     reveal_pending_ = false;
     end_reveal_ = false;
+    kick_rowcount_sweep(true);
   }
 }
 

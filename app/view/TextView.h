@@ -2,10 +2,13 @@
 // with a gutter on the left (breakpoint column, fold markers, line numbers,
 // diff bars) and the text area on the right. The view never lays text out
 // itself: the core LayoutManager maps lines to visual rows and x positions,
-// measured by the view's QtWidthMeasurer and QtGraphemeSegmenter. The view
-// keeps the carets, the decorations the editor tab feeds it (syntax spans,
-// breakpoints, diff markers, diagnostics, find matches, occurrences) and the
-// scrolling state.
+// measured by the view's QtWidthMeasurer and QtGraphemeSegmenter, and the
+// view's three workers fill it in the background on the tab's scheduler
+// (layouts around the viewport, the row-count sweep that makes the scroll
+// range exact with soft wrap on, the progressive line index of large files).
+// The view keeps the carets, the collapsed folds, the decorations the editor
+// tab feeds it (syntax spans, breakpoints, diff markers, diagnostics, find
+// matches, occurrences) and the scrolling state.
 //
 //   TextView view(parent);
 //   view.set_scheduler(&tab_scheduler);
@@ -35,14 +38,24 @@
 #include <utility>
 #include <vector>
 
+#include <QPointer>
+
+#include <map>
+
+#include "app/layout/BackgroundScheduler.h"
+#include "app/layout/LayoutWorker.h"
+#include "app/layout/LineIndexWorker.h"
 #include "app/layout/QtGraphemeSegmenter.h"
 #include "app/layout/QtWidthMeasurer.h"
+#include "app/layout/RowCountWorker.h"
+#include "app/layout/ViewportSnapshot.h"
 #include "app/view/CaretSet.h"
 #include "editor/PluginAPI.h"
 #include "editor/document/Document.h"
 #include "editor/find/SearchOptions.h"
 #include "editor/layout/FoldRange.h"
 #include "editor/layout/FoldSource.h"
+#include "editor/layout/FoldView.h"
 #include "editor/layout/LayoutManager.h"
 #include "editor/layout/ParagraphLayout.h"
 #include "editor/text/LineNumber.h"
@@ -50,8 +63,6 @@
 class QTimer;
 
 namespace kiv_app {
-
-class BackgroundScheduler;
 
 // A run of consecutive visible lines: its first line and its rows (wrapped
 // lines count each of their rows).
@@ -108,6 +119,15 @@ class TextView : public QAbstractScrollArea {
   // Find-match fills while the theme's are not used.
   static constexpr QRgb kCurrentMatchFill = qRgba(255, 200, 30, 220);
   static constexpr QRgb kOtherMatchFill = qRgba(200, 150, 30, 130);
+  // Background work: lines per sweep chunk, lines counted either side of the
+  // viewport, how far ahead of the scroll direction prefetching starts, and
+  // up to where queued work counts as near the viewport.
+  static constexpr std::uint32_t kSweepChunkLines = 2000;
+  static constexpr std::uint32_t kViewportRowCountMargin = 200;
+  static constexpr std::uint32_t kPrefetchGapLines = 400;
+  static constexpr std::int64_t kNearViewportLines = 400;
+  // The fold source is always asked with this tab width.
+  static constexpr int kFoldTabWidth = 4;
 
   explicit TextView(QWidget* parent = nullptr);
   ~TextView() override;
@@ -119,9 +139,6 @@ class TextView : public QAbstractScrollArea {
   // are the owner's to reset.
   void setDocument(editor::Document* doc);
   editor::Document* document() const { return document_; }
-  // The scheduler the view ticks when its viewport or text changes (not
-  // owned; may be null).
-  void set_scheduler(BackgroundScheduler* scheduler);
 
   // The editor font (or the override), the line height from its line
   // spacing times the line-height factor, and everything derived from them.
@@ -227,6 +244,76 @@ class TextView : public QAbstractScrollArea {
                                                                         const std::vector<std::uint64_t>& line_starts,
                                                                         std::uint64_t bucket_end);
 
+  // --- Background layout: workers and the viewport pump (TextViewPump.cpp) ---
+
+  // The tab's scheduler (not owned; may be null, then nothing is queued):
+  // the workers' tasks run on it and its tick drives on_viewport_tick.
+  void set_scheduler(BackgroundScheduler* scheduler);
+  ViewportSnapshot current_viewport_snapshot() const;
+  // With soft wrap on: layouts of the visible lines and two screens either
+  // side, at band 0.
+  void enqueue_layout_around_viewport();
+  // Lines [first, end) to the layout worker, keyed (band, 0) with `anchor`.
+  void enqueue_layout_for_range(editor::LineNumber first, editor::LineNumber end, std::int32_t band,
+                                std::int64_t anchor);
+  // Soft wrap on, a document and a layout manager, and not HugeSlice.
+  bool rowcount_sweep_applicable() const;
+  // Starts a new sweep generation (results in flight are dropped) from the
+  // top when `restart`, else from sweep_cursor(), and queues its chunks.
+  void kick_rowcount_sweep(bool restart);
+  // Counts the lines around the viewport while the sweep has not reached it.
+  void pump_rowcount_viewport(const ViewportSnapshot& snapshot);
+  // Queues sweep chunks of kSweepChunkLines lines, up to one per scheduler
+  // thread in flight.
+  void pump_rowcount_sweep();
+  // Counts and lays out the lines ahead of the scroll direction since the
+  // last snapshot.
+  void pump_prefetch(const ViewportSnapshot& snapshot);
+  void enqueue_rowcount_range(editor::LineNumber first, editor::LineNumber end, std::int32_t band, bool viewport,
+                              std::int64_t anchor);
+  // While the document is indexed progressively: a new index job that scans
+  // `hint_block` first.
+  void start_line_index_job(std::uint64_t hint_block);
+  // Hands current_fold_view() to the layout manager; ticks when it differs.
+  void push_fold_view_to_layout();
+  // A jump to `line`: while the sweep applies and has not reached the line,
+  // the sweep runs near the viewport and the primary caret is brought into
+  // view once the line's rows are counted.
+  void reveal_when_counted(editor::LineNumber line);
+  // The key of a queued task at a viewport tick: layout and row-count work
+  // by its anchor's distance from the visible lines ((0, 0) inside them,
+  // band Near within kNearViewportLines, else Far); row-count work by its
+  // distance from `reveal_target` while a reveal waits; other work keeps
+  // its key.
+  static PriorityKey viewport_task_key(const BackgroundScheduler::TaskSpec& spec, const ViewportSnapshot& snapshot,
+                                       std::optional<std::int64_t> reveal_target);
+
+  // --- Folding (TextViewFolding.cpp) ---
+
+  // The collapsed folds as the layout manager hides them, revalidated
+  // against the fold source first when the text changed.
+  editor::FoldView current_fold_view();
+  // Expands the collapsed fold of `header`, or collapses the fold source's
+  // range there (carets inside it move to the header's start); then the
+  // primary caret is scrolled into view unless `keep_scroll`.
+  void toggle_fold_for_header(editor::LineNumber header, bool keep_scroll);
+  // Toggles the fold at the primary caret's line: its own, the collapsed one
+  // hiding it, or the innermost enclosing one.
+  void toggle_fold_at_caret();
+  // Expands every collapsed fold hiding the primary caret's line; true when
+  // one was.
+  bool auto_expand_caret();
+  // The syntax plug-in's ranges for the text of `generation` (the
+  // text_generation() read when the analysis was asked for). The first
+  // structural ranges after indentation folds expand everything.
+  void set_structural_folds(std::vector<editor::FoldRange> folds, std::uint64_t generation);
+  // Back to indentation folds, everything expanded.
+  void clear_structural_folds();
+  // Moves the collapsed folds with the lines an insertion or erasure added
+  // or removed; a reset expands everything. Folds pushed out of the
+  // document are dropped.
+  void remap_collapsed_for_change(const editor::Document::Change& change);
+
   // --- State read by the editor tab, painting and tests ---
 
   // Null without a document.
@@ -262,6 +349,19 @@ class TextView : public QAbstractScrollArea {
   const QTimer* blink_timer() const { return blink_timer_; }
   bool caret_visible() const { return caret_visible_; }
   std::size_t paint_layout_count() const { return paint_layouts_.size(); }
+  BackgroundScheduler* scheduler() const { return scheduler_; }
+  const LayoutWorker& layout_worker() const { return layout_worker_; }
+  const RowCountWorker& rowcount_worker() const { return rowcount_worker_; }
+  const LineIndexWorker& line_index_worker() const { return line_index_worker_; }
+  std::uint32_t sweep_cursor() const { return sweep_cursor_; }
+  std::uint64_t sweep_generation() const { return sweep_generation_; }
+  bool reveal_pending() const { return reveal_pending_; }
+  editor::LineNumber reveal_line() const { return reveal_line_; }
+  bool end_reveal() const { return end_reveal_; }
+  const ViewportSnapshot& last_snapshot() const { return last_snapshot_; }
+  const std::vector<editor::FoldRange>& collapsed_folds() const { return collapsed_folds_; }
+  const editor::FoldSource& fold_source() const { return fold_source_; }
+  bool structural_stale() const { return structural_stale_; }
 
  public slots:
   void after_edit_refresh();
@@ -274,6 +374,13 @@ class TextView : public QAbstractScrollArea {
   // The longest run of consecutive lines in the viewport (a fold gap ends a run).
   VisibleRun visible_anchor() const;
   void on_blink_tick();
+  // The workers' results, delivered queued from the pool threads.
+  void on_layout_ready(kiv_app::LayoutWorker::Result result);
+  void on_index_block(kiv_app::LineIndexWorker::Result result);
+  void on_rowcount_ready(kiv_app::RowCountWorker::Result result);
+  // The pump, on every scheduler tick: re-keys the queued work around the
+  // viewport, lays out around it, counts rows at it and prefetches ahead.
+  void on_viewport_tick();
 
  signals:
   void fileDropped(const QString& path);
@@ -303,6 +410,12 @@ class TextView : public QAbstractScrollArea {
   void discard_selection_chains();
   void request_tick();
   void repaint_viewport();
+  // Copies of the lines [first, end) without their terminators.
+  std::vector<std::string> copy_lines(editor::LineNumber first, editor::LineNumber end) const;
+  LayoutStamps current_layout_stamps() const;
+  ShapingSettings current_shaping_settings() const;
+  // Drops collapsed folds the fold source no longer reports.
+  void revalidate_collapsed_folds();
 
   // Members in this order: the layout manager keeps references to the
   // measurer and segmenter, so they are declared (and outlive it) first.
@@ -354,11 +467,27 @@ class TextView : public QAbstractScrollArea {
   std::vector<editor::SearchMatch> word_occurrences_;
   QTimer* blink_timer_ = nullptr;          // child; null when the flash time is not positive
   bool caret_visible_ = true;
-  BackgroundScheduler* scheduler_ = nullptr;
+  LayoutWorker layout_worker_;
+  QPointer<BackgroundScheduler> scheduler_;  // the tab's; null when none or gone
   bool relayout_on_tick_ = false;          // font or viewport size changed since the last tick
+  LineIndexWorker line_index_worker_;
+  bool index_connected_ = false;           // block_ready is connected (once, queued)
+  RowCountWorker rowcount_worker_;
+  bool rowcount_connected_ = false;        // ready is connected (once, queued)
+  // The sweep: lines [0, sweep_cursor_) have their row counts. Chunks from
+  // sweep_cursor_ to sweep_next_ are queued or running (sweep_in_flight_ of
+  // them) or delivered ahead of the cursor (sweep_delivered_, first line to
+  // end line), all of generation sweep_generation_.
+  std::uint32_t sweep_cursor_ = 0;
+  std::uint64_t sweep_generation_ = 0;
+  std::uint32_t sweep_next_ = 0;
+  int sweep_in_flight_ = 0;
+  std::map<std::uint32_t, std::uint32_t> sweep_delivered_;
+  std::uint64_t sweep_index_generation_ = 0;  // the layout manager's index generation at the last restart
   bool reveal_pending_ = false;            // a jump target waits for its rows
   editor::LineNumber reveal_line_ = 0;
   bool end_reveal_ = false;                // the document end waits for its rows
+  ViewportSnapshot last_snapshot_;         // of the last prefetch decision
   QString preedit_;
   std::vector<PreeditRun> preedit_segments_;
 };

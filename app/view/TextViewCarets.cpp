@@ -150,6 +150,10 @@ void TextView::after_user_action(bool scroll) {
   if (!applying_chain_step_) discard_selection_chains();
   caret_visible_ = true;
   if (blink_timer_ != nullptr && blink_timer_->isActive()) blink_timer_->start();
+  if (auto_expand_caret()) {
+    push_fold_view_to_layout();
+    recompute_scrollbars();
+  }
   if (scroll) ensure_visible(carets_.primary());
   if (hasFocus()) {
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText |
