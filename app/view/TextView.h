@@ -119,10 +119,12 @@ class TextView : public QAbstractScrollArea {
   // Find-match fills while the theme's are not used.
   static constexpr QRgb kCurrentMatchFill = qRgba(255, 200, 30, 220);
   static constexpr QRgb kOtherMatchFill = qRgba(200, 150, 30, 130);
-  // Background work: lines per sweep chunk, lines counted either side of the
-  // viewport, how far ahead of the scroll direction prefetching starts, and
-  // up to where queued work counts as near the viewport.
+  // Background work: lines per sweep chunk and chunks queued at once, lines
+  // counted either side of the viewport, how far ahead of the scroll
+  // direction prefetching starts, and up to where queued work counts as
+  // near the viewport.
   static constexpr std::uint32_t kSweepChunkLines = 2000;
+  static constexpr int kSweepChunksPerPump = 2;
   static constexpr std::uint32_t kViewportRowCountMargin = 200;
   static constexpr std::uint32_t kPrefetchGapLines = 400;
   static constexpr std::int64_t kNearViewportLines = 400;
@@ -263,8 +265,8 @@ class TextView : public QAbstractScrollArea {
   void kick_rowcount_sweep(bool restart);
   // Counts the lines around the viewport while the sweep has not reached it.
   void pump_rowcount_viewport(const ViewportSnapshot& snapshot);
-  // Queues sweep chunks of kSweepChunkLines lines, up to one per scheduler
-  // thread in flight.
+  // Queues up to kSweepChunksPerPump sweep chunks of kSweepChunkLines
+  // lines, while fewer than one per scheduler thread are in flight.
   void pump_rowcount_sweep();
   // Counts and lays out the lines ahead of the scroll direction since the
   // last snapshot.

@@ -179,8 +179,11 @@ void TextView::pump_rowcount_sweep() {
   if (!rowcount_sweep_applicable() || !scheduler_) return;
   const std::uint32_t lines = document_->table().line_count();
   const std::int32_t band = reveal_pending_ || end_reveal_ ? PriorityBand::Near : PriorityBand::Far;
-  // One chunk per thread, so the sweep scales with the pool.
-  while (sweep_in_flight_ < scheduler_->max_threads() && sweep_next_ < lines) {
+  // Up to one chunk per thread, so the sweep scales with the pool; a few
+  // more at a time, so no single call copies every thread's lines.
+  for (int queued = 0; queued < kSweepChunksPerPump && sweep_in_flight_ < scheduler_->max_threads() &&
+                       sweep_next_ < lines;
+       ++queued) {
     const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines, std::uint64_t{sweep_next_} + kSweepChunkLines));
     enqueue_rowcount_range(sweep_next_, end, band, false, sweep_next_);
     sweep_next_ = end;

@@ -277,18 +277,27 @@ class TextViewPumpTest : public QObject {
     QVERIFY2(first <= 4500 && 4500 < first + kRows, qPrintable(QString::number(first)));
   }
 
+  // Four threads: at most four chunks in flight, two queued at a time, and
+  // the cursor passes only chunks delivered without a gap before them.
   void theSweepKeepsAChunkPerThreadAndAdvancesOverWhatIsDelivered() {
-    Fixture fixture(view_test::numbered_lines(10'000), true, 4);
+    Fixture fixture(view_test::numbered_lines(20'000), true, 4);
     QVERIFY(fixture.shown);
     TextView& view = fixture.view;
-    QCOMPARE(anchors_of(fixture.queued(TaskClass::RowCount)), (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
-    view.on_rowcount_ready(fixture.counted(2000, std::vector<int>(2000, 1), false));
+    const auto sweep = [&] { return anchors_of(fixture.queued(TaskClass::RowCount)); };
+    const auto deliver = [&](std::uint32_t first, int rows) {
+      view.on_rowcount_ready(fixture.counted(first, std::vector<int>(2000, rows), false));
+    };
+    QCOMPARE(sweep(), (std::vector<std::int64_t>{0, 2000}));
+    deliver(2000, 1);
+    QCOMPARE(sweep(), (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
+    deliver(4000, 1);
+    QCOMPARE(sweep(), (std::vector<std::int64_t>{0, 2000, 4000, 6000, 8000, 10'000}));
+    deliver(6000, 1);
+    QCOMPARE(sweep(), (std::vector<std::int64_t>{0, 2000, 4000, 6000, 8000, 10'000, 12'000}));
     QCOMPARE(view.sweep_cursor(), 0u);
-    QCOMPARE(anchors_of(fixture.queued(TaskClass::RowCount)),
-             (std::vector<std::int64_t>{0, 2000, 4000, 6000, 8000}));
-    view.on_rowcount_ready(fixture.counted(0, std::vector<int>(2000, 2), false));
-    QCOMPARE(view.sweep_cursor(), 4000u);
-    QCOMPARE(view.layout_manager()->total_rows(), 10'000 + 2000);
+    deliver(0, 2);
+    QCOMPARE(view.sweep_cursor(), 8000u);
+    QCOMPARE(view.layout_manager()->total_rows(), 20'000 + 2000);
   }
 
   void editsContinueOrRestartTheSweep() {
