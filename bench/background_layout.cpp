@@ -43,6 +43,7 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "BlockIndex.h"
 #include "app/layout/BackgroundScheduler.h"
 #include "app/layout/LineIndexWorker.h"
 #include "app/view/TextView.h"
@@ -89,11 +90,11 @@ void run_events_until(Done&& done) {
 }
 
 void index_completely(editor::Document& document) {
-  const editor::PieceTable& table = document.table();
-  const std::uint64_t version = table.version();
-  for (std::uint64_t block = 0; table.progressive() && block < table.index_block_count(); ++block) {
-    document.ingest_index_block(block, editor::scan_block(table.original_block_bytes(block)), version);
-  }
+  kiv_bench::ingest_every_block(document.table(), [&document](std::uint64_t block,
+                                                             const editor::BlockNewlines& newlines,
+                                                             std::uint64_t version) {
+    document.ingest_index_block(block, newlines, version);
+  });
 }
 
 void BM_LineIndexThroughWorker(benchmark::State& state) {
@@ -152,10 +153,10 @@ void BM_FullIndexOneThreadCore(benchmark::State& state) {
       state.SkipWithError("cannot load the input file");
       return;
     }
-    const std::uint64_t version = table.version();
-    for (std::uint64_t block = 0; table.progressive() && block < table.index_block_count(); ++block) {
-      table.ingest_block_from_worker(block, editor::scan_block(table.original_block_bytes(block)), version);
-    }
+    kiv_bench::ingest_every_block(table, [&table](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                  std::uint64_t version) {
+      table.ingest_block_from_worker(block, newlines, version);
+    });
     benchmark::DoNotOptimize(table.line_count());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));

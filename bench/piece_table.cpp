@@ -17,6 +17,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "BlockIndex.h"
 #include "editor/text/PieceTable.h"
 
 namespace {
@@ -54,12 +55,10 @@ void BM_FullIndexOneThread(benchmark::State& state) {
       state.SkipWithError("cannot load the input file");
       return;
     }
-    const std::uint64_t version = table.version();
-    for (std::uint64_t block = 0; table.progressive() && block < table.index_block_count();
-         ++block) {
-      table.ingest_block_from_worker(
-          block, editor::scan_block(table.original_block_bytes(block)), version);
-    }
+    kiv_bench::ingest_every_block(table, [&table](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                  std::uint64_t version) {
+      table.ingest_block_from_worker(block, newlines, version);
+    });
     lines = table.line_count();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));

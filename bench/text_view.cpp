@@ -23,6 +23,7 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "BlockIndex.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
 #include "editor/text/BufferLineIndex.h"
@@ -37,11 +38,10 @@ constexpr int kEdits = 20'000;
 struct LoadedDocument {
   LoadedDocument() : file("text-view", kFullSize, kSmokeSize) {
     loaded = document.load(file.path());
-    editor::PieceTable& table = document.mutable_table();
-    const std::uint64_t version = table.version();
-    for (std::uint64_t block = 0; loaded && table.progressive() && block < table.index_block_count(); ++block) {
-      document.ingest_index_block(block, editor::scan_block(table.original_block_bytes(block)), version);
-    }
+    kiv_bench::ingest_every_block(document.table(), [this](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                            std::uint64_t version) {
+      document.ingest_index_block(block, newlines, version);
+    });
     middle = document.table().size() / 2;
   }
 

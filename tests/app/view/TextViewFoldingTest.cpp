@@ -41,6 +41,16 @@ std::uint64_t start_of(const editor::Document& document, editor::LineNumber line
   return document.table().offset_of_line(line);
 }
 
+// indented_text() bound to a view that is not shown.
+struct IndentedView {
+  IndentedView() {
+    document.replace_all(indented_text());
+    view.setDocument(&document);
+  }
+  editor::Document document;
+  TextView view;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::function<void(editor::Document&)>)
@@ -52,10 +62,9 @@ class TextViewFoldingTest : public QObject {
   void init() { SettingsStore::instance().setValue(settings::kEditorFoldMarkers, true); }
 
   void collapsingMovesCaretsOutOfTheHiddenLines() {
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    editor::Document& document = indented.document;
+    TextView& view = indented.view;
     QVERIFY(view_test::show_with_rows(view, 10));
     view.carets().carets = {Caret::at(start_of(document, 15) + 2), Caret::at(start_of(document, 10) + 3)};
     view.carets().normalize_and_dedup();
@@ -92,10 +101,9 @@ class TextViewFoldingTest : public QObject {
   void collapsedFoldsFollowEdits() {
     QFETCH(std::function<void(editor::Document&)>, edit);
     QFETCH(Folds, folds);
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    editor::Document& document = indented.document;
+    TextView& view = indented.view;
     view.toggle_fold_for_header(10, true);
     edit(document);
     QCOMPARE(view.current_fold_view().folded(), folds);
@@ -103,10 +111,8 @@ class TextViewFoldingTest : public QObject {
   }
 
   void structuralFoldsReplaceIndentationFolds() {
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    TextView& view = indented.view;
     view.toggle_fold_for_header(10, true);
     QCOMPARE(view.collapsed_folds(), (Folds{{10, 20}}));
 
@@ -155,10 +161,9 @@ class TextViewFoldingTest : public QObject {
   }
 
   void movingTheCaretIntoAHiddenLineExpandsItsFold() {
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    editor::Document& document = indented.document;
+    TextView& view = indented.view;
     view.toggle_fold_for_header(10, true);
     view.toggle_fold_for_header(30, true);
     view.carets().reset_to(start_of(document, 15));
@@ -177,20 +182,18 @@ class TextViewFoldingTest : public QObject {
   void toggleAtTheCaret() {
     QFETCH(int, caret_line);
     QFETCH(Folds, folds);
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    editor::Document& document = indented.document;
+    TextView& view = indented.view;
     view.carets().reset_to(start_of(document, static_cast<editor::LineNumber>(caret_line)));
     view.toggle_fold_at_caret();
     QCOMPARE(view.collapsed_folds(), folds);
   }
 
   void toggleAtACaretInACollapsedFoldExpandsIt() {
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    editor::Document& document = indented.document;
+    TextView& view = indented.view;
     view.toggle_fold_for_header(10, true);
     view.carets().reset_to(start_of(document, 15));  // placed without after_user_action
     view.toggle_fold_at_caret();
@@ -228,10 +231,8 @@ class TextViewFoldingTest : public QObject {
   }
 
   void turningFoldMarkersOffExpandsEveryFold() {
-    editor::Document document;
-    document.replace_all(indented_text());
-    TextView view;
-    view.setDocument(&document);
+    IndentedView indented;
+    TextView& view = indented.view;
     view.toggle_fold_for_header(10, true);
     view.toggle_fold_for_header(30, true);
     SettingsStore::instance().setValue(settings::kEditorFoldMarkers, false);
