@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clangd universal-ctags fonts-dejavu-core fonts-droid-fallback imagemagick
   ripgrep git openssl zip poppler-utils
-  pandoc live-manual-epub ubuntu-packaging-guide-epub libxml2-utils epubcheck unzip
+  pandoc live-manual-epub ubuntu-packaging-guide-epub libxml2-utils epubcheck unzip unrtf
   groff-base ghostscript
 )
 
