@@ -26,6 +26,7 @@ FileTableService::FileTableService(QObject* parent) : QObject(parent) {
   });
   save_timer_ = new QTimer(this);
   save_timer_->setSingleShot(true);
+  connect(save_timer_, &QTimer::timeout, this, &FileTableService::save_learned_now);
   if (auto* application = QCoreApplication::instance())
     connect(application, &QCoreApplication::aboutToQuit, this, &FileTableService::shutdown);
 }

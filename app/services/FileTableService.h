@@ -157,6 +157,8 @@ class FileTableService : public QObject {
 
   // The root's rules, or one shared copy of editor::default_root_rules().
   static std::shared_ptr<const editor::RootRules> rules_of(const Root& root);
+  // A path for the core: the UTF-8 form of `path`.
+  static std::filesystem::path fs_path(const QString& path);
 
   // Queries, any thread; a path that is not registered answers null, empty
   // or false.
@@ -177,6 +179,29 @@ class FileTableService : public QObject {
   void request_reconcile(const QStringList& roots);
   // Emits projectFileChanged with the path. GUI thread.
   void notify_project_file_changed(const QString& project_file);
+
+  // Learned verdicts. Searches and index builds set verdicts on the shared
+  // table and overlay objects; these decide when they are written.
+  //
+  // True when the State has a table that owes a write: it is dirty, its
+  // table learned verdicts since its last save, or its overlay learned any.
+  static bool save_due(const State& state);
+  // A search finished: when some root owes a write and the save timer is
+  // idle, it fires file_tables::kSaveDelay from now. GUI thread.
+  void note_search_finished();
+  // An index build read `built` for `root`: its verdicts are carried into the
+  // root's current snapshot, or, when the root was released meanwhile, into
+  // its stored table by a SaveReleased job; then every owed write is queued
+  // at once. Any thread.
+  void adopt_build_verdicts(const Root& root, const editor::FileTableSnapshot& built);
+  // Queues a Save job for every root that owes a write. The save timer's
+  // slot. GUI thread.
+  void save_learned_now();
+  // Arms the save timer: an idle timer fires file_tables::kSaveDelay from
+  // now; with `restart` an armed one is started again with that delay, but
+  // never past file_tables::kLongestSaveDelay after it was first armed.
+  // GUI thread.
+  void arm_save_timer(bool restart);
 
   // Storage of tables. A project root's table lives in the project's ".kiv"
   // folder, named for the root's path relative to the project folder, so it
@@ -205,6 +230,10 @@ class FileTableService : public QObject {
   // The deleter of index folders that forgetting uses instead of removing
   // them itself; an empty function removes it. Any thread.
   void set_forget_index_hook(std::function<void(const QString&)> hook);
+  // Deletes what stands at an index folder's path without ever following a
+  // link: a link goes as a link, a real folder with all it holds (links in it
+  // as links). Errors are ignored. Any thread.
+  static void remove_index_dir(const QString& folder);
 
   // Test seam; the program sets none of this.
   enum class SeamPoint {
@@ -229,6 +258,8 @@ class FileTableService : public QObject {
   // Hands `batch` to the root as its watcher would, under the root's current
   // generation.
   void deliver_batch(const QString& root, editor::DirWatcher::Batch batch);
+  // The single-shot timer of save_learned_now.
+  const QTimer& save_timer() const;
 
  signals:
   // Every poll interval while a root reconciles, and after work was queued
@@ -286,7 +317,6 @@ class FileTableService : public QObject {
   State* end_apply_locked(const Job& job);
   // Merges the overlay into a new table; true when it did.
   bool fold_overlay(const QString& root, std::uint64_t generation);
-  static std::filesystem::path fs_path(const QString& path);
   static bool is_listable(const QString& root);
 
   // Table files.
@@ -299,8 +329,8 @@ class FileTableService : public QObject {
   void report_failed_save(const QString& root);
   static void sweep_free_tables(const QDateTime& now);
 
-  // Learned verdicts.
-  static bool save_due(const State& state);
+  // Arms the save timer from the worker (a queued arm_save_timer(true)).
+  void schedule_save();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -328,6 +358,7 @@ class FileTableService : public QObject {
   QSet<QString> failed_saves_;    // roots whose failed save was reported in this run
   QTimer* poll_timer_ = nullptr;  // progressChanged while a root reconciles
   QTimer* save_timer_ = nullptr;  // single shot: the delayed save of learned verdicts
+  Clock::time_point save_armed_at_{};  // when save_timer_ was last started while idle
 };
 
 }  // namespace kiv_app

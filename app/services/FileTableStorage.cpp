@@ -7,6 +7,7 @@
 #include "app/services/FileTableService.h"
 
 #include "app/services/FileTableConstants.h"
+#include "app/services/VerdictCarry.h"
 #include "editor/cidx/IndexFolder.h"
 #include "editor/util/Fnv1a.h"
 
@@ -252,11 +253,21 @@ bool FileTableService::save_owed(const Released& record) {
   // A removed project is not brought back by a late save.
   if (!root.project_file.isEmpty() && !QFileInfo(QFileInfo(table_file_for(root)).absolutePath()).isDir())
     return false;
-  // Merging learned verdicts into the stored file is not done yet: such a
-  // record writes nothing until the verdicts are carried over.
-  if (record.verdicts_only)
+  if (!record.verdicts_only)
+    return save_table(root, *record.table, record.stamp);
+
+  // Only what the record learned goes into the stored table; a table that
+  // gains nothing is not rewritten.
+  const QByteArray key = table_key_for(root).toUtf8();
+  std::optional<editor::FileTable> stored =
+      editor::load_file_table(fs_path(table_file_for(root)), std::string_view(key.constData(), std::size_t(key.size())),
+                              record.stamp, fs_path(root.path));
+  if (!stored)
     return false;
-  return save_table(root, *record.table, record.stamp);
+  const auto target = std::make_shared<const editor::FileTable>(std::move(*stored));
+  if (carry_verdicts({record.table, record.overlay}, {target, nullptr}) == 0)
+    return true;
+  return save_table(root, *target, record.stamp);
 }
 
 void FileTableService::remove_forgotten(const QString& path) {
@@ -269,18 +280,21 @@ void FileTableService::remove_forgotten(const QString& path) {
     std::lock_guard lock(mutex_);
     hook = forget_index_hook_;
   }
-  if (hook) {
+  if (hook)
     hook(path);
-    return;
-  }
-  // A link goes as a link; only a real folder is emptied, and remove_all
-  // never enters the links inside it.
-  const fs::path folder = fs_path(path);
+  else
+    remove_index_dir(path);
+}
+
+void FileTableService::remove_index_dir(const QString& folder) {
+  // Only a real folder is emptied, and remove_all never enters the links
+  // inside it.
+  const fs::path path = fs_path(folder);
   std::error_code error;
-  if (is_link(folder))
-    fs::remove(folder, error);
-  else if (editor::cidx::is_real_folder(folder))
-    fs::remove_all(folder, error);
+  if (is_link(path))
+    fs::remove(path, error);
+  else if (editor::cidx::is_real_folder(path))
+    fs::remove_all(path, error);
 }
 
 void FileTableService::forget_project_folder(const QString& project_file, const QString& folder) {

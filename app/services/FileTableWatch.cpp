@@ -195,6 +195,7 @@ void FileTableService::apply(const Job& job) {
   }
   if (file_tables::overlay_needs_fold(overlay_files, table_files) && !cancel_)
     fold_overlay(job.root, job.generation);
+  schedule_save();
 }
 
 FileTableService::State* FileTableService::end_apply_locked(const Job& job) {

@@ -20,29 +20,10 @@ namespace {
 constexpr char kFreshGitignore[] =
     "*.kivftab*\n.kivsession\n*.kivcidx*\n*index-report.txt*\n*search-report.txt*\nrecovery/\n";
 
-bool write_file(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 bool set_mtime(const QString& path, const QDateTime& when) {
   QFile file(path);
   return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
          file.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-bool is_link(const QString& path) { return QFileInfo(path).isSymLink(); }
-
-// The worker has run everything queued so far.
-bool settled(const Service& service) {
-  return QTest::qWaitFor([&] { return service.queued_jobs().empty() && service.progress().current.isEmpty(); },
-                         kScanTimeoutMs);
 }
 
 }  // namespace

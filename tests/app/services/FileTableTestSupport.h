@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -43,6 +45,33 @@ inline bool make_tree(const QString& base, const QStringList& files) {
       return false;
   }
   return true;
+}
+
+// Writes `bytes` as the whole file, parents made.
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+inline bool is_link(const QString& path) { return QFileInfo(path).isSymLink(); }
+
+// A file's identity and modification time, to tell a rewrite from no write.
+struct Stamp {
+  ino_t inode = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const Stamp&) const = default;
+};
+inline Stamp stamp_of(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return {};
+  return {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // A folder `name` in `temp` holding `files`; empty when it cannot be made.
@@ -82,6 +111,12 @@ inline bool registered(Service& service, const QObject& requester, const QList<S
 
 inline Service::Root free_root(const QString& path) { return {path, {}, nullptr}; }
 
+// The worker has run everything queued so far.
+inline bool settled(const Service& service) {
+  return QTest::qWaitFor([&] { return service.queued_jobs().empty() && service.progress().current.isEmpty(); },
+                         kScanTimeoutMs);
+}
+
 // Rules that leave out files matching `excludes` (gitignore lines).
 inline std::shared_ptr<const editor::RootRules> excluding(std::vector<std::string> excludes) {
   editor::RulesConfig config;
@@ -89,12 +124,9 @@ inline std::shared_ptr<const editor::RootRules> excluding(std::vector<std::strin
   return std::make_shared<const editor::RootRules>(std::move(config));
 }
 
-// The names of the snapshot table's files, in table order ("sub/name").
-inline QStringList file_names(const editor::FileTableSnapshot& snapshot) {
+// The names of the table's files, in table order ("sub/name").
+inline QStringList file_names(const editor::FileTable& table) {
   QStringList names;
-  if (!snapshot.table)
-    return names;
-  const auto& table = *snapshot.table;
   for (std::size_t d = 0; d < table.dir_count(); ++d) {
     const QString dir = QString::fromStdString(table.dir_paths()[d]);
     for (std::uint64_t f = table.dir_first_file()[d]; f < table.dir_first_file()[d + 1]; ++f) {
@@ -104,6 +136,10 @@ inline QStringList file_names(const editor::FileTableSnapshot& snapshot) {
     }
   }
   return names;
+}
+
+inline QStringList file_names(const editor::FileTableSnapshot& snapshot) {
+  return snapshot.table ? file_names(*snapshot.table) : QStringList();
 }
 
 // Kinds and roots of queued jobs, "Load:/a", for one comparison.

@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 using namespace file_table_test;
@@ -47,19 +45,6 @@ QStringList queued(const Service& service, JobKind kind, const QString& root) {
       matching << job;
   }
   return matching;
-}
-
-// A file's identity and modification time, to tell a rewrite from no write.
-struct Stamp {
-  ino_t inode = 0;
-  std::int64_t mtime_ns = 0;
-  bool operator==(const Stamp&) const = default;
-};
-Stamp stamp_of(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-    return {};
-  return {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // Whether the overlay lists `name` in the root folder.
