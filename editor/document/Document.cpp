@@ -16,14 +16,11 @@ namespace editor {
 namespace {
 
 using encoding::TextEncoding;
+using encoding::is_utf8_family;
 
 constexpr ModeLimits kNormalLimits{1, 1, 1, 1, 1, 1, 1, 1, 1'048'576, 100'000};
 constexpr ModeLimits kLargeTextLimits{0, 0, 0, 1, 0, 0, 0, 1, 262'144, 10'000};
 constexpr ModeLimits kHugeSliceLimits{0, 0, 0, 0, 0, 0, 0, 0, 65'536, 1'000};
-
-bool is_utf8_family(TextEncoding encoding) {
-  return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom;
-}
 
 // Owns a descriptor for the span of one read.
 struct Fd {

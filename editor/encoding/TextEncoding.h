@@ -77,6 +77,12 @@ constexpr bool is_single_byte(TextEncoding encoding) {
          encoding == TextEncoding::Windows1252;
 }
 
+// True for UTF-8 without or with a byte-order mark: text whose bytes need no
+// decoding.
+constexpr bool is_utf8_family(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom;
+}
+
 // True for UTF-16 low byte first or high byte first.
 constexpr bool is_utf16(TextEncoding encoding) {
   return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;

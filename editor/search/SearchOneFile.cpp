@@ -7,6 +7,7 @@
 
 #include "editor/encoding/BinaryGate.h"
 #include "editor/encoding/Decoding.h"
+#include "editor/encoding/Detection.h"
 #include "editor/encoding/LineEndings.h"
 #include "editor/files/FileTable.h"
 #include "editor/files/FileTableOverlay.h"
@@ -15,12 +16,14 @@
 #include "editor/search/RegexPrefilter.h"
 #include "editor/search/ScratchString.h"
 #include "editor/search/TextParts.h"
+#include "editor/text/BufferLineIndex.h"
 #include "editor/util/UnixTime.h"
 
 namespace editor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using encoding::TextEncoding;
 
 std::uint64_t ns_since(Clock::time_point start) {
   return static_cast<std::uint64_t>(
@@ -39,66 +42,83 @@ constexpr std::uint64_t kStreamOverlap = kPreviewLongLine + 1;
 // decoded parts are searched as they come, whole lines at a time, and inside
 // a line longer than kPreviewLongLine (literals only) in forced pieces with
 // an overlap of at most kStreamOverlap bytes.
+//
+// The pending text lives in `pend`'s storage, whose size is kept at its high
+// mark (see reserve_bytes) while `length_` says how much of it is text, so
+// growing it never clears memory. A UTF-8 file's bytes are read straight
+// into that storage behind the kept text and searched where they lie; only
+// text that holds CR is copied, once, to be normalised.
 class LargeSearch {
  public:
   LargeSearch(const std::filesystem::path& path, const TextQuery& query, const detail::StopPredicate& stop,
               std::string& pend, std::string& work)
       : query_(query), stop_(stop), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend), work_(work) {
     result_.path = path_to_utf8_generic(path);
-    pend_.clear();
   }
 
-  bool on_part(const TextPart& part) {
-    if (part.first) {
-      result_.matches.clear();
-      pend_.clear();
-      from_ = lines_ = col_ = kept_ = 0;
-    }
-    const std::size_t s = pend_.size();
-    pend_.append(part.text);
-    if (const std::size_t lf = part.text.rfind('\n'); lf != std::string_view::npos) {
+  // Room for `count` more bytes behind the pending text; valid until the
+  // next call.
+  char* room(std::size_t count) { return detail::reserve_bytes(pend_, length_ + count) + length_; }
+
+  // The `count` bytes just written at room() are the next part of the text.
+  void on_appended(std::size_t count) {
+    const std::size_t s = length_;
+    length_ += count;
+    const std::string_view part = pending().substr(s);
+    if (const std::size_t lf = part.rfind('\n'); lf != std::string_view::npos) {
       flush(s + lf + 1, false, false);
-      return true;
+      return;
     }
-    if (pend_.size() > 1) {
+    const std::string_view pend = pending();
+    if (pend.size() > 1) {
       // A CR before the last byte ends a line for sure; the last one may
       // still be the first half of a CR LF.
       const std::size_t low = std::max<std::size_t>(s > 0 ? s - 1 : 0, kept_);
-      const std::size_t high = pend_.size() - 1;
+      const std::size_t high = pend.size() - 1;
       for (std::size_t at = high; at > low; --at) {
-        if (pend_[at - 1] == '\r') {
+        if (pend[at - 1] == '\r') {
           flush(at, false, false);
-          return true;
+          return;
         }
       }
     }
-    if (m_ == 0) return true;  // a regular expression waits for whole lines
-    const std::string_view known = std::string_view(pend_).substr(0, std::min<std::size_t>(kept_, pend_.size()));
+    if (m_ == 0) return;  // a regular expression waits for whole lines
+    const std::string_view known = pend.substr(0, std::min<std::size_t>(kept_, pend.size()));
     if (const std::size_t lf = known.rfind('\n'); lf != std::string_view::npos) {
-      if (pend_.size() - (lf + 1) >= kStreamOverlap) flush_forced();
-    } else if (col_ + pend_.size() > kPreviewLongLine) {
+      if (pend.size() - (lf + 1) >= kStreamOverlap) flush_forced();
+    } else if (col_ + pend.size() > kPreviewLongLine) {
       flush_forced();
     }
-    return true;
+  }
+
+  // A decoded part, which a restarted pass begins again.
+  void on_part(const TextPart& part) {
+    if (part.first) {
+      result_.matches.clear();
+      length_ = 0;
+      from_ = lines_ = col_ = kept_ = 0;
+    }
+    if (!part.text.empty()) std::memcpy(room(part.text.size()), part.text.data(), part.text.size());
+    on_appended(part.text.size());
   }
 
   std::optional<FileSearchResult> finish() {
-    flush(pend_.size(), false, true);
+    flush(length_, false, true);
     if (result_.matches.empty() || (stop_ && stop_())) return std::nullopt;
     return std::move(result_);
   }
 
  private:
-  void flush_forced() { flush(pend_.size() - (pend_.back() == '\r' ? 1 : 0), true, false); }
+  std::string_view pending() const { return {pend_.data(), length_}; }
+
+  void flush_forced() { flush(length_ - (pending().back() == '\r' ? 1 : 0), true, false); }
 
   void flush(std::size_t cut, bool forced, bool final) {
-    const std::size_t c = std::min(cut, pend_.size());
-    // Text without CR is searched where it lies; only text holding CR is
-    // copied out and normalised.
+    const std::size_t c = std::min(cut, length_);
     const bool has_cr = std::memchr(pend_.data(), '\r', c) != nullptr;
-    std::string_view text = std::string_view(pend_).substr(0, c);
+    std::string_view text = pending().substr(0, c);
     if (has_cr) {
-      work_.assign(pend_, 0, c);
+      work_.assign(text);
       normalize_to_lf(work_);
       text = work_;
     }
@@ -118,8 +138,9 @@ class LargeSearch {
         while (report < ranges.size() && ranges[report].end < length) ++report;
       }
     }
-    detail::add_matches(result_, text, std::span<const SearchMatch>(ranges.data(), report),
-                        TextPlace{static_cast<std::uint32_t>(lines_), col_, forced && !final, true});
+    const detail::CountedLines counted = detail::add_matches(
+        result_, text, std::span<const SearchMatch>(ranges.data(), report),
+        TextPlace{static_cast<std::uint32_t>(lines_), col_, forced && !final, true});
     if (report > 0) from_ = ranges[report - 1].end;
     if (final) return;
 
@@ -139,16 +160,23 @@ class LargeSearch {
     }
     if (w > 0) {
       const std::string_view done = text.substr(0, w);
-      lines_ += static_cast<std::uint64_t>(std::count(done.begin(), done.end(), '\n'));
+      // The line breaks before the last reported match are counted already.
+      lines_ += counted.upto <= w ? counted.breaks + count_newlines(done.substr(counted.upto)) : count_newlines(done);
       const std::size_t lf = done.rfind('\n');
       col_ = lf == std::string_view::npos ? col_ + w : w - (lf + 1);
     }
     from_ = l - w;
+    // The pending text becomes what is left of the searched text, then the
+    // bytes after the cut.
+    const std::size_t rest = length_ - c;
+    const std::size_t left = static_cast<std::size_t>(length - w);
     if (has_cr) {
-      pend_.replace(0, c, work_, w);
+      std::memmove(pend_.data() + left, pend_.data() + c, rest);
+      std::memcpy(pend_.data(), work_.data() + w, left);
     } else {
-      pend_.erase(0, w);
+      std::memmove(pend_.data(), pend_.data() + w, left + rest);
     }
+    length_ = left + rest;
     kept_ = length - w;
   }
 
@@ -156,8 +184,9 @@ class LargeSearch {
   const detail::StopPredicate& stop_;
   const std::uint64_t m_;  // match bytes; 0 for a regular expression
   const std::uint64_t k_;  // line breaks one match may hold
-  std::string& pend_;      // decoded text not yet searched, or kept as overlap
+  std::string& pend_;      // storage of the decoded text not yet searched, or kept as overlap
   std::string& work_;      // the normalised copy of a flushed text that held CR
+  std::size_t length_ = 0;  // bytes of pend_ that hold the pending text
   FileSearchResult result_;
   std::uint64_t from_ = 0;   // where the next search in the work text starts
   std::uint64_t lines_ = 0;  // line breaks before the work text
@@ -165,17 +194,58 @@ class LargeSearch {
   std::uint64_t kept_ = 0;   // already normalised prefix of pend
 };
 
-std::optional<FileSearchResult> search_large(std::istream& in, std::string& head,
-                                             const detail::Entry& entry, const std::filesystem::path& path,
-                                             const TextQuery& query, const detail::StopPredicate& stop) {
+// The streamed search. The parts are those read_text_parts hands over: the
+// first of part size + 1 bytes (the head included), then part size bytes at
+// a time, the encoding guessed from the first of them. A UTF-8 file's parts
+// are its raw bytes and never need the restart of a failed decoding, so they
+// are read here straight into the search's own storage; every other
+// encoding goes through read_text_parts.
+std::optional<FileSearchResult> search_large(const detail::FdFile& file, std::string_view head, const detail::Entry& entry,
+                                             const std::filesystem::path& path, const TextQuery& query,
+                                             const detail::StopPredicate& stop) {
   thread_local detail::ScratchSlot pend_slot, work_slot;
   detail::ScratchString pend(pend_slot), work(work_slot);
   LargeSearch search(path, query, stop, pend.get(), work.get());
-  const ReadTextCode code = read_text_parts(in, head, entry.limit, [&](const TextPart& part) {
-    search.on_part(part);
-    return !(stop && stop());
-  });
-  if (code != ReadTextCode::Done) return std::nullopt;
+  const std::uint64_t n = detail::effective_part_bytes(entry.limit);
+
+  std::size_t count = head.size();
+  char* const data = search.room(static_cast<std::size_t>(std::max<std::uint64_t>(n + 1, count)));
+  std::memcpy(data, head.data(), count);
+  bool at_end = false;  // a read came back short: nothing follows
+  if (count < n + 1) {
+    const auto got = file.read(data + count, n + 1 - count);
+    if (!got) return std::nullopt;
+    at_end = *got < n + 1 - count;
+    count += static_cast<std::size_t>(*got);
+  }
+  const std::string_view first(data, count);
+  const TextEncoding encoding = encoding::detect_prefix(first.substr(0, kDetectPrefixBytes));
+
+  if (!encoding::is_utf8_family(encoding)) {
+    std::string buffer(first);
+    detail::FdStreamBuf stream_buffer(file);
+    std::istream in(&stream_buffer);
+    const ReadTextCode code = read_text_parts(in, buffer, entry.limit, [&](const TextPart& part) {
+      search.on_part(part);
+      return !(stop && stop());
+    });
+    if (code != ReadTextCode::Done) return std::nullopt;
+    return search.finish();
+  }
+
+  const std::size_t mark = encoding::bom(encoding).size();
+  std::memmove(data, data + mark, count - mark);
+  count -= mark;
+  for (;;) {
+    search.on_appended(count);
+    const bool go_on = !(stop && stop());
+    if (at_end) break;
+    if (!go_on) return std::nullopt;
+    const auto got = file.read(search.room(static_cast<std::size_t>(n)), n);
+    if (!got) return std::nullopt;
+    at_end = *got < n;
+    count = static_cast<std::size_t>(*got);
+  }
   return search.finish();
 }
 
@@ -280,10 +350,7 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
         stats->large_files.fetch_add(1, std::memory_order_relaxed);
         stats->large_bytes.fetch_add(size, std::memory_order_relaxed);
       }
-      std::string buffer(head);  // the part reader grows its own buffer
-      FdStreamBuf stream_buffer(file);
-      std::istream in(&stream_buffer);
-      auto found = search_large(in, buffer, entry, path, query, stop);
+      auto found = search_large(file, head, entry, path, query, stop);
       if (found) stamp(*found, path, stats);
       return found;
     }
@@ -390,8 +457,8 @@ std::optional<FileSearchResult> collect_matches(const std::filesystem::path& pat
   return result;
 }
 
-void add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,
-                 const TextPlace& place) {
+CountedLines add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,
+                         const TextPlace& place) {
   std::uint64_t line = place.first_line;
   std::size_t counted = 0;     // LF bytes of text[0, counted) are in `line`
   std::size_t line_start = 0;  // just after the last counted LF
@@ -400,18 +467,16 @@ void add_matches(FileSearchResult& result, std::string_view text, std::span<cons
   bool end_known = false;
   for (const SearchMatch& range : ranges) {
     const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(range.start, text.size()));
-    while (counted < start) {
-      const void* hit = std::memchr(text.data() + counted, '\n', start - counted);
-      if (hit == nullptr) {
-        counted = start;
-        break;
+    if (counted < start) {
+      const std::string_view between = text.substr(counted, start - counted);
+      if (const std::uint64_t breaks = count_newlines(between); breaks > 0) {
+        line += breaks;
+        const void* lf = memrchr(between.data(), '\n', between.size());
+        line_start = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+        after_lf = true;
+        end_known = false;
       }
-      const auto lf = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-      ++line;
-      line_start = lf + 1;
-      after_lf = true;
-      end_known = false;
-      counted = lf + 1;
+      counted = start;
     }
     if (!end_known || line_end < start) {
       const std::size_t lf = text.find('\n', start);
@@ -441,6 +506,7 @@ void add_matches(FileSearchResult& result, std::string_view text, std::span<cons
     }
     result.matches.push_back(std::move(match));
   }
+  return {counted, line - place.first_line};
 }
 
 void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSearchStats* stats) {

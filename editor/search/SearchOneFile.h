@@ -85,9 +85,17 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
 std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
                                                 const TextQuery& query, bool cut, const StopPredicate& stop);
 
-// Appends one match record per range (ascending offsets into `text`).
-void add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,
-                 const TextPlace& place);
+// How far add_matches counted line breaks: `breaks` of them in text[0, upto).
+struct CountedLines {
+  std::size_t upto = 0;
+  std::uint64_t breaks = 0;
+};
+
+// Appends one match record per range (ascending offsets into `text`). Says
+// how far it counted lines, so that a caller counting on needs not count
+// those bytes again.
+CountedLines add_matches(FileSearchResult& result, std::string_view text, std::span<const SearchMatch> ranges,
+                         const TextPlace& place);
 
 // Sets the result's size and time from the file now (each 0 when unreadable).
 void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSearchStats* stats);

@@ -9,6 +9,7 @@
 #include "editor/find/TextQuery.h"
 #include "editor/search/FileSearchOptions.h"
 #include "editor/search/TextParts.h"
+#include "editor/text/BufferLineIndex.h"
 
 namespace editor::detail {
 namespace {
@@ -104,7 +105,7 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     const std::string_view head = scratch;
     const bool binary = !has_text_bom(head) && looks_binary(head.substr(0, kTextHeadBytes));
     const encoding::TextEncoding enc = encoding::detect_prefix(head.substr(0, kDetectPrefixBytes));
-    if (binary || (enc != encoding::TextEncoding::Utf8 && enc != encoding::TextEncoding::Utf8Bom)) {
+    if (binary || !encoding::is_utf8_family(enc)) {
       if (entry.part != 0) return;
       opened.file.close();
       Entry whole = entry;
@@ -113,7 +114,7 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
       return;
     }
 
-    const std::uint64_t bom = enc == encoding::TextEncoding::Utf8Bom ? 3 : 0;
+    const std::uint64_t bom = encoding::bom(enc).size();
     if (entry.part == 0) {
       store_verdict(listing, entry, FileVerdict::Text);
       if (stats != nullptr) {
@@ -151,12 +152,12 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
 
     out.lead = start_mark;
     const std::string_view own = text.substr(start_mark, end_mark - start_mark);
-    out.newlines = static_cast<std::uint64_t>(std::count(own.begin(), own.end(), '\n'));
+    out.newlines = count_newlines(own);
     const std::size_t last_lf = own.rfind('\n');
     out.has_newline = last_lf != std::string_view::npos;
     out.tail = out.has_newline ? own.size() - (last_lf + 1) : own.size();
     const std::string_view context = text.substr(0, start_mark);
-    const std::uint64_t context_lines = static_cast<std::uint64_t>(std::count(context.begin(), context.end(), '\n'));
+    const std::uint64_t context_lines = count_newlines(context);
     out.open_start = begin.mid_line && context_lines == 0;
     out.part_ok = true;
 

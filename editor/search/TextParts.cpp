@@ -91,8 +91,7 @@ ReadTextCode read_text_parts(const std::filesystem::path& path, std::uint64_t pa
 
 ReadTextCode read_text_parts(std::istream& in, std::string& buffer, std::uint64_t part_bytes,
                              const TextPartCallback& on_part) {
-  // A part of 0 bytes would never reach the end of the file.
-  const std::uint64_t n = std::clamp<std::uint64_t>(part_bytes, 1, kMaxPartBytes);
+  const std::uint64_t n = detail::effective_part_bytes(part_bytes);
   if (buffer.size() < n + 1 && !detail::read_more(in, buffer, n + 1)) return ReadTextCode::Failed;
 
   const std::string_view head = std::string_view(buffer).substr(0, kDetectPrefixBytes);
@@ -186,6 +185,10 @@ std::string root_relative(const std::filesystem::path& root, const std::string& 
   if (rel == ".") rel.clear();
   if (!rel.empty()) rel += '/';
   return rel + name;
+}
+
+std::uint64_t effective_part_bytes(std::uint64_t part_bytes) {
+  return std::clamp<std::uint64_t>(part_bytes, 1, kMaxPartBytes);
 }
 
 bool read_more(std::istream& stream, std::string& s, std::uint64_t target) {

@@ -96,6 +96,11 @@ std::optional<std::string> file_name_utf8(const std::filesystem::path& path);
 std::string root_relative(const std::filesystem::path& root, const std::string& dir,
                           const std::string& name);
 
+// The part size read_text_parts reads with when asked for `part_bytes`: at
+// least 1 (parts of 0 bytes would never reach the end of the file) and small
+// enough that one more byte never overflows.
+std::uint64_t effective_part_bytes(std::uint64_t part_bytes);
+
 // Grows `s` towards `target` bytes by reading from `stream`, keeping what it
 // held; shorter at the end of the stream. Storage grows with what was
 // actually read, not with `target`. False when the stream reports a read

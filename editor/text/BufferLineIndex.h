@@ -44,13 +44,19 @@ struct BlockNewlines {
 // 4 GiB.
 BlockNewlines scan_block(std::string_view bytes);
 
+// Number of '\n' bytes in `bytes`: as many as scan_block finds, counted with
+// the same vector kernels without storing offsets. Pure; safe on any thread.
+std::uint64_t count_newlines(std::string_view bytes);
+
 namespace detail {
 // The instruction sets scan_block can use; it picks the best one the
 // processor has. Exposed so every kernel can be checked on any machine.
 enum class ScanKernel { Portable, Sse2, Avx2 };
 bool scan_kernel_available(ScanKernel kernel);
-// scan_block with a given kernel; empty when the kernel is not available.
+// scan_block and count_newlines with a given kernel; empty and 0 when the
+// kernel is not available.
 BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel);
+std::uint64_t count_newlines_using(std::string_view bytes, ScanKernel kernel);
 }  // namespace detail
 
 class BufferLineIndex {

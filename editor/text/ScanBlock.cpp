@@ -2,7 +2,8 @@
 // through here once, so it compares 64 bytes per step with vector
 // instructions (AVX2 when the processor has it, SSE2 otherwise) and falls
 // back to memchr elsewhere. All paths yield exactly the offsets a memchr loop
-// finds.
+// finds. count_newlines runs the same comparisons for line numbering in find
+// in files, where only the count is needed.
 #include <bit>
 #include <cstring>
 
@@ -126,6 +127,55 @@ __attribute__((target("avx2,bmi,popcnt"))) void scan_avx2(const char* data, std:
   out.scan_tail(data, i, size);
 }
 
+// Counting: the comparison results (0 or -1 per byte) are subtracted from
+// byte counters, which are summed into 64-bit lanes before any can pass 255.
+constexpr std::size_t kCountRounds = 255;
+
+std::uint64_t count_tail(const char* data, std::size_t from, std::size_t size) {
+  std::uint64_t count = 0;
+  for (std::size_t i = from; i < size; ++i) count += data[i] == '\n' ? 1 : 0;
+  return count;
+}
+
+std::uint64_t count_sse2(const char* data, std::size_t size) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  std::size_t i = 0;
+  while (i + 16 <= size) {
+    __m128i bytes = zero;
+    for (std::size_t round = 0; round < kCountRounds && i + 16 <= size; ++round, i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      bytes = _mm_sub_epi8(bytes, _mm_cmpeq_epi8(chunk, newline));
+    }
+    total = _mm_add_epi64(total, _mm_sad_epu8(bytes, zero));
+  }
+  const std::uint64_t lanes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(total)) +
+                              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+  return lanes + count_tail(data, i, size);
+}
+
+__attribute__((target("avx2"))) std::uint64_t count_avx2(const char* data, std::size_t size) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i total = zero;
+  std::size_t i = 0;
+  while (i + 64 <= size) {
+    // Two counters, so that consecutive loads do not wait on one another.
+    __m256i low = zero, high = zero;
+    for (std::size_t round = 0; round < kCountRounds && i + 64 <= size; ++round, i += 64) {
+      const __m256i* p = reinterpret_cast<const __m256i*>(data + i);
+      low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(p), newline));
+      high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(p + 1), newline));
+    }
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(low, zero));
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(high, zero));
+  }
+  alignas(32) std::uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3] + count_tail(data, i, size);
+}
+
 bool has_avx2() {
   static const bool supported = __builtin_cpu_supports("avx2") &&
                                 __builtin_cpu_supports("bmi") &&
@@ -134,6 +184,17 @@ bool has_avx2() {
 }
 
 #endif
+
+std::uint64_t count_portable(const char* data, std::size_t size) {
+  std::uint64_t count = 0;
+  for (const char* p = data; p < data + size;) {
+    const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(data + size - p));
+    if (hit == nullptr) break;
+    ++count;
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return count;
+}
 
 void scan_portable(const char* data, std::size_t size, std::vector<std::uint32_t>& out) {
   for (const char* p = data; p < data + size;) {
@@ -192,11 +253,25 @@ BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel) {
   return result;
 }
 
+std::uint64_t count_newlines_using(std::string_view bytes, ScanKernel kernel) {
+  if (bytes.empty() || !scan_kernel_available(kernel)) return 0;
+#if defined(__x86_64__)
+  if (kernel == ScanKernel::Avx2) return count_avx2(bytes.data(), bytes.size());
+  if (kernel == ScanKernel::Sse2) return count_sse2(bytes.data(), bytes.size());
+#endif
+  return count_portable(bytes.data(), bytes.size());
+}
+
 }  // namespace detail
 
 BlockNewlines scan_block(std::string_view bytes) {
   static const detail::ScanKernel kernel = best_kernel();
   return detail::scan_block_using(bytes, kernel);
+}
+
+std::uint64_t count_newlines(std::string_view bytes) {
+  static const detail::ScanKernel kernel = best_kernel();
+  return detail::count_newlines_using(bytes, kernel);
 }
 
 }  // namespace editor

@@ -45,16 +45,24 @@ TEST(ScanBlock, MatchesMemchrOnEveryShape) {
   const std::string big = text_with_newlines(5000, random, 5);
   std::vector<std::string_view> views(inputs.begin(), inputs.end());
   for (std::size_t skip : {1u, 3u, 17u}) views.push_back(std::string_view(big).substr(skip, 4000));
-  for (std::string_view input : views)
+  // Long enough for the counters' summing rounds, with a newline at either end.
+  const std::string long_text = "\n" + text_with_newlines(40000, random, 50) + "\n";
+  views.push_back(long_text);
+  for (std::string_view input : views) {
     EXPECT_EQ(scan_block(input).offsets, memchr_offsets(input))
         << "input of " << input.size() << " bytes";
+    EXPECT_EQ(count_newlines(input), memchr_offsets(input).size()) << "input of " << input.size() << " bytes";
+  }
 
   using detail::ScanKernel;
   for (ScanKernel kernel : {ScanKernel::Portable, ScanKernel::Sse2, ScanKernel::Avx2}) {
     if (!detail::scan_kernel_available(kernel)) continue;
-    for (std::string_view input : views)
+    for (std::string_view input : views) {
       EXPECT_EQ(detail::scan_block_using(input, kernel).offsets, memchr_offsets(input))
           << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
+      EXPECT_EQ(detail::count_newlines_using(input, kernel), memchr_offsets(input).size())
+          << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
+    }
   }
 }
 
