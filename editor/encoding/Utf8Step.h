@@ -74,4 +74,14 @@ inline Utf8Step utf8_step(std::string_view bytes, std::size_t offset) {
   return {Utf8Status::Ok, value, count + 1};
 }
 
+// True when every byte of `bytes` belongs to a well-formed sequence.
+inline bool is_well_formed_utf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Utf8Step step = utf8_step(bytes, at);
+    if (step.status != Utf8Status::Ok) return false;
+    at += step.length;
+  }
+  return true;
+}
+
 }  // namespace editor::encoding::detail

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "editor/files/FileTable.h"
+#include "editor/files/WorkerThreads.h"
 #include "editor/rules/IgnoreChain.h"
 #include "editor/rules/RootRules.h"
 
@@ -60,11 +61,6 @@ ScanResult scan_tree(const std::filesystem::path& root, const RootRules& rules,
 // The same under default_root_rules().
 ScanResult scan_tree(const std::filesystem::path& root, const FileTable* previous,
                      unsigned threads, ScanProgress& progress, const std::atomic<bool>& cancel);
-
-// Walker threads for this machine: worker_threads_for(hardware concurrency).
-unsigned default_worker_threads();
-// 1 below 2 processors, floor(4n/5) up to 14, 12 from 15.
-unsigned worker_threads_for(unsigned processors);
 
 // A file-table file (".kivftab") or the atomic writer's temporary file of one.
 bool is_table_file_name(std::string_view name);

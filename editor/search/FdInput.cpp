@@ -10,7 +10,7 @@
 
 namespace editor::detail {
 
-FdFile::FdFile(const std::filesystem::path& path) {
+FdFile::FdFile(const std::string& path) {
   do {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);

@@ -17,7 +17,8 @@ namespace editor::detail {
 class FdFile {
  public:
   FdFile() = default;
-  explicit FdFile(const std::filesystem::path& path);
+  // Opens the file at a native path.
+  explicit FdFile(const std::string& path);
   ~FdFile();
   FdFile(FdFile&& other) noexcept;
   FdFile& operator=(FdFile&& other) noexcept;

@@ -7,12 +7,14 @@
 #include <utility>
 
 #include "editor/files/FileTable.h"
+#include "editor/files/WorkerThreads.h"
 #include "editor/files/FileTableOverlay.h"
 #include "editor/find/TextQuery.h"
 #include "editor/rules/QueryFilter.h"
 #include "editor/rules/RootRules.h"
 #include "editor/search/RegexPrefilter.h"
 #include "editor/search/RichFiles.h"
+#include "editor/search/RootWalk.h"
 #include "editor/search/SearchListing.h"
 #include "editor/search/SearchPipeline.h"
 #include "editor/search/SearchProgress.h"
@@ -22,6 +24,12 @@ namespace editor {
 namespace {
 
 using detail::Entry;
+
+// Listing workers of a root walk, besides the calling thread. Listing a
+// folder costs far less than searching its files, so a quarter of the
+// scan's walkers keep ahead of the search workers without taking their
+// processors.
+unsigned walk_threads() { return std::max(1u, default_worker_threads() / 4); }
 
 // Everything one call owns: the query, the rich-or-plain cache, the listing,
 // the progress count and the pipeline. Lives on the calling thread's stack.
@@ -68,7 +76,7 @@ class SearchCall {
   // Counts a file handled without being searched.
   void skip() { progress_.add(); }
 
-  Entry entry(std::filesystem::path path, std::uint64_t size, bool rich, std::int64_t index, bool measure) const {
+  Entry entry(std::string path, std::uint64_t size, bool rich, std::int64_t index, bool measure) const {
     Entry entry;
     entry.path = std::move(path);
     entry.size = size;
@@ -101,72 +109,22 @@ class SearchCall {
 };
 
 FileSearchStatus walk_root(SearchCall& call, const std::filesystem::path& root, const RootRules& rules) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return FileSearchStatus::RootUnreadable;
+  detail::RootWalk walk(root, rules, call.options().filter.get(), walk_threads());
+  if (walk.start() == detail::RootWalk::Start::Unreadable) return FileSearchStatus::RootUnreadable;
   call.start();
-  const QueryFilter* filter = call.options().filter.get();
-
-  // By depth: the chain and the relative path of the folder whose entries
-  // are listed at that depth (depth 0: the root).
-  std::vector<std::shared_ptr<const IgnoreChain>> chains{extend_chain(rules.chain, rules, root, "")};
-  std::vector<std::string> paths{std::string()};
-
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) {
-      ec.clear();
-      continue;
-    }
+  while (detail::RootWalk::Item* item = walk.next()) {
     if (call.cancelled()) return FileSearchStatus::Stopped;
-    const fs::directory_entry& item = *it;
-    const auto depth = static_cast<std::size_t>(it.depth());
-    std::error_code status_ec;
-    const bool is_dir = item.is_directory(status_ec) && !status_ec;
-    if (depth >= chains.size()) {
-      if (is_dir) it.disable_recursion_pending();
-      continue;
-    }
-
-    const std::optional<std::string> name = detail::file_name_utf8(item.path());
-    if (!name) {
-      if (is_dir) {
-        it.disable_recursion_pending();
-      } else {
-        call.skip();
-      }
-      continue;
-    }
-    std::string rel = depth == 0 ? *name : paths[depth] + "/" + *name;
-
-    if (is_dir) {
-      if (chains[depth]->is_ignored(rel, true)) {
-        it.disable_recursion_pending();
-        continue;
-      }
-      // The iterator does not follow a link to a folder, so nothing is read
-      // through one (not even its ignore file).
-      const bool link = item.is_symlink(status_ec);
-      chains.resize(depth + 2);
-      paths.resize(depth + 2);
-      chains[depth + 1] = link ? chains[depth] : extend_chain(chains[depth], rules, root, rel);
-      paths[depth + 1] = std::move(rel);
-      continue;
-    }
-
-    if (!item.is_regular_file(status_ec) || status_ec) continue;
-    if (!rules.admits_file(*name) || chains[depth]->is_ignored(rel, false) || (filter != nullptr && !filter->admits(rel))) {
+    if (item->kind == detail::RootWalk::Kind::Pass) continue;
+    if (item->kind == detail::RootWalk::Kind::Handled) {
       call.skip();
       continue;
     }
-    const bool rich = call.rich().is_rich_name(*name);
-    std::error_code size_ec;
-    const std::uintmax_t size = item.file_size(size_ec);
-    if (size_ec || (rich && size > call.options().rich_max_bytes)) {
+    const bool rich = call.rich().is_rich_name(item->name);
+    if (!item->size_known || (rich && item->size > call.options().rich_max_bytes)) {
       call.skip();
       continue;
     }
-    if (!call.add(call.entry(item.path(), size, rich, -1, false))) return FileSearchStatus::Stopped;
+    if (!call.add(call.entry(std::move(item->path), item->size, rich, -1, false))) return FileSearchStatus::Stopped;
   }
   return call.finish();
 }
@@ -205,7 +163,7 @@ FileSearchStatus search_table(SearchCall& call, const FileTable& table, const Fi
       call.skip();
       continue;
     }
-    Entry entry = call.entry(rich ? table.file_path(i) : std::filesystem::path(), size, rich,
+    Entry entry = call.entry(rich ? std::string(table.file_path(i).native()) : std::string(), size, rich,
                              static_cast<std::int64_t>(i), true);
     if (!call.add(std::move(entry))) return FileSearchStatus::Stopped;
   }
@@ -282,7 +240,7 @@ FileSearchStatus file_search(const std::vector<std::filesystem::path>& paths, st
   for (const std::filesystem::path& path : paths) {
     if (call.cancelled()) return FileSearchStatus::Stopped;
     const bool rich = call.rich().is_rich_path(path);
-    if (!call.add(call.entry(path, 0, rich, -1, true))) return FileSearchStatus::Stopped;
+    if (!call.add(call.entry(path.native(), 0, rich, -1, true))) return FileSearchStatus::Stopped;
   }
   return call.finish();
 }

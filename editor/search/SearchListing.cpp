@@ -15,12 +15,19 @@ const OverlayFile& overlay_file(const FileTableOverlay& overlay, const Entry& en
 
 }  // namespace
 
-std::filesystem::path Listing::open_path(const Entry& entry) const {
-  if (!entry.in_overlay) return table->file_path(static_cast<std::size_t>(entry.index));
+std::string Listing::open_path(const Entry& entry) const {
+  std::string path = table->root().native();
+  const auto index = static_cast<std::size_t>(entry.index);
+  if (!entry.in_overlay) {
+    const std::string& folder = table->dir_paths()[table->data().file_dir[index]];
+    if (!folder.empty()) append_path_part(path, folder);
+    append_path_part(path, table->file_name(index));
+    return path;
+  }
   const OverlayDir& dir = overlay->dirs()[static_cast<std::size_t>(entry.overlay_dir)];
-  std::filesystem::path path = table->root();
-  if (!dir.path.empty()) path /= dir.path;
-  return path / overlay_file(*overlay, entry).name;
+  if (!dir.path.empty()) append_path_part(path, dir.path);
+  append_path_part(path, overlay_file(*overlay, entry).name);
+  return path;
 }
 
 std::string Listing::relative_path(const Entry& entry) const {
@@ -32,6 +39,11 @@ std::string Listing::relative_path(const Entry& entry) const {
   if (!rel.empty()) rel += '/';
   rel.append(table->file_name(index));
   return rel;
+}
+
+void append_path_part(std::string& path, std::string_view part) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(part);
 }
 
 }  // namespace editor::detail

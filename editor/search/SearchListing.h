@@ -26,7 +26,7 @@ class RegexPrefilter;
 
 // One listed file. A producer makes part 0 of 1; the pipeline splits.
 struct Entry {
-  std::filesystem::path path;        // full path, or empty: built from the table by the worker
+  std::string path;                  // full native path, or empty: built from the table by the worker
   std::uint64_t size = 0;            // listed size, or 0
   std::uint64_t limit = 0;           // whole_file_bytes (plain) or rich_max_bytes (rich)
   bool rich = false;
@@ -52,11 +52,19 @@ struct Listing {
   // The raw-byte pre-test of a regular-expression query; may be null.
   const RegexPrefilter* prefilter = nullptr;
 
-  // The full path of a table or overlay entry (one with an index).
-  std::filesystem::path open_path(const Entry& entry) const;
+  // The full native path of a table or overlay entry (one with an index),
+  // as the table's root joined with the folder and the name.
+  std::string open_path(const Entry& entry) const;
   // The root-relative path of a table or overlay entry, for the query filter.
   std::string relative_path(const Entry& entry) const;
 };
+
+// Appends `part` (relative, no leading separator) to the native path `path`
+// the way std::filesystem::path's operator/= does: a separator goes between
+// unless `path` is empty or already ends with one. The workers build their
+// paths as plain strings, which costs a fraction of a path object's split
+// into components.
+void append_path_part(std::string& path, std::string_view part);
 
 }  // namespace detail
 }  // namespace editor

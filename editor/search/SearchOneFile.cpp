@@ -50,10 +50,14 @@ constexpr std::uint64_t kStreamOverlap = kPreviewLongLine + 1;
 // text that holds CR is copied, once, to be normalised.
 class LargeSearch {
  public:
-  LargeSearch(const std::filesystem::path& path, const TextQuery& query, const detail::StopPredicate& stop,
+  LargeSearch(const std::string& path, const TextQuery& query, const detail::StopPredicate& stop,
               std::string& pend, std::string& work)
-      : query_(query), stop_(stop), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend), work_(work) {
-    result_.path = path_to_utf8_generic(path);
+      : path_(path), query_(query), stop_(stop), m_(query.match_bytes()), k_(query.max_newlines()), pend_(pend),
+        work_(work) {}
+
+  // Makes the storage hold at least `bytes` without growing.
+  void reserve(std::size_t bytes) {
+    if (pend_.capacity() < bytes) pend_.reserve(bytes);
   }
 
   // Room for `count` more bytes behind the pending text; valid until the
@@ -105,6 +109,7 @@ class LargeSearch {
   std::optional<FileSearchResult> finish() {
     flush(length_, false, true);
     if (result_.matches.empty() || (stop_ && stop_())) return std::nullopt;
+    result_.path = path_to_utf8_generic(path_);
     return std::move(result_);
   }
 
@@ -180,6 +185,7 @@ class LargeSearch {
     kept_ = length - w;
   }
 
+  const std::string& path_;
   const TextQuery& query_;
   const detail::StopPredicate& stop_;
   const std::uint64_t m_;  // match bytes; 0 for a regular expression
@@ -201,13 +207,16 @@ class LargeSearch {
 // are read here straight into the search's own storage; every other
 // encoding goes through read_text_parts.
 std::optional<FileSearchResult> search_large(const detail::FdFile& file, std::string_view head, const detail::Entry& entry,
-                                             const std::filesystem::path& path, const TextQuery& query,
+                                             const std::string& path, const TextQuery& query,
                                              const detail::StopPredicate& stop) {
   thread_local detail::ScratchSlot pend_slot, work_slot;
   detail::ScratchString pend(pend_slot), work(work_slot);
   LargeSearch search(path, query, stop, pend.get(), work.get());
   const std::uint64_t n = detail::effective_part_bytes(entry.limit);
 
+  // Room for a part behind the usual kept text from the start, so that the
+  // storage does not grow (and copy itself) at the second part.
+  search.reserve(static_cast<std::size_t>(n + 1 + 2 * kStreamOverlap));
   std::size_t count = head.size();
   char* const data = search.room(static_cast<std::size_t>(std::max<std::uint64_t>(n + 1, count)));
   std::memcpy(data, head.data(), count);
@@ -255,7 +264,7 @@ struct FileStamp {
   std::int64_t mtime_ns = 0;
 };
 
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+std::optional<FileStamp> file_stamp(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size), mtime_unix_ns(st)};
@@ -284,7 +293,7 @@ std::pair<std::uint64_t, std::uint64_t> preview_cut(std::string_view text, std::
 
 namespace detail {
 
-OpenedFile open_for_search(const std::filesystem::path& path, FileSearchStats* stats) {
+OpenedFile open_for_search(const std::string& path, FileSearchStats* stats) {
   OpenedFile opened;
   const auto start = Clock::now();
   opened.file = FdFile(path);
@@ -310,7 +319,7 @@ void store_verdict(const Listing& listing, const Entry& entry, FileVerdict verdi
   }
 }
 
-std::optional<FileSearchResult> search_plain(const Entry& entry, const std::filesystem::path& path,
+std::optional<FileSearchResult> search_plain(const Entry& entry, const std::string& path,
                                              const Listing& listing, const TextQuery& query,
                                              std::string& scratch, const StopPredicate& stop) {
   FileSearchStats* const stats = listing.stats;
@@ -377,7 +386,7 @@ std::optional<FileSearchResult> search_plain(const Entry& entry, const std::file
   return result;
 }
 
-std::optional<FileSearchResult> search_rich(const Entry& entry, const std::filesystem::path& path,
+std::optional<FileSearchResult> search_rich(const Entry& entry, const std::string& path,
                                             const Listing& listing, const TextQuery& query,
                                             const TextExtractor& extractor, std::string& read_buffer,
                                             std::uint64_t scratch_cap, const StopPredicate& stop,
@@ -444,7 +453,7 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
   return result;
 }
 
-std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
+std::optional<FileSearchResult> collect_matches(const std::string& path, std::string text,
                                                 const TextQuery& query, bool cut, const StopPredicate& stop) {
   normalize_to_lf(text);
   const std::vector<SearchMatch> ranges = query.find_all(text, stop);
@@ -509,7 +518,7 @@ CountedLines add_matches(FileSearchResult& result, std::string_view text, std::s
   return {counted, line - place.first_line};
 }
 
-void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSearchStats* stats) {
+void stamp(FileSearchResult& result, const std::string& path, FileSearchStats* stats) {
   const auto start = Clock::now();
   const std::optional<FileStamp> now = file_stamp(path);
   result.size = now ? now->size : 0;

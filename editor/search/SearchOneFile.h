@@ -6,7 +6,9 @@
 //   auto result = editor::detail::search_plain(entry, path, listing, query, scratch, stop);
 //
 // Every failure (cannot open, seek or read, binary, undecodable, nothing
-// extracted) is no result; nothing is reported in words. Functions run on
+// extracted) is no result; nothing is reported in words. Paths are native
+// path strings: a path object is made only for a file with a result (and for
+// the extractor). Functions run on
 // many worker threads at once, sharing the query and the listing read-only.
 #pragma once
 
@@ -66,14 +68,14 @@ struct RichGate {
 
 // One plain file of one part. `scratch` is the worker's read buffer; its
 // size is kept at its high mark (see reserve_bytes).
-std::optional<FileSearchResult> search_plain(const Entry& entry, const std::filesystem::path& path,
+std::optional<FileSearchResult> search_plain(const Entry& entry, const std::string& path,
                                              const Listing& listing, const TextQuery& query,
                                              std::string& scratch, const StopPredicate& stop);
 
 // One rich document: its stored text while the file is unchanged, else the
 // extractor's text (through `gate`). `read_buffer` is the worker's and is
 // freed afterwards when its capacity passed `scratch_cap`.
-std::optional<FileSearchResult> search_rich(const Entry& entry, const std::filesystem::path& path,
+std::optional<FileSearchResult> search_rich(const Entry& entry, const std::string& path,
                                             const Listing& listing, const TextQuery& query,
                                             const TextExtractor& extractor, std::string& read_buffer,
                                             std::uint64_t scratch_cap, const StopPredicate& stop,
@@ -82,7 +84,7 @@ std::optional<FileSearchResult> search_rich(const Entry& entry, const std::files
 // Every match of `query` in `text` (line endings made LF first), or nothing
 // when there is none or `stop` (may be empty) ended the search. Previews of
 // long lines are windows when `cut`.
-std::optional<FileSearchResult> collect_matches(const std::filesystem::path& path, std::string text,
+std::optional<FileSearchResult> collect_matches(const std::string& path, std::string text,
                                                 const TextQuery& query, bool cut, const StopPredicate& stop);
 
 // How far add_matches counted line breaks: `breaks` of them in text[0, upto).
@@ -98,7 +100,7 @@ CountedLines add_matches(FileSearchResult& result, std::string_view text, std::s
                          const TextPlace& place);
 
 // Sets the result's size and time from the file now (each 0 when unreadable).
-void stamp(FileSearchResult& result, const std::filesystem::path& path, FileSearchStats* stats);
+void stamp(FileSearchResult& result, const std::string& path, FileSearchStats* stats);
 
 // A file opened for a search, with the time the open completed.
 struct OpenedFile {
@@ -108,7 +110,7 @@ struct OpenedFile {
 };
 
 // Opens `path` for reading; with `stats`, counts the open and its time.
-OpenedFile open_for_search(const std::filesystem::path& path, FileSearchStats* stats);
+OpenedFile open_for_search(const std::string& path, FileSearchStats* stats);
 
 // With `stats`, counts the read time since the open and `bytes` read.
 void note_read(FileSearchStats* stats, const OpenedFile& file, std::uint64_t bytes);

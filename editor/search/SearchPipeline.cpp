@@ -7,6 +7,7 @@
 #include "editor/find/TextQuery.h"
 #include "editor/rules/QueryFilter.h"
 #include "editor/search/FileSearchOptions.h"
+#include "editor/search/ScratchString.h"
 #include "editor/search/SearchOneFile.h"
 
 namespace editor::detail {
@@ -185,14 +186,20 @@ std::optional<FileSearchResult> Pipeline::search_whole_again(const Entry& entry)
   Entry whole = entry;
   whole.part = 0;
   whole.parts = 1;
-  const std::filesystem::path path =
+  const std::string path =
       !whole.path.empty() || !whole.has_index() ? whole.path : config_.listing->open_path(whole);
   const StopPredicate stop = [this] { return stop_.load() || cancelled_now(); };
   return search_plain(whole, path, *config_.listing, *config_.query, scratch_, stop);
 }
 
 void Pipeline::work() {
-  std::string scratch;  // this worker's read buffer
+  // This worker's read buffer, from and back to the pool the thread-local
+  // scratch strings use.
+  struct Scratch {
+    std::string text = take_pooled_storage();
+    ~Scratch() { pool_storage(std::move(text)); }
+  } read_buffer;
+  std::string& scratch = read_buffer.text;
   std::optional<TextQuery> own;
   if (config_.query->options().regex && !config_.pattern.empty()) own.emplace(config_.pattern, config_.query->options());
   const TextQuery& query = own ? *own : *config_.query;
@@ -260,7 +267,7 @@ void Pipeline::run_slot(Slot& slot, const TextQuery& query, std::string& scratch
   const bool filtered_out = listing.filter != nullptr && entry.has_index() &&
                             !listing.filter->admits(listing.relative_path(entry));
   if (!filtered_out) {
-    const std::filesystem::path path =
+    const std::string path =
         !entry.path.empty() || !entry.has_index() ? entry.path : listing.open_path(entry);
     if (entry.rich && config_.extractor != nullptr) {
       const RichGate gate{[this, &slot] { return enter_rich(slot.sequence); }, [this] { leave_rich(); }};

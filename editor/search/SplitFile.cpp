@@ -14,19 +14,20 @@
 namespace editor::detail {
 namespace {
 
-// Reads `count` bytes at `offset` into `out`, which then holds exactly the
-// bytes read (fewer at the end of the file).
-bool read_at(const FdFile& file, std::uint64_t offset, std::uint64_t count, std::string& out) {
-  const auto got = file.read_at(offset, reserve_bytes(out, count), count);
-  if (!got) return false;
-  out.resize(static_cast<std::size_t>(*got));
-  return true;
+// Reads `count` bytes at `offset` into `out`, whose size stays at its high
+// mark (see reserve_bytes); the bytes read (fewer at the end of the file),
+// or nothing on a read error.
+std::optional<std::string_view> read_at(const FdFile& file, std::uint64_t offset, std::uint64_t count,
+                                        std::string& out) {
+  char* const data = reserve_bytes(out, count);
+  const auto got = file.read_at(offset, data, count);
+  if (!got) return std::nullopt;
+  return std::string_view(data, static_cast<std::size_t>(*got));
 }
 
 // Turns CR LF and lone CR into LF in place, moving the two marks to where
-// their bytes went.
-void normalize_with_marks(std::string& text, std::uint64_t& start_mark, std::uint64_t& end_mark) {
-  const std::size_t size = text.size();
+// their bytes went; returns the new length.
+std::size_t normalize_with_marks(char* text, std::size_t size, std::uint64_t& start_mark, std::uint64_t& end_mark) {
   std::size_t out = 0;
   std::uint64_t new_start = start_mark, new_end = end_mark;
   const auto place_marks = [&](std::size_t in) {
@@ -47,9 +48,9 @@ void normalize_with_marks(std::string& text, std::uint64_t& start_mark, std::uin
   }
   if (start_mark >= size) new_start = out;
   if (end_mark >= size) new_end = out;
-  text.resize(out);
   start_mark = new_start;
   end_mark = new_end;
+  return out;
 }
 
 }  // namespace
@@ -65,8 +66,9 @@ Boundary part_boundary(const FdFile& file, std::uint64_t size, std::uint64_t off
   const std::uint64_t m = query.match_bytes();
   const std::uint64_t w = offset > m ? offset - m : 0;
   const std::uint64_t upto = std::min(size, offset + kBoundaryScanBytes + m + 1);
-  if (!read_at(file, w, upto - w, scratch)) return {0, false, false};
-  const std::string_view buf = scratch;
+  const std::optional<std::string_view> read = read_at(file, w, upto - w, scratch);
+  if (!read) return {0, false, false};
+  const std::string_view buf = *read;
   const std::size_t k = static_cast<std::size_t>(offset - w);
 
   const std::size_t scan_end = std::min<std::size_t>(buf.size(), k + kBoundaryScanBytes);
@@ -89,7 +91,7 @@ Boundary part_boundary(const FdFile& file, std::uint64_t size, std::uint64_t off
   return {0, false, false};
 }
 
-PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, const Listing& listing,
+PartOutcome search_part(const Entry& entry, const std::string& path, const Listing& listing,
                         const TextQuery& query, std::string& scratch, const StopPredicate& stop) {
   PartOutcome out;
   FileSearchStats* const stats = listing.stats;
@@ -101,8 +103,9 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     const auto measured = opened.file.size();
     if (!measured) return;
     const std::uint64_t size = *measured;
-    if (!read_at(opened.file, 0, kPartHeadBytes, scratch)) return;
-    const std::string_view head = scratch;
+    const std::optional<std::string_view> head_read = read_at(opened.file, 0, kPartHeadBytes, scratch);
+    if (!head_read) return;
+    const std::string_view head = *head_read;
     const bool binary = !has_text_bom(head) && looks_binary(head.substr(0, kTextHeadBytes));
     const encoding::TextEncoding enc = encoding::detect_prefix(head.substr(0, kDetectPrefixBytes));
     if (binary || !encoding::is_utf8_family(enc)) {
@@ -141,14 +144,17 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
     const std::uint64_t before = begin.mid_line ? std::min(begin.offset - bom, kPartContextBytes) : 0;
     const std::uint64_t after = std::min(size - end.offset, m + kPartContextBytes);
     const std::uint64_t first = begin.offset - before;
-    if (!read_at(opened.file, first, before + (end.offset - begin.offset) + after, scratch)) return;
-    bytes_read = scratch.size();
-    const bool continues = first + scratch.size() < size;
+    const std::optional<std::string_view> part_read =
+        read_at(opened.file, first, before + (end.offset - begin.offset) + after, scratch);
+    if (!part_read) return;
+    bytes_read = part_read->size();
+    const bool continues = first + part_read->size() < size;
 
     std::uint64_t start_mark = before;
-    std::uint64_t end_mark = std::min<std::uint64_t>(before + (end.offset - begin.offset), scratch.size());
-    if (scratch.find('\r') != std::string::npos) normalize_with_marks(scratch, start_mark, end_mark);
-    const std::string_view text = scratch;
+    std::uint64_t end_mark = std::min<std::uint64_t>(before + (end.offset - begin.offset), part_read->size());
+    std::string_view text = *part_read;
+    if (text.find('\r') != std::string_view::npos)
+      text = text.substr(0, normalize_with_marks(scratch.data(), text.size(), start_mark, end_mark));
 
     out.lead = start_mark;
     const std::string_view own = text.substr(start_mark, end_mark - start_mark);
@@ -176,7 +182,7 @@ PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, c
   return out;
 }
 
-std::optional<FileSearchResult> merge_parts(std::span<PartOutcome* const> parts, const std::filesystem::path& path,
+std::optional<FileSearchResult> merge_parts(std::span<PartOutcome* const> parts, const std::string& path,
                                             FileSearchStats* stats) {
   FileSearchResult merged;
   std::uint64_t lines = 0;      // line breaks before the current part

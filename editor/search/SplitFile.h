@@ -58,12 +58,12 @@ struct PartOutcome {
 };
 
 // Searches part `entry.part` of `entry.parts` (each about `entry.part_bytes`).
-PartOutcome search_part(const Entry& entry, const std::filesystem::path& path, const Listing& listing,
+PartOutcome search_part(const Entry& entry, const std::string& path, const Listing& listing,
                         const TextQuery& query, std::string& scratch, const StopPredicate& stop);
 
 // The matches of all parts as one result with true lines and columns, or
 // nothing when no part matched. Every part must have `part_ok`.
-std::optional<FileSearchResult> merge_parts(std::span<PartOutcome* const> parts, const std::filesystem::path& path,
+std::optional<FileSearchResult> merge_parts(std::span<PartOutcome* const> parts, const std::string& path,
                                             FileSearchStats* stats);
 
 // How many parts a plain file of `size` bytes is searched in: more than one

@@ -169,11 +169,7 @@ namespace detail {
 
 std::optional<std::string> file_name_utf8(const std::filesystem::path& path) {
   std::string name = path.filename().native();
-  for (std::size_t at = 0; at < name.size();) {
-    const auto step = encoding::detail::utf8_step(name, at);
-    if (step.status != encoding::detail::Utf8Status::Ok) return std::nullopt;
-    at += step.length;
-  }
+  if (!encoding::detail::is_well_formed_utf8(name)) return std::nullopt;
   return name;
 }
 

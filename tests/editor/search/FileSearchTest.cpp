@@ -245,6 +245,40 @@ TEST(FileSearch, ResultsArriveInListingOrderWhenLaterFilesFinishFirst) {
   EXPECT_EQ(got.paths(), expected);
 }
 
+TEST(FileSearch, RootWalkDeliversInTheOrderOfOneSequentialWalk) {
+  TempDir dir;
+  // More subfolders per folder than the walk has workers, several levels
+  // deep, files listed before, between and after folders, and one folder
+  // whose subtree is much larger than its siblings'.
+  for (int a = 0; a < 7; ++a) {
+    dir.write("top" + std::to_string(a) + ".txt", "needle");
+    for (int b = 0; b < 6; ++b) {
+      const std::string folder = "d" + std::to_string(a) + "/e" + std::to_string(b);
+      for (int c = 0; c < 3; ++c) dir.write(folder + "/f" + std::to_string(c) + ".txt", "needle");
+      dir.write(folder + "/deeper/g.txt", "needle");
+    }
+  }
+  for (int i = 0; i < 300; ++i) dir.write("d3/big/" + numbered("h", i), "needle");
+  dir.write("d5/e2/none.txt", "hay");
+
+  // The order a recursive directory iterator lists the files in.
+  std::vector<std::string> expected;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file() && entry.path().filename() != "none.txt")
+      expected.push_back(entry.path().generic_string());
+  for (const std::uint32_t threads : {1u, 8u}) {
+    FileSearchOptions options;
+    options.threads = threads;
+    const SearchRun got = run(options, [&](const FileSearchOptions& o, const FileResultCallback& r, const CancelCallback& c) {
+      return file_search(dir.path(), "needle", o, r, c, nullptr);
+    });
+    EXPECT_EQ(got.status, FileSearchStatus::Done);
+    EXPECT_EQ(got.paths(), expected) << threads << " workers";
+    ASSERT_FALSE(got.progress.empty());
+    EXPECT_EQ(got.progress.back(), expected.size() + 1) << "every file, the one without a match included";
+  }
+}
+
 // The deepest point inside a line at which any search asked whether to stop.
 std::atomic<std::size_t> g_deepest_step{0};
 void note_step(std::size_t offset) {

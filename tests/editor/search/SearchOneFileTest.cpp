@@ -177,6 +177,29 @@ TEST(SearchPlain, MultiLineLiteralAcrossAPartBoundaryIsFoundOnce) {
   }
 }
 
+TEST(SearchPlain, StreamedPartsEndingInCrOrAfterAMarkMatchAWholeRead) {
+  TempDir dir;
+  const std::uint64_t limit = 10000;
+  // The first streamed part holds limit + 1 bytes, every later one limit.
+  std::string text;
+  while (text.size() < 5 * limit) text += "a needle in line\r\n";
+  std::string cr_at_part_ends = text;
+  cr_at_part_ends[limit] = '\r';              // a CR LF split by the first part's end
+  cr_at_part_ends[limit + 1] = '\n';
+  cr_at_part_ends[2 * limit] = '\r';          // a lone CR as a later part's last byte
+  cr_at_part_ends[3 * limit - 1] = '\r';      // ... and as its last but one
+  const TextQuery literal("needle", {.case_sensitive = true});
+  const TextQuery regex("needle in \\w+$", {.case_sensitive = true, .regex = true});
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    const auto path = dir.write("parts.txt", mark + cr_at_part_ends);
+    for (const TextQuery* query : {&literal, &regex}) {
+      const auto whole = shape(search(path, *query, kMiB));
+      ASSERT_GT(whole.size(), 200u);
+      EXPECT_EQ(shape(search(path, *query, limit)), whole) << (mark.empty() ? "no mark" : "UTF-8 mark");
+    }
+  }
+}
+
 TEST(SearchPlain, PreviewsOfLongLinesAreWindowsOnCharacterBoundaries) {
   TempDir dir;
   struct Case {
