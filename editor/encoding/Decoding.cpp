@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "editor/encoding/Detection.h"
 #include "editor/encoding/SingleByteTables.h"
 #include "editor/encoding/Words.h"
@@ -96,10 +100,18 @@ bool decode_utf16(std::string_view payload, bool little, std::string& out) {
 }
 
 // The UTF-8 forms of one table's 256 entries. `bytes` has room for four so a
-// form can be stored with one fixed-size copy.
+// form can be stored with one fixed-size copy. For the vector kernel, the
+// first and second byte of the forms of bytes 80-FF and which of those forms
+// take three bytes, in 64-byte halves.
 struct Utf8Forms {
   std::array<std::array<char, 4>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
+  alignas(64) std::array<std::uint8_t, 128> high_lead{};
+  alignas(64) std::array<std::uint8_t, 128> high_trail{};
+  alignas(64) std::array<std::uint8_t, 128> high_three{};
+  // Bytes 00-7F stand for themselves and every other form takes two or
+  // three bytes: what the vector kernel relies on. True for all three tables.
+  bool vector_shaped = true;
 };
 
 Utf8Forms make_forms(const detail::ByteTable& table) {
@@ -109,6 +121,14 @@ Utf8Forms make_forms(const detail::ByteTable& table) {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
     char* end = put_utf8(cp, forms.bytes[i].data());
     forms.length[i] = static_cast<std::uint8_t>(end - forms.bytes[i].data());
+    if (i < 0x80) {
+      forms.vector_shaped = forms.vector_shaped && cp == i;
+      continue;
+    }
+    forms.vector_shaped = forms.vector_shaped && (forms.length[i] == 2 || forms.length[i] == 3);
+    forms.high_lead[i - 0x80] = static_cast<std::uint8_t>(forms.bytes[i][0]);
+    forms.high_trail[i - 0x80] = static_cast<std::uint8_t>(forms.bytes[i][1]);
+    forms.high_three[i - 0x80] = forms.length[i] == 3 ? 1 : 0;
   }
   return forms;
 }
@@ -122,26 +142,28 @@ const Utf8Forms& forms_for(TextEncoding encoding) {
   return cp1252;
 }
 
-void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = begin + bytes.size();
-  // Whole words of ASCII are copied as they are; any other word goes through
-  // the forms table byte by byte without a branch per byte.
-  const auto* words_end = begin + bytes.size() / 8 * 8;
+// Room the converters may write past the end of the text: a four-byte copy
+// of a form, or one vector store.
+constexpr std::size_t kWriteSlack = 64;
+
+// Bytes of the forms of [p, end).
+std::size_t forms_length(const unsigned char* p, const unsigned char* end, const Utf8Forms& forms) {
   std::size_t total = 0;
-  for (const auto* p = begin; p < words_end; p += 8) {
+  // Whole words of ASCII count 8; any other word byte by byte.
+  for (; end - p >= 8; p += 8) {
     if ((load_le64(p) & kHighBits) == 0) {
       total += 8;
       continue;
     }
     for (int i = 0; i < 8; ++i) total += forms.length[p[i]];
   }
-  for (const auto* p = words_end; p < end; ++p) total += forms.length[*p];
+  for (; p < end; ++p) total += forms.length[*p];
+  return total;
+}
 
-  // Three spare bytes let every form be written with one four-byte copy.
-  out.resize(total + 3);
-  char* dst = out.data();
-  for (const auto* p = begin; p < words_end; p += 8) {
+// Writes the forms of [p, end) at `dst`; returns the end of what it wrote.
+char* write_forms(const unsigned char* p, const unsigned char* end, const Utf8Forms& forms, char* dst) {
+  for (; end - p >= 8; p += 8) {
     if ((load_le64(p) & kHighBits) == 0) {
       std::memcpy(dst, p, 8);
       dst += 8;
@@ -152,11 +174,126 @@ void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::strin
       dst += forms.length[p[i]];
     }
   }
-  for (const auto* p = words_end; p < end; ++p) {
+  for (; p < end; ++p) {
     std::memcpy(dst, forms.bytes[*p].data(), 4);
     dst += forms.length[*p];
   }
+  return dst;
+}
+
+void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = begin + bytes.size();
+  const std::size_t total = forms_length(begin, end, forms);
+  out.resize(total + kWriteSlack);
+  write_forms(begin, end, forms, out.data());
   out.resize(total);
+}
+
+#if defined(__x86_64__)
+
+#define KIV_AVX512_DECODE __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+// Helpers that take or return vectors are inlined into their callers, so no
+// vector crosses a call.
+#define KIV_AVX512_INLINE KIV_AVX512_DECODE __attribute__((always_inline)) inline
+
+bool has_avx512_decode() {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return supported;
+}
+
+// 64 bytes at a time: which are not ASCII and which of those take three
+// bytes, looked up in the forms' 128-entry tables of bytes 80-FF.
+struct HighTables {
+  __m512i lead_low, lead_high, trail_low, trail_high, three_low, three_high;
+};
+
+KIV_AVX512_INLINE HighTables load_tables(const Utf8Forms& forms) {
+  return {_mm512_load_si512(forms.high_lead.data()),  _mm512_load_si512(forms.high_lead.data() + 64),
+          _mm512_load_si512(forms.high_trail.data()), _mm512_load_si512(forms.high_trail.data() + 64),
+          _mm512_load_si512(forms.high_three.data()), _mm512_load_si512(forms.high_three.data() + 64)};
+}
+
+// The bytes of a 64-byte block whose forms take three bytes (only non-ASCII
+// ones can).
+KIV_AVX512_INLINE __mmask64 three_byte_forms(__m512i block, __mmask64 high, const HighTables& t) {
+  const __m512i three = _mm512_permutex2var_epi8(t.three_low, block, t.three_high);
+  return _mm512_mask_test_epi8_mask(high, three, three);
+}
+
+KIV_AVX512_DECODE std::size_t forms_length_avx512(const unsigned char* p, const unsigned char* end,
+                                                  const Utf8Forms& forms) {
+  const HighTables t = load_tables(forms);
+  std::size_t total = 0;
+  for (; end - p >= 64; p += 64) {
+    const __m512i block = _mm512_loadu_si512(p);
+    const __mmask64 high = _mm512_movepi8_mask(block);
+    total += 64;
+    if (high == 0) continue;
+    total += static_cast<std::size_t>(_mm_popcnt_u64(high) + _mm_popcnt_u64(three_byte_forms(block, high, t)));
+  }
+  return total + forms_length(p, end, forms);
+}
+
+// The forms of 64 bytes none of which takes three: each non-ASCII byte
+// becomes its lead and trail byte. The pairs (byte or lead, trail) are laid
+// out for 32 bytes at a time and the trails of ASCII bytes squeezed out.
+KIV_AVX512_INLINE char* write_two_byte_block(__m512i block, __mmask64 high, const HighTables& t, char* dst) {
+  const __m512i lead = _mm512_mask_blend_epi8(high, block, _mm512_permutex2var_epi8(t.lead_low, block, t.lead_high));
+  const __m512i trail = _mm512_permutex2var_epi8(t.trail_low, block, t.trail_high);
+  alignas(64) static constexpr std::array<std::uint8_t, 128> kPairs = [] {
+    std::array<std::uint8_t, 128> pairs{};
+    for (int j = 0; j < 128; ++j) pairs[j] = static_cast<std::uint8_t>((j >> 1) | ((j & 1) << 6));
+    return pairs;
+  }();
+  constexpr std::uint64_t kEven = 0x5555555555555555ull;
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+  for (int half = 0; half < 2; ++half) {
+    const __m512i order = _mm512_load_si512(reinterpret_cast<const void*>(kPairs.data() + 64 * half));
+    const __m512i pairs = _mm512_permutex2var_epi8(lead, order, trail);
+    const std::uint64_t keep = kEven | _pdep_u64(static_cast<std::uint32_t>(high >> (32 * half)), kOdd);
+    _mm512_storeu_si512(dst, _mm512_maskz_compress_epi8(keep, pairs));
+    dst += _mm_popcnt_u64(keep);
+  }
+  return dst;
+}
+
+KIV_AVX512_DECODE void write_forms_avx512(const unsigned char* p, const unsigned char* end, const Utf8Forms& forms,
+                                          char* dst) {
+  const HighTables t = load_tables(forms);
+  for (; end - p >= 64; p += 64) {
+    const __m512i block = _mm512_loadu_si512(p);
+    const __mmask64 high = _mm512_movepi8_mask(block);
+    if (high == 0) {
+      _mm512_storeu_si512(dst, block);
+      dst += 64;
+    } else if (three_byte_forms(block, high, t) == 0) {
+      dst = write_two_byte_block(block, high, t, dst);
+    } else {
+      dst = write_forms(p, p + 64, forms, dst);
+    }
+  }
+  write_forms(p, end, forms, dst);
+}
+
+void decode_via_table_avx512(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = begin + bytes.size();
+  const std::size_t total = forms_length_avx512(begin, end, forms);
+  out.resize(total + kWriteSlack);
+  write_forms_avx512(begin, end, forms, out.data());
+  out.resize(total);
+}
+
+#endif
+
+detail::SingleByteKernel best_single_byte_kernel() {
+#if defined(__x86_64__)
+  if (has_avx512_decode()) return detail::SingleByteKernel::Avx512;
+#endif
+  return detail::SingleByteKernel::Portable;
 }
 
 bool starts_with_mark(std::string_view bytes, TextEncoding encoding) {
@@ -181,9 +318,10 @@ bool decode_into(std::string_view bytes, TextEncoding encoding, std::string& out
       return decode_utf16(bytes.substr(2), encoding == TextEncoding::Utf16Le, out);
     case TextEncoding::Windows1251:
     case TextEncoding::Cp866:
-    case TextEncoding::Windows1252:
-      decode_via_table(bytes, forms_for(encoding), out);
-      return true;
+    case TextEncoding::Windows1252: {
+      static const detail::SingleByteKernel kernel = best_single_byte_kernel();
+      return detail::decode_single_byte_using(bytes, encoding, out, kernel);
+    }
   }
   return false;
 }
@@ -208,6 +346,34 @@ bool utf16_decodes(std::string_view bytes, TextEncoding encoding) {
   bool ok = false;
   walk_utf16(bytes.substr(2), encoding == TextEncoding::Utf16Le, nullptr, &ok);
   return ok;
+}
+
+bool single_byte_kernel_available(SingleByteKernel kernel) {
+  switch (kernel) {
+    case SingleByteKernel::Portable:
+      return true;
+    case SingleByteKernel::Avx512:
+#if defined(__x86_64__)
+      return has_avx512_decode();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+bool decode_single_byte_using(std::string_view bytes, TextEncoding encoding, std::string& out,
+                              SingleByteKernel kernel) {
+  if (!is_single_byte(encoding) || !single_byte_kernel_available(kernel)) return false;
+  const Utf8Forms& forms = forms_for(encoding);
+#if defined(__x86_64__)
+  if (kernel == SingleByteKernel::Avx512 && forms.vector_shaped) {
+    decode_via_table_avx512(bytes, forms, out);
+    return true;
+  }
+#endif
+  decode_via_table(bytes, forms, out);
+  return true;
 }
 
 }  // namespace detail

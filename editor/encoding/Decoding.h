@@ -38,5 +38,15 @@ namespace detail {
 // the same checks as decode_into without building the text.
 bool utf16_decodes(std::string_view bytes, TextEncoding encoding);
 
+// The ways single-byte text can be decoded; decode_into takes the fastest
+// the processor has. Exposed so every one can be checked on any machine.
+enum class SingleByteKernel { Portable, Avx512 };
+bool single_byte_kernel_available(SingleByteKernel kernel);
+// decode_into for a single-byte `encoding` with the given kernel; false
+// (and `out` unspecified) when the kernel is not available or the encoding
+// is not a single-byte one.
+bool decode_single_byte_using(std::string_view bytes, TextEncoding encoding, std::string& out,
+                              SingleByteKernel kernel);
+
 }  // namespace detail
 }  // namespace editor::encoding

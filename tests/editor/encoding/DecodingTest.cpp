@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,44 @@ TEST(Decoding, SingleByteSpotValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes, c.encoding), c.text) << to_id(c.encoding);
+  }
+}
+
+TEST(Decoding, EveryKernelDecodesSingleByteTextByItsTable) {
+  std::mt19937 random(11);
+  std::vector<std::string> inputs;
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  inputs.push_back(all + all);
+  // ASCII runs that end anywhere in a vector, before a non-ASCII byte.
+  for (std::size_t run = 0; run < 140; ++run) inputs.push_back(std::string(run, 'a') + "\xC0\xE9z");
+  // Text whose non-ASCII bytes are letters with two-byte forms, with now and
+  // then a byte whose form takes three (a dash, a box line) at every offset
+  // of a 64-byte block.
+  for (std::size_t at = 0; at < 130; at += 7) {
+    std::string text;
+    for (std::size_t i = 0; i < 200; ++i) text += static_cast<char>(i % 3 == 0 ? 'x' : 0xC0 + i % 32);
+    text[at] = static_cast<char>(0x96);
+    text[at + 64] = static_cast<char>(0xC4);
+    inputs.push_back(text);
+  }
+  for (std::size_t size : {63u, 64u, 65u, 127u, 128u, 129u, 5000u}) {
+    std::string text(size, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    inputs.push_back(text);
+  }
+  for (const SingleByteCase& c : single_byte_cases()) {
+    for (detail::SingleByteKernel kernel : {detail::SingleByteKernel::Portable, detail::SingleByteKernel::Avx512}) {
+      if (!detail::single_byte_kernel_available(kernel)) continue;
+      for (const std::string& input : inputs) {
+        std::string expected;
+        for (const char b : input) expected += utf8_of(c.table[static_cast<unsigned char>(b)]);
+        std::string out = "left over";
+        ASSERT_TRUE(detail::decode_single_byte_using(input, c.encoding, out, kernel));
+        EXPECT_EQ(out, expected) << to_id(c.encoding) << ", kernel " << static_cast<int>(kernel) << ", "
+                                 << input.size() << " bytes";
+      }
+    }
   }
 }
 
