@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace kiv_bench {
 
@@ -58,6 +60,30 @@ inline std::string windows1251_sample_text(std::uint64_t size) {
   return text;
 }
 
+// The shortest wall time in seconds of `runs` runs of a shell command (its
+// output discarded), for a yardstick measured in the same run as ours;
+// negative when `program` is not installed or the command fails to start.
+inline double best_wall_seconds(const std::string& program, const std::string& command, int runs = 2) {
+  if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) return -1;
+  double best = -1;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system((command + " >/dev/null").c_str()) == -1) return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best < 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
+// Reads a file once, so that the first timing finds it in the page cache as
+// the yardstick's later runs do.
+inline void warm_page_cache(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+  }
+}
+
 // Writes `size` bytes of lines of 60 to 80 bytes (newline included) to
 // `path`, like a log.
 inline void write_log_lines(const std::string& path, std::uint64_t size) {
@@ -83,17 +109,20 @@ inline void write_log_lines(const std::string& path, std::uint64_t size) {
 // The input file of a large-file benchmark: the file named by
 // KIV_BENCH_FILE, or log lines (write_log_lines) of `full` bytes (`smoke`
 // in smoke mode) in the temporary folder, deleted with the object (keep it
-// in a function-local static).
+// in a function-local static). It is read once when made, so the first
+// timing finds it in the page cache.
 class LogLinesFile {
  public:
   LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke) {
     path_ = env_or_empty("KIV_BENCH_FILE");
-    if (!path_.empty()) return;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + ".txt"))
-                .string();
-    generated_ = true;
-    write_log_lines(path_, input_size(full, smoke));
+    if (path_.empty()) {
+      path_ = (std::filesystem::temp_directory_path() /
+               ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + ".txt"))
+                  .string();
+      generated_ = true;
+      write_log_lines(path_, input_size(full, smoke));
+    }
+    warm_page_cache(path_);
   }
   ~LogLinesFile() {
     if (generated_) {

@@ -212,6 +212,9 @@ void find_in_files(benchmark::State& state, bool with_index) {
     state.SkipWithError("no index of the tree");
     return;
   }
+  // One untimed search first reads every file, so that neither ripgrep nor
+  // ours is measured with a cold page cache.
+  editor::file_search({tree.table(), nullptr}, kRareWord, {}, [](editor::FileSearchResult) {}, {}, nullptr);
   const double rg = ripgrep_seconds(tree.root());
   std::uint64_t files_with_matches = 0;
   std::uint64_t selected = 0;

@@ -4,8 +4,10 @@
 // the same input in the same run (counters rg_ms and ratio = ours / rg).
 //
 // The tree is KIV_BENCH_TREE when set (an unpacked kernel source tree, say),
-// otherwise a small generated one. Huge files are generated (1 GiB, a few MiB
-// in smoke mode) and removed at exit.
+// otherwise a small generated one. The huge file is KIV_BENCH_FILE when set,
+// otherwise generated (1 GiB, a few MiB in smoke mode) and removed at exit.
+// Both are read once before the first timing, so that ours is not measured
+// cold against a warm ripgrep.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -66,14 +68,22 @@ std::string sample_lines() {
   return text;
 }
 
-// One huge text file of `bytes` (generated once).
+// One huge text file: KIV_BENCH_FILE, or generated once.
 const fs::path& huge_file() {
   static const fs::path path = [] {
+    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_FILE");
+    if (!given.empty()) {
+      kiv_bench::warm_page_cache(given);
+      return fs::path(given);
+    }
     const fs::path p = scratch().dir() / "huge.txt";
     const std::uint64_t bytes = kiv_bench::input_size(1024 * kMiB, 6 * kMiB);
     const std::string block = sample_lines();
-    std::ofstream out(p, std::ios::binary);
-    for (std::uint64_t written = 0; written < bytes; written += block.size()) out << block;
+    {
+      std::ofstream out(p, std::ios::binary);
+      for (std::uint64_t written = 0; written < bytes; written += block.size()) out << block;
+    }
+    kiv_bench::warm_page_cache(p);
     return p;
   }();
   return path;
@@ -96,13 +106,17 @@ const fs::path& bench_tree() {
   return path;
 }
 
-// The tree's table, as the application hands it to find in files.
+// The tree's table, as the application hands it to find in files. Making it
+// also reads every file once (one untimed search), and learns the verdicts.
 const editor::FileTable& tree_table() {
   static const std::unique_ptr<editor::FileTable> table = [] {
     editor::ScanProgress progress;
     const std::atomic<bool> cancel{false};
     editor::ScanResult r = editor::scan_tree(bench_tree(), nullptr, 0, progress, cancel);
-    return r.table ? std::make_unique<editor::FileTable>(std::move(*r.table)) : nullptr;
+    if (!r.table) return std::unique_ptr<editor::FileTable>();
+    auto made = std::make_unique<editor::FileTable>(std::move(*r.table));
+    editor::file_search(*made, "PM_RESUME", {}, [](editor::FileSearchResult) {}, {}, nullptr);
+    return made;
   }();
   return *table;
 }
@@ -113,17 +127,7 @@ double seconds_since(Clock::time_point start) {
 
 // Wall seconds of `rg -c <args>` (best of two, output discarded); negative
 // when rg is missing.
-double time_rg(const std::string& args) {
-  if (std::system("command -v rg >/dev/null 2>&1") != 0) return -1;
-  double best = -1;
-  for (int run = 0; run < 2; ++run) {
-    const auto start = Clock::now();
-    if (std::system(("rg -c --no-messages " + args + " >/dev/null").c_str()) == -1) return -1;
-    const double s = seconds_since(start);
-    if (best < 0 || s < best) best = s;
-  }
-  return best;
-}
+double time_rg(const std::string& args) { return kiv_bench::best_wall_seconds("rg", "rg -c --no-messages " + args); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 

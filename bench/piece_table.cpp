@@ -1,19 +1,25 @@
 // Opening and line-indexing a large file.
 //
 // Input: the file named by KIV_BENCH_FILE, or a generated file of ~70-byte
-// lines (1 GiB; a few MiB in smoke mode) that is deleted at exit. Reports
+// lines (1 GiB; a few MiB in smoke mode) that is deleted at exit; it is read
+// once before the first timing, so every timing finds it in the page cache.
+// Reports
 //   BM_LoadFromFile        load_from_file until line_count answers (one block
 //                          scanned, whatever the file's size)
 //   BM_FullIndexOneThread  load, then scan and ingest every block on this
-//                          thread until the index is complete
+//                          thread until the index is complete, beside `wc -l`
+//                          on the same file in the same run (wc_ms, and ratio
+//                          = ours / wc's; the table is destroyed untimed)
 //   BM_MemchrNewlines      a plain memchr count over a fresh mapping of the
-//                          same file, the yardstick for the full index
+//                          same file
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "BenchSupport.h"
@@ -49,20 +55,32 @@ BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 void BM_FullIndexOneThread(benchmark::State& state) {
   const InputFile& file = input();
   std::uint64_t lines = 0;
+  double seconds = 0;
   for (auto _ : state) {
-    editor::PieceTable table;
-    if (!table.load_from_file(file.path(), editor::kMapThreshold)) {
+    const auto start = std::chrono::steady_clock::now();
+    auto table = std::make_unique<editor::PieceTable>();
+    if (!table->load_from_file(file.path(), editor::kMapThreshold)) {
       state.SkipWithError("cannot load the input file");
       return;
     }
-    kiv_bench::ingest_every_block(table, [&table](std::uint64_t block, const editor::BlockNewlines& newlines,
-                                                  std::uint64_t version) {
-      table.ingest_block_from_worker(block, newlines, version);
+    kiv_bench::ingest_every_block(*table, [&table](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                   std::uint64_t version) {
+      table->ingest_block_from_worker(block, newlines, version);
     });
-    lines = table.line_count();
+    lines = table->line_count();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Freeing the index is the next document's business, not this one's.
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
   state.counters["lines"] = static_cast<double>(lines);
+  const double wc = kiv_bench::best_wall_seconds("wc", "wc -l '" + file.path() + "'");
+  if (wc > 0) {
+    state.counters["wc_ms"] = wc * 1000;
+    state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / wc;
+  }
 }
 BENCHMARK(BM_FullIndexOneThread)->Unit(benchmark::kMillisecond);
 

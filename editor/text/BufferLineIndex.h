@@ -51,7 +51,7 @@ std::uint64_t count_newlines(std::string_view bytes);
 namespace detail {
 // The instruction sets scan_block can use; it picks the best one the
 // processor has. Exposed so every kernel can be checked on any machine.
-enum class ScanKernel { Portable, Sse2, Avx2 };
+enum class ScanKernel { Portable, Sse2, Avx2, Avx512 };
 bool scan_kernel_available(ScanKernel kernel);
 // scan_block and count_newlines with a given kernel; empty and 0 when the
 // kernel is not available.

@@ -1,6 +1,6 @@
 // scan_block: the hot loop of line indexing. Every byte of a file passes
 // through here once, so it compares 64 bytes per step with vector
-// instructions (AVX2 when the processor has it, SSE2 otherwise) and falls
+// instructions (AVX-512 or AVX2 when the processor has them, SSE2 otherwise) and falls
 // back to memchr elsewhere. All paths yield exactly the offsets a memchr loop
 // finds. count_newlines runs the same comparisons for line numbering in find
 // in files, where only the count is needed.
@@ -176,6 +176,26 @@ __attribute__((target("avx2"))) std::uint64_t count_avx2(const char* data, std::
   return lanes[0] + lanes[1] + lanes[2] + lanes[3] + count_tail(data, i, size);
 }
 
+__attribute__((target("avx512f,avx512bw,bmi,popcnt"))) void scan_avx512(const char* data, std::size_t size,
+                                                                       OffsetWriter& out) {
+  const __m512i newline = _mm512_set1_epi8('\n');
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    _mm_prefetch(data + i + kPrefetchDistance, _MM_HINT_T0);
+    const std::uint64_t bits = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i), newline);
+    if (bits == 0) continue;
+    out.make_room();
+    out.push_bits(bits, i);
+  }
+  out.scan_tail(data, i, size);
+}
+
+bool has_avx512() {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  return supported;
+}
+
 bool has_avx2() {
   static const bool supported = __builtin_cpu_supports("avx2") &&
                                 __builtin_cpu_supports("bmi") &&
@@ -208,6 +228,7 @@ void scan_portable(const char* data, std::size_t size, std::vector<std::uint32_t
 
 detail::ScanKernel best_kernel() {
 #if defined(__x86_64__)
+  if (has_avx512()) return detail::ScanKernel::Avx512;
   return has_avx2() ? detail::ScanKernel::Avx2 : detail::ScanKernel::Sse2;
 #else
   return detail::ScanKernel::Portable;
@@ -227,6 +248,8 @@ bool scan_kernel_available(ScanKernel kernel) {
       return true;
     case ScanKernel::Avx2:
       return has_avx2();
+    case ScanKernel::Avx512:
+      return has_avx512();
 #endif
     default:
       return false;
@@ -241,7 +264,9 @@ BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel) {
 #if defined(__x86_64__)
   if (kernel != ScanKernel::Portable) {
     OffsetWriter out(size);
-    if (kernel == ScanKernel::Avx2)
+    if (kernel == ScanKernel::Avx512)
+      scan_avx512(data, size, out);
+    else if (kernel == ScanKernel::Avx2)
       scan_avx2(data, size, out);
     else
       scan_sse2(data, size, out);
@@ -256,7 +281,7 @@ BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel) {
 std::uint64_t count_newlines_using(std::string_view bytes, ScanKernel kernel) {
   if (bytes.empty() || !scan_kernel_available(kernel)) return 0;
 #if defined(__x86_64__)
-  if (kernel == ScanKernel::Avx2) return count_avx2(bytes.data(), bytes.size());
+  if (kernel == ScanKernel::Avx2 || kernel == ScanKernel::Avx512) return count_avx2(bytes.data(), bytes.size());
   if (kernel == ScanKernel::Sse2) return count_sse2(bytes.data(), bytes.size());
 #endif
   return count_portable(bytes.data(), bytes.size());

@@ -45,25 +45,41 @@ TEST(ScanBlock, MatchesMemchrOnEveryShape) {
   const std::string big = text_with_newlines(5000, random, 5);
   std::vector<std::string_view> views(inputs.begin(), inputs.end());
   for (std::size_t skip : {1u, 3u, 17u}) views.push_back(std::string_view(big).substr(skip, 4000));
-  // Long enough for the counters' summing rounds, with a newline at either end.
-  const std::string long_text = "\n" + text_with_newlines(40000, random, 50) + "\n";
-  views.push_back(long_text);
-  for (std::string_view input : views) {
+  for (std::string_view input : views)
     EXPECT_EQ(scan_block(input).offsets, memchr_offsets(input))
         << "input of " << input.size() << " bytes";
-    EXPECT_EQ(count_newlines(input), memchr_offsets(input).size()) << "input of " << input.size() << " bytes";
-  }
 
   using detail::ScanKernel;
   for (ScanKernel kernel : {ScanKernel::Portable, ScanKernel::Sse2, ScanKernel::Avx2}) {
     if (!detail::scan_kernel_available(kernel)) continue;
-    for (std::string_view input : views) {
+    for (std::string_view input : views)
       EXPECT_EQ(detail::scan_block_using(input, kernel).offsets, memchr_offsets(input))
           << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
-      EXPECT_EQ(detail::count_newlines_using(input, kernel), memchr_offsets(input).size())
+  }
+}
+
+TEST(ScanBlock, EveryKernelFindsAndCountsWhatMemchrFinds) {
+  std::mt19937 random(9);
+  std::vector<std::string> inputs = {"", "x", "\n", std::string(64, '\n'), std::string(191, 'b') + "\n"};
+  // Lengths around every vector step, and long enough for the counters'
+  // summing rounds, sparse and dense.
+  for (std::size_t size : {15u, 16u, 31u, 32u, 63u, 64u, 65u, 127u, 128u, 129u, 40000u, 70000u})
+    for (int percent : {0, 2, 50, 100}) inputs.push_back(text_with_newlines(size, random, percent));
+  const std::string big = text_with_newlines(5000, random, 5);
+  std::vector<std::string_view> views(inputs.begin(), inputs.end());
+  for (std::size_t skip : {1u, 7u, 33u}) views.push_back(std::string_view(big).substr(skip, 4000));
+  using detail::ScanKernel;
+  for (ScanKernel kernel : {ScanKernel::Portable, ScanKernel::Sse2, ScanKernel::Avx2, ScanKernel::Avx512}) {
+    if (!detail::scan_kernel_available(kernel)) continue;
+    for (std::string_view input : views) {
+      const std::vector<std::uint32_t> expected = memchr_offsets(input);
+      EXPECT_EQ(detail::scan_block_using(input, kernel).offsets, expected)
+          << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
+      EXPECT_EQ(detail::count_newlines_using(input, kernel), expected.size())
           << "kernel " << static_cast<int>(kernel) << ", input of " << input.size() << " bytes";
     }
   }
+  for (std::string_view input : views) EXPECT_EQ(count_newlines(input), memchr_offsets(input).size());
 }
 
 // An original of 5 blocks of 16 bytes, the last one short, the middle one
