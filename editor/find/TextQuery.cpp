@@ -8,6 +8,7 @@
 #include "editor/encoding/LineEndings.h"
 #include "editor/find/LineRegex.h"
 #include "editor/find/LiteralMatcher.h"
+#include "editor/find/RegexAtoms.h"
 
 namespace editor {
 
@@ -21,7 +22,11 @@ struct TextQuery::Impl {
                         const auto byte = static_cast<unsigned char>(c);
                         return byte >= 0x80 || byte == '\r' || byte == '\n';
                       })) {
-    if (options.regex && !pattern.empty()) regex.emplace(pattern, options.case_sensitive);
+    if (options.regex && !pattern.empty()) {
+      regex.emplace(pattern, options.case_sensitive);
+      auto found = std::make_unique<const RegexAtoms>(pattern, options.case_sensitive);
+      if (found->active()) atoms = std::move(found);
+    }
     if (!options.regex) {
       std::string normalized = pattern;
       normalize_to_lf(normalized);
@@ -43,6 +48,9 @@ struct TextQuery::Impl {
   std::uint64_t newlines = 0;
   // Only for a non-empty regular expression.
   std::optional<LineRegex> regex;
+  // The literals every match of the expression holds, when it has any: a
+  // line without one cannot match and is not searched.
+  std::unique_ptr<const RegexAtoms> atoms;
 };
 
 std::vector<SearchMatch> TextQuery::Impl::find_literal(std::string_view text, std::size_t from) const {
@@ -66,15 +74,16 @@ std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std:
   // An empty text holds no non-empty match, and its data may be null, which
   // the line scan below must not hand to memchr.
   if (!regex || !regex->ok() || text.empty()) return matches;
-  std::size_t line_begin = 0;
-  if (from > 0) {
-    const void* previous = memrchr(text.data(), '\n', from);
-    if (previous) line_begin = static_cast<std::size_t>(static_cast<const char*>(previous) - text.data()) + 1;
-  }
-  while (line_begin <= text.size()) {
+  const auto line_start = [&](std::size_t at) -> std::size_t {
+    if (at == 0) return 0;
+    const void* previous = memrchr(text.data(), '\n', at);
+    return previous ? static_cast<std::size_t>(static_cast<const char*>(previous) - text.data()) + 1 : 0;
+  };
+  // Searches the line that begins at `line_begin`; false once the search
+  // stopped. `line_end` becomes the offset just past the line.
+  const auto search_line = [&](std::size_t line_begin, std::size_t& line_end) {
     const void* lf = std::memchr(text.data() + line_begin, '\n', text.size() - line_begin);
-    const std::size_t line_end =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size();
+    line_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size();
     // One byte of context on each side, where the text has it.
     const std::size_t context_begin = line_begin > 0 ? line_begin - 1 : 0;
     const std::size_t context_end = std::min(line_end + 1, text.size());
@@ -82,15 +91,27 @@ std::vector<SearchMatch> TextQuery::Impl::find_regex(std::string_view text, std:
     const std::size_t begin = line_begin - context_begin;
     const std::size_t end = line_end - context_begin;
     const std::size_t start = std::max(from, line_begin) - context_begin;
-    const bool searched = regex->for_each_match(
+    return regex->for_each_match(
         context, begin, end, start,
         [&](const SearchMatch& match) {
           matches.push_back({match.start + context_begin, match.end + context_begin});
           return true;
         },
         stop);
-    if (!searched || line_end >= text.size()) break;
-    line_begin = line_end;
+  };
+
+  std::size_t line_end = 0;
+  if (atoms) {
+    // Only lines that hold an atom can hold a match: the search jumps from
+    // one such line to the next.
+    RegexAtoms::Cursor cursor(*atoms, text);
+    for (std::size_t at = cursor.next(from); at != RegexAtoms::npos; at = cursor.next(line_end)) {
+      if (!search_line(std::max(line_start(at), line_end), line_end) || line_end >= text.size()) break;
+    }
+    return matches;
+  }
+  for (std::size_t line_begin = line_start(from); line_begin <= text.size(); line_begin = line_end) {
+    if (!search_line(line_begin, line_end) || line_end >= text.size()) break;
   }
   return matches;
 }

@@ -5,23 +5,20 @@
 // for literals. Built once per find-in-files call; const use from many
 // workers at once.
 //
-// Only case-sensitive expressions without inline flags get atoms: folding
-// would let a match use characters (the Kelvin sign for k) that an ASCII
-// search for the atom does not see.
+// The atoms and the rules for which expressions get them (no inline flags;
+// when folding case, ASCII atoms without k and s) are RegexAtoms'.
 #pragma once
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "editor/find/SearchOptions.h"
-#include "editor/find/TextQuery.h"
 
-namespace re2 {
-class FilteredRE2;
-}
+namespace editor {
 
-namespace editor::detail {
+class RegexAtoms;
+
+namespace detail {
 
 class RegexPrefilter {
  public:
@@ -34,13 +31,11 @@ class RegexPrefilter {
   // False only when the raw bytes of a UTF-8 or single-byte text certainly
   // hold no match.
   bool can_match(std::string_view raw) const;
-  bool active() const { return filter_ != nullptr; }
+  bool active() const;
 
  private:
-  std::unique_ptr<re2::FilteredRE2> filter_;  // null: nothing to test
-  // Each atom as the pattern spells it, or ASCII case folded when the
-  // pattern does not say one way.
-  std::vector<TextQuery> atoms_;
+  std::unique_ptr<const RegexAtoms> atoms_;  // null: nothing to test
 };
 
-}  // namespace editor::detail
+}  // namespace detail
+}  // namespace editor

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/find/LineRegex.h"
+
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,56 @@ TEST(TextQuery, RegexFromAStartSeesTheWholeLine) {
   // An empty file's text: a view without data.
   EXPECT_EQ(TextQuery("a*", kRegex).find_all(std::string_view{}), Matches{});
   EXPECT_EQ(TextQuery("^$", kRegex).find_all_from(std::string_view{}, 0), Matches{});
+}
+
+// The matches of `regex` line by line, each line with one byte of context on
+// either side, as a search that looks at every line finds them.
+Matches every_line(const LineRegex& regex, std::string_view text, std::size_t from) {
+  Matches out;
+  std::size_t begin = text.rfind('\n', from == 0 ? 0 : from - 1);
+  begin = from == 0 || begin == std::string_view::npos ? 0 : begin + 1;
+  while (begin < text.size()) {
+    const std::size_t lf = text.find('\n', begin);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    const std::size_t context = begin > 0 ? begin - 1 : 0;
+    const std::string_view line = text.substr(context, std::min(end + 1, text.size()) - context);
+    regex.for_each_match(line, begin - context, end - context, std::max(from, begin) - context,
+                         [&](SearchMatch m) {
+                           out.push_back({m.start + context, m.end + context});
+                           return true;
+                         },
+                         {});
+    begin = end;
+  }
+  return out;
+}
+
+TEST(TextQuery, RegexWithNeededLiteralsFindsWhatEveryLineSearchFinds) {
+  // Lines with the literals at their starts and ends, a literal cut by a
+  // line break, lines without them, and a last line without a break.
+  const std::string text =
+      "PM_SUSPEND x\nfoo1 barbaz2\n\nabbbc\nno literal here\nxx_SUS\nPEND\n"
+      "  HIBERNATE_SUSPEND\nBARBAZ9 foo\nab\nBar77 bar8\nlast_SUSPEND";
+  struct Case {
+    const char* pattern;
+    SearchOptions options;
+  };
+  const Case cases[] = {
+      {"\\w+_SUSPEND", kRegex},
+      {"(foo|barbaz)\\d", kRegex},
+      {"^ab+c$", kRegex},
+      {"_SUSPEND$", kRegex},
+      {"bar\\d+", {.case_sensitive = false, .regex = true}},
+      {"(?i)barbaz\\d", kRegex},  // inline flags: every line is searched
+  };
+  for (const Case& c : cases) {
+    const TextQuery query(c.pattern, c.options);
+    const LineRegex regex(c.pattern, c.options.case_sensitive);
+    for (std::size_t from : {0u, 1u, 13u, 40u, 90u}) {
+      const Matches expected = every_line(regex, text, from);
+      EXPECT_EQ(query.find_all_from(text, from), expected) << c.pattern << " from " << from;
+    }
+  }
 }
 
 TEST(TextQuery, RawPrefilterRulesOutOnlyCertainMisses) {

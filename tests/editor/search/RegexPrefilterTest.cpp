@@ -37,6 +37,28 @@ TEST(RegexPrefilter, SkipsOnlyTextsWithoutTheNeededLiterals) {
   EXPECT_FALSE(detail::RegexPrefilter("_SUSPEND", {.case_sensitive = true}).active());
 }
 
+TEST(RegexPrefilter, FoldingExpressionsGetOnlyAtomsThatFoldWithinAscii) {
+  const SearchOptions folding{.case_sensitive = false, .regex = true};
+  const detail::RegexPrefilter bar("bar\\d+", folding);
+  ASSERT_TRUE(bar.active());
+  EXPECT_TRUE(bar.can_match("x BAR1"));
+  EXPECT_TRUE(bar.can_match("x bAr1"));
+  EXPECT_FALSE(bar.can_match("x ba r1"));
+  // RE2 folds k to the Kelvin sign and s to the long s, and letters beyond
+  // ASCII further than the literal matcher does: no atoms then.
+  EXPECT_FALSE(detail::RegexPrefilter("kelvin\\d", folding).active());
+  EXPECT_FALSE(detail::RegexPrefilter("glass\\d", folding).active());
+  EXPECT_FALSE(detail::RegexPrefilter("\xD0\xBF\xD1\x80\xD0\xB8\\d", folding).active());
+
+  search_test::TempDir dir;
+  dir.write("kelvin.txt", "5 \xE2\x84\xAA" "elvin1\n");  // the Kelvin sign, then "elvin1"
+  FileSearchOptions options;
+  options.search = folding;
+  std::vector<std::string> found;
+  file_search(dir.path(), "kelvin\\d", options, [&](FileSearchResult r) { found.push_back(r.path); }, {}, nullptr);
+  EXPECT_EQ(found.size(), 1u) << "RE2's fold of k is found";
+}
+
 TEST(RegexPrefilter, SearchFindsWhatTheExpressionFinds) {
   search_test::TempDir dir;
   dir.write("a.c", "x = PM_SUSPEND\r\n");
