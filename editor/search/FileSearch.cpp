@@ -88,6 +88,8 @@ class SearchCall {
   }
 
   bool add(Entry entry) { return pipeline_->add(std::move(entry)); }
+  // Hands what was added to the workers before the producer waits.
+  void flush() { pipeline_->flush(); }
 
   FileSearchStatus finish() {
     if (!pipeline_->finish()) return FileSearchStatus::Stopped;
@@ -109,7 +111,7 @@ class SearchCall {
 };
 
 FileSearchStatus walk_root(SearchCall& call, const std::filesystem::path& root, const RootRules& rules) {
-  detail::RootWalk walk(root, rules, call.options().filter.get(), walk_threads());
+  detail::RootWalk walk(root, rules, call.options().filter.get(), walk_threads(), [&call] { call.flush(); });
   if (walk.start() == detail::RootWalk::Start::Unreadable) return FileSearchStatus::RootUnreadable;
   call.start();
   while (detail::RootWalk::Item* item = walk.next()) {
@@ -119,7 +121,7 @@ FileSearchStatus walk_root(SearchCall& call, const std::filesystem::path& root, 
       call.skip();
       continue;
     }
-    const bool rich = call.rich().is_rich_name(item->name);
+    const bool rich = call.rich().is_rich_name(item->name());
     if (!item->size_known || (rich && item->size > call.options().rich_max_bytes)) {
       call.skip();
       continue;

@@ -82,8 +82,8 @@ EntryType entry_type(int dir_fd, const char* name, unsigned char type) {
 }  // namespace
 
 RootWalk::RootWalk(const std::filesystem::path& root, const RootRules& rules, const QueryFilter* filter,
-                   unsigned threads)
-    : root_(root), rules_(rules), filter_(filter), thread_count_(threads) {}
+                   unsigned threads, std::function<void()> before_wait)
+    : root_(root), rules_(rules), filter_(filter), thread_count_(threads), before_wait_(std::move(before_wait)) {}
 
 RootWalk::~RootWalk() {
   {
@@ -143,6 +143,12 @@ void RootWalk::await(const std::shared_ptr<Folder>& folder) {
     lock.unlock();
     list(*folder, -1);
     return;
+  }
+  if (folder->state == Folder::State::Listed) return;
+  if (before_wait_) {
+    lock.unlock();
+    before_wait_();
+    lock.lock();
   }
   awaited_ = folder.get();
   listed_cv_.wait(lock, [&] { return folder->state == Folder::State::Listed; });
@@ -233,7 +239,7 @@ void RootWalk::list(Folder& folder, int dir_fd) {
       continue;
     }
     item.kind = Kind::File;
-    item.name = name;
+    item.name_length = static_cast<std::uint32_t>(name.size());
     item.path = folder.path;
     append_path_part(item.path, name);
     item.size_known = type.size_known;

@@ -26,9 +26,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,18 +54,20 @@ class RootWalk {
     File,     // a regular file the rules and the filter admit
   };
 
-  // One entry. For a File: its UTF-8 name, its full native path (the root
-  // joined with the folders and the name, as an iterator over the root
-  // builds it) and its size, when that could be read.
+  // One entry. For a File: its full native path (the root joined with the
+  // folders and the name, as an iterator over the root builds it), which
+  // ends in its UTF-8 name, and its size, when that could be read.
   struct Item {
     Kind kind = Kind::Pass;
     bool size_known = false;
     std::uint64_t size = 0;
-    std::string name;
+    std::uint32_t name_length = 0;
     std::string path;
     // Index into the folder's subfolders of the subfolder to enter after
     // this entry, or -1.
     std::int64_t child = -1;
+
+    std::string_view name() const { return std::string_view(path).substr(path.size() - name_length); }
   };
 
   enum class Start {
@@ -74,7 +78,10 @@ class RootWalk {
 
   // `filter` may be null. `threads` listing workers are started by `start`
   // (none for 0: the calling thread then lists every folder itself).
-  RootWalk(const std::filesystem::path& root, const RootRules& rules, const QueryFilter* filter, unsigned threads);
+  // `before_wait` (may be empty) is called on the calling thread whenever
+  // next() is about to wait for a worker.
+  RootWalk(const std::filesystem::path& root, const RootRules& rules, const QueryFilter* filter, unsigned threads,
+           std::function<void()> before_wait = {});
   ~RootWalk();
   RootWalk(const RootWalk&) = delete;
   RootWalk& operator=(const RootWalk&) = delete;
@@ -106,6 +113,7 @@ class RootWalk {
   const RootRules& rules_;
   const QueryFilter* filter_;
   const unsigned thread_count_;
+  const std::function<void()> before_wait_;
   std::vector<Frame> frames_;  // calling thread only
   std::vector<std::thread> threads_;
 

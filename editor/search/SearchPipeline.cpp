@@ -24,8 +24,11 @@ constexpr auto kBusyPollSlice = std::chrono::milliseconds(1);
 // kTakeAheadPerWorker slots per worker wait to be taken.
 constexpr std::uint64_t kTakeBatch = 8;
 constexpr std::uint64_t kTakeAheadPerWorker = 4;
-// Untaken slots at which an idle worker is woken although another is busy.
-constexpr std::uint64_t kWakeAfterSlots = 8;
+// Listed entries (or parts) the producer hands over at once; fewer when it
+// is about to wait (see flush).
+constexpr std::size_t kAddBatch = 16;
+// New slots per idle worker woken.
+constexpr std::uint64_t kSlotsPerWake = 4;
 // Outstanding slots per worker up to which every front completion wakes the
 // calling thread at once.
 constexpr std::uint64_t kPromptSlotsPerWorker = 2;
@@ -79,48 +82,71 @@ void Pipeline::wait_for_front() {
 }
 
 bool Pipeline::add(Entry entry) {
+  if (!deliver()) return false;
   const std::uint32_t parts =
       entry.rich ? 1 : split_count(entry.size, entry.limit, config_.part_bytes);
   entry.part = 0;
   entry.parts = parts;
   entry.part_bytes = parts > 1 ? (entry.size + parts - 1) / parts : entry.size;
-
+  // Queued entries count against the bounds as if they were slots already.
   for (;;) {
-    if (!deliver()) return false;
-    const bool full = added_ + parts - delivered_ > kMaxOutstandingSlots || held_.load() >= kMaxHeldBytes;
+    const bool full =
+        added_ + queued_parts_ + parts - delivered_ > kMaxOutstandingSlots || held_.load() >= kMaxHeldBytes;
     if (!full) break;
+    hand_over();
     wait_for_front();
+    if (!deliver()) return false;
   }
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    for (std::uint32_t k = 0; k < parts; ++k) {
-      Slot& slot = slots_.emplace_back();
-      slot.entry = k + 1 < parts ? entry : std::move(entry);
-      slot.entry.part = k;
-      slot.sequence = added_ + k;
-    }
-    added_ += parts;
-    // A busy worker takes the next slot itself when it is done; an idle one
-    // is woken only when none is busy or the untaken slots pile up, since a
-    // wake-up per listed file costs more than many small files.
-    wake = idle_ > 0 && (idle_ == threads_.size() || added_ - taken_ >= kWakeAfterSlots);
-  }
-
-  for (std::uint32_t k = 0; k < parts; ++k) {
-    if (threads_.size() < config_.workers) {
-      threads_.emplace_back([this] { work(); });
-      if (config_.listing->stats != nullptr)
-        config_.listing->stats->peak_threads =
-            std::max<std::uint32_t>(config_.listing->stats->peak_threads, static_cast<std::uint32_t>(threads_.size()));
-    } else if (wake) {
-      work_cv_.notify_one();
-    }
-  }
+  queued_parts_ += parts;
+  queued_.push_back(std::move(entry));
+  if (queued_.size() >= kAddBatch || queued_parts_ >= kAddBatch) hand_over();
   return true;
 }
 
+bool Pipeline::flush() {
+  if (!deliver()) return false;
+  hand_over();
+  return true;
+}
+
+void Pipeline::hand_over() {
+  if (queued_.empty()) return;
+  const std::uint64_t slots = queued_parts_;
+  std::size_t idle = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (Entry& entry : queued_) {
+      const std::uint32_t parts = entry.parts;
+      for (std::uint32_t k = 0; k < parts; ++k) {
+        Slot& slot = slots_.emplace_back();
+        slot.entry = k + 1 < parts ? entry : std::move(entry);
+        slot.entry.part = k;
+        slot.sequence = added_ + k;
+      }
+      added_ += parts;
+    }
+    idle = idle_;
+  }
+  queued_.clear();
+  queued_parts_ = 0;
+
+  // Workers are started as slots arrive. Of the idle ones, one is woken per
+  // few new slots: a woken worker goes on taking slots while there are any,
+  // and a wake-up per listed file costs more than many small files.
+  std::uint64_t unstarted = slots;
+  while (unstarted > 0 && threads_.size() < config_.workers) {
+    threads_.emplace_back([this] { work(); });
+    --unstarted;
+    if (config_.listing->stats != nullptr)
+      config_.listing->stats->peak_threads =
+          std::max<std::uint32_t>(config_.listing->stats->peak_threads, static_cast<std::uint32_t>(threads_.size()));
+  }
+  const std::uint64_t wakes = std::min<std::uint64_t>(idle, (unstarted + kSlotsPerWake - 1) / kSlotsPerWake);
+  for (std::uint64_t i = 0; i < wakes; ++i) work_cv_.notify_one();
+}
+
 bool Pipeline::finish() {
+  hand_over();
   {
     std::lock_guard lock(mutex_);
     finished_ = true;

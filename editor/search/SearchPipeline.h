@@ -65,8 +65,14 @@ class Pipeline {
 
   // Delivers what is ready, waits while the buffer is full (re-checking
   // cancellation at least every 10 ms), then queues the entry (split into
-  // parts when it qualifies). False once the search stopped.
+  // parts when it qualifies). Queued entries count against the buffer's
+  // bounds and go to the workers a few at a time: once enough are queued,
+  // before any wait, at flush and at finish. False once the search stopped.
   bool add(Entry entry);
+  // Delivers what is ready and hands the queued entries to the workers now.
+  // The producer calls it before it waits for anything, so that no queued
+  // entry waits with it. False once the search stopped.
+  bool flush();
   // Marks the listing complete and delivers everything. False when stopped.
   bool finish();
 
@@ -88,6 +94,9 @@ class Pipeline {
   };
 
   bool deliver();
+  // Calling thread only: moves the queued entries into slots, starting or
+  // waking workers for them.
+  void hand_over();
   void stop_all();  // caller holds no lock
   // Calling thread only: every slot of the entry starting at slot `index`
   // (counted from the front) is done.
@@ -132,6 +141,10 @@ class Pipeline {
   std::uint32_t rich_running_ = 0;
   std::set<std::uint64_t> rich_waiting_;
   std::atomic<bool> stop_{false};  // written under the lock, read anywhere
+  // Calling thread only: entries added but not yet handed to the workers,
+  // and their slots.
+  std::vector<Entry> queued_;
+  std::uint64_t queued_parts_ = 0;
 };
 
 }  // namespace detail
