@@ -159,9 +159,11 @@ void RootWalk::release(Folder& folder) {
   bool room = false;
   {
     std::lock_guard lock(mutex_);
-    room = ahead_ >= kMaxItemsAhead;
     ahead_ -= folder.items.size();
-    room = room && ahead_ < kMaxItemsAhead;
+    // Held-back workers go on once half the room is free again, not at
+    // every folder the calling thread is done with.
+    room = held_back_ && ahead_ < kMaxItemsAhead / 2;
+    if (room) held_back_ = false;
   }
   if (room) work_cv_.notify_all();
   folder.items = {};
@@ -174,7 +176,7 @@ void RootWalk::work() {
       std::unique_lock lock(mutex_);
       for (;;) {
         if (stop_.load()) return;
-        if (!queue_.empty() && ahead_ < kMaxItemsAhead) {
+        if (!queue_.empty() && ahead_ < (held_back_ ? kMaxItemsAhead / 2 : kMaxItemsAhead)) {
           folder = std::move(queue_.back());
           queue_.pop_back();
           // The calling thread may have taken it to list it itself.
@@ -188,6 +190,7 @@ void RootWalk::work() {
         }
         // Only a folder being listed can bring more work.
         if (queue_.empty() && busy_ == 0) return;
+        if (!queue_.empty()) held_back_ = true;
         work_cv_.wait(lock);
       }
     }

@@ -123,11 +123,13 @@ class RootWalk {
   // Guarded by mutex_: folders to list, taken last in first out (so the
   // first subfolder of the folder listed last is taken first, the one the
   // calling thread needs soonest); folders being listed; entries listed and
-  // not yet released; the folder the calling thread waits for. `stop_` is
-  // set under the mutex and read anywhere.
+  // not yet released, and whether that held a worker back (it then waits
+  // until half the room is free); the folder the calling thread waits for.
+  // `stop_` is set under the mutex and read anywhere.
   std::vector<std::shared_ptr<Folder>> queue_;
   std::size_t busy_ = 0;
   std::size_t ahead_ = 0;
+  bool held_back_ = false;  // a worker waits for room ahead
   const Folder* awaited_ = nullptr;
   std::atomic<bool> stop_{false};
 };
