@@ -181,12 +181,17 @@ char* write_forms(const unsigned char* p, const unsigned char* end, const Utf8Fo
   return dst;
 }
 
-void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
+using FormsLength = std::size_t (*)(const unsigned char*, const unsigned char*, const Utf8Forms&);
+using WriteForms = char* (*)(const unsigned char*, const unsigned char*, const Utf8Forms&, char*);
+
+// Sizes the output exactly to the forms' length, then writes them.
+void decode_via_table(std::string_view bytes, const Utf8Forms& forms, std::string& out, FormsLength length_of,
+                      WriteForms write) {
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = begin + bytes.size();
-  const std::size_t total = forms_length(begin, end, forms);
+  const std::size_t total = length_of(begin, end, forms);
   out.resize(total + kWriteSlack);
-  write_forms(begin, end, forms, out.data());
+  write(begin, end, forms, out.data());
   out.resize(total);
 }
 
@@ -260,8 +265,8 @@ KIV_AVX512_INLINE char* write_two_byte_block(__m512i block, __mmask64 high, cons
   return dst;
 }
 
-KIV_AVX512_DECODE void write_forms_avx512(const unsigned char* p, const unsigned char* end, const Utf8Forms& forms,
-                                          char* dst) {
+KIV_AVX512_DECODE char* write_forms_avx512(const unsigned char* p, const unsigned char* end,
+                                           const Utf8Forms& forms, char* dst) {
   const HighTables t = load_tables(forms);
   for (; end - p >= 64; p += 64) {
     const __m512i block = _mm512_loadu_si512(p);
@@ -275,16 +280,7 @@ KIV_AVX512_DECODE void write_forms_avx512(const unsigned char* p, const unsigned
       dst = write_forms(p, p + 64, forms, dst);
     }
   }
-  write_forms(p, end, forms, dst);
-}
-
-void decode_via_table_avx512(std::string_view bytes, const Utf8Forms& forms, std::string& out) {
-  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = begin + bytes.size();
-  const std::size_t total = forms_length_avx512(begin, end, forms);
-  out.resize(total + kWriteSlack);
-  write_forms_avx512(begin, end, forms, out.data());
-  out.resize(total);
+  return write_forms(p, end, forms, dst);
 }
 
 #endif
@@ -368,11 +364,11 @@ bool decode_single_byte_using(std::string_view bytes, TextEncoding encoding, std
   const Utf8Forms& forms = forms_for(encoding);
 #if defined(__x86_64__)
   if (kernel == SingleByteKernel::Avx512 && forms.vector_shaped) {
-    decode_via_table_avx512(bytes, forms, out);
+    decode_via_table(bytes, forms, out, forms_length_avx512, write_forms_avx512);
     return true;
   }
 #endif
-  decode_via_table(bytes, forms, out);
+  decode_via_table(bytes, forms, out, forms_length, write_forms);
   return true;
 }
 
