@@ -26,10 +26,10 @@ namespace {
 using detail::Entry;
 
 // Listing workers of a root walk, besides the calling thread. Listing a
-// folder costs far less than searching its files, so a quarter of the
-// scan's walkers keep ahead of the search workers without taking their
-// processors.
-unsigned walk_threads() { return std::max(1u, default_worker_threads() / 4); }
+// file (its name, kind and size) costs about a sixth of searching it, so
+// half the scan's walkers keep ahead of the search workers without taking
+// many of their processors.
+unsigned walk_threads() { return std::max(1u, default_worker_threads() / 2); }
 
 // Everything one call owns: the query, the rich-or-plain cache, the listing,
 // the progress count and the pipeline. Lives on the calling thread's stack.
