@@ -11,7 +11,7 @@ packages=(
   libre2-dev libabsl-dev zlib1g-dev libzip-dev libgit2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clangd universal-ctags fonts-dejavu-core fonts-droid-fallback imagemagick
-  ripgrep git openssl zip poppler-utils
+  ripgrep git openssl zip poppler-utils libjs-markdown-it
   pandoc live-manual-epub ubuntu-packaging-guide-epub libxml2-utils epubcheck unzip unrtf
   groff-base ghostscript
 )

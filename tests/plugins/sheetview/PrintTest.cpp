@@ -4,25 +4,20 @@
 // pdftotext.
 #include "PluginTestSupport.h"
 
+#include "PdfTestSupport.h"
+
 #include "plugins/webapi/PageMessages.h"
 
-#include <QPdfDocument>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+using pdf_test::pdf_text;
 using sheetview_plugin_test::Host;
 using sheetview_plugin_test::renderer;
 
 namespace {
 
 constexpr int kTimeout = sheetview_test::kEngineTimeoutMs;
-// A4 in points, and how far a page may be off.
-constexpr qreal kA4Width = 595.28;
-constexpr qreal kA4Height = 841.89;
-constexpr qreal kPageTolerance = 1.0;
 
 // Long enough for several pages, with a marker at each end.
 QString long_body(const QString& name) {
@@ -47,36 +42,6 @@ const QString kRenderAtOnce =
 const QString kRenderThenSay = QStringLiteral(
     "<script>window.webkit.messageHandlers.kiv.postMessage('kiv:render-done');"
     "window.webkit.messageHandlers.kiv.postMessage('rendered');</script>");
-
-// The standard output of a poppler tool run on a file; empty when it fails.
-QString run_tool(const QString& tool, const QStringList& arguments) {
-  const QString program = QStandardPaths::findExecutable(tool);
-  if (program.isEmpty()) qWarning("%s is missing (scripts/deps.sh installs poppler-utils)", qPrintable(tool));
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(kTimeout) || process.exitCode() != 0) return QString();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pdf_text(const QString& path) { return run_tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}); }
-
-// Each page's size in points as pdfinfo reads it.
-QList<QSizeF> pdfinfo_page_sizes(const QString& path) {
-  const QString info =
-      run_tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("1000"), path});
-  QList<QSizeF> sizes;
-  static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
-  for (auto it = line.globalMatch(info); it.hasNext();) {
-    const auto match = it.next();
-    sizes.append(QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()));
-  }
-  return sizes;
-}
-
-bool is_a4(const QSizeF& size) {
-  return qAbs(size.width() - kA4Width) <= kPageTolerance && qAbs(size.height() - kA4Height) <= kPageTolerance;
-}
 
 // What an export's completion was called with, in order.
 struct Results {
@@ -121,15 +86,7 @@ class PrintTest : public QObject {
     QVERIFY(!watchdog_of(host.view)->isActive());
     QCOMPARE(host.messages, QStringList());
 
-    QPdfDocument pdf;
-    QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
-    QVERIFY2(pdf.pageCount() > 1, "long text on one page");
-    const QList<QSizeF> sizes = pdfinfo_page_sizes(path);
-    QCOMPARE(sizes.size(), pdf.pageCount());
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-      QVERIFY2(is_a4(pdf.pagePointSize(page)), qPrintable(QStringLiteral("page %1").arg(page)));
-      QVERIFY2(is_a4(sizes[page]), qPrintable(QStringLiteral("page %1 (pdfinfo)").arg(page)));
-    }
+    QVERIFY2(pdf_test::a4_page_count(path) > 1, "long text on one A4 page, or pages not A4");
     const QString text = pdf_text(path);
     QVERIFY(text.contains(QStringLiteral("rendered start")));
     QVERIFY(text.contains(QStringLiteral("rendered end")));
