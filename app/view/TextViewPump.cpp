@@ -316,8 +316,8 @@ void TextView::on_index_block(LineIndexWorker::Result result) {
   }
   line_index_worker_.cancel_and_drain();
   document_->mutable_table().release_mmap_to_owned(editor::kReleaseMappingLimit);
-  // The rows counted so far were for estimated line starts and went with
-  // the rebuilt index: the tick counts them again.
+  // The rows counted so far were for estimated line starts: the index keeps
+  // them until the tick's new sweep counts them again.
   request_tick();
   emit index_finalized();
 }

@@ -1,6 +1,8 @@
 #include "editor/layout/LayoutCache.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 #include <utility>
 
 namespace editor::layout {
@@ -14,11 +16,7 @@ const ParagraphLayout* LayoutCache::peek(std::uint32_t paragraph, std::uint64_t 
   auto it = map_.find(paragraph);
   if (it == map_.end()) return nullptr;
   const ParagraphLayout& layout = it->second->layout;
-  if (layout.layout_epoch != epoch || layout.width != width || layout.font_generation != font_generation ||
-      layout.indent_stamp != indent_stamp) {
-    return nullptr;
-  }
-  return &layout;
+  return layout.made_under(epoch, width, font_generation, indent_stamp) ? &layout : nullptr;
 }
 
 std::optional<LayoutCache::Position> LayoutCache::find(std::uint32_t paragraph) {
@@ -61,28 +59,34 @@ void LayoutCache::invalidate(std::uint32_t paragraph) {
 void LayoutCache::splice_lines(std::uint32_t line, int removed, int inserted) {
   const std::int64_t last_dropped = static_cast<std::int64_t>(line) + std::max(removed, 0);
   const std::int64_t shift = static_cast<std::int64_t>(std::max(inserted, 0)) - std::max(removed, 0);
-  for (auto it = list_.begin(); it != list_.end();) {
-    const std::int64_t number = it->paragraph;
-    if (number >= line && number <= last_dropped) {
-      it = list_.erase(it);
-      continue;
+  // Later entries change their keys in their own map nodes: a line break
+  // typed with a full cache allocates nothing, and entries before the edit
+  // are not touched.
+  std::vector<Map::node_type> moved;
+  for (auto it = map_.begin(); it != map_.end();) {
+    const std::int64_t number = it->first;
+    if (number < line || (number > last_dropped && shift == 0)) {
+      ++it;
+    } else if (number <= last_dropped) {
+      list_.erase(it->second);
+      it = map_.erase(it);
+    } else {
+      const auto next = std::next(it);
+      moved.push_back(map_.extract(it));
+      it = next;
     }
-    // Shifted numbers stay in range: they count lines that still exist.
-    if (number > last_dropped) it->paragraph = static_cast<std::uint32_t>(number + shift);
-    ++it;
   }
-  rebuild_map();
+  for (Map::node_type& node : moved) {
+    // Shifted numbers stay in range: they count lines that still exist.
+    node.key() = static_cast<std::uint32_t>(node.key() + shift);
+    node.mapped()->paragraph = node.key();
+    map_.insert(std::move(node));
+  }
 }
 
 void LayoutCache::clear() {
   map_.clear();
   list_.clear();
-}
-
-void LayoutCache::rebuild_map() {
-  map_.clear();
-  map_.rehash(std::max<std::size_t>(list_.size(), 2));
-  for (auto it = list_.begin(); it != list_.end(); ++it) map_.emplace(it->paragraph, it);
 }
 
 }  // namespace editor::layout

@@ -60,18 +60,20 @@ class LayoutCache {
 
   void clear();
 
+  // Every entry, most recent first, whatever its stamps.
+  const std::list<Node>& entries() const { return list_; }
   std::size_t size() const { return map_.size(); }
   std::uint64_t capacity() const { return capacity_; }
 
  private:
-  void rebuild_map();
+  using Map = std::unordered_map<std::uint32_t, Position>;
 
   std::uint64_t capacity_;
   // Most recent first. Invariant: every node's paragraph is a key of map_
   // exactly once, map_ and list_ have the same size, and after any insertion
   // the size is at most capacity_.
   std::list<Node> list_;
-  std::unordered_map<std::uint32_t, Position> map_;
+  Map map_;
 };
 
 }  // namespace editor::layout

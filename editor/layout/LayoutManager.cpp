@@ -101,9 +101,17 @@ void LayoutManager::on_text_changed(const Document::Change& change) {
     relayout_everything();
     return;
   }
-  const std::uint32_t paragraph = document_.table().line_at(change.offset);
+  const PieceTable& table = document_.table();
+  const std::uint32_t paragraph = table.line_at(change.offset);
   const auto breaks = static_cast<int>(
       std::min<std::ptrdiff_t>(std::count(change.text.begin(), change.text.end(), '\n'), INT32_MAX));
+  // An edit of a progressively indexed document completes its index first,
+  // which fixes the estimated line count without telling the manager.
+  const std::int64_t lines_before =
+      std::int64_t{table.line_count()} + (change.kind == Kind::Erased ? breaks : -breaks);
+  if (lines_before != std::int64_t{index_.size()}) {
+    follow_line_count(static_cast<std::uint32_t>(std::max<std::int64_t>(lines_before, 0)));
+  }
   if (breaks == 0) {
     cache_.invalidate(paragraph);
     int rows = 1;
@@ -115,12 +123,19 @@ void LayoutManager::on_text_changed(const Document::Change& change) {
     index_.update(paragraph, rows);
     return;
   }
+  // The edited paragraph lost its layout and counts one row, as do the
+  // paragraphs split off it, which are hidden when it is; every other count
+  // moves with its paragraph.
+  const int rows = is_hidden(paragraph) ? 0 : 1;
+  const auto moved = static_cast<std::uint32_t>(breaks);
   if (change.kind == Kind::Erased) {
     cache_.splice_lines(paragraph, breaks, 0);
+    index_.erase(paragraph + 1, moved);
   } else {
     cache_.splice_lines(paragraph, 0, breaks);
+    index_.insert(paragraph + 1, moved, rows);
   }
-  rebuild_index();
+  index_.update(paragraph, rows);
 }
 
 void LayoutManager::on_width_changed(float width) {
@@ -136,31 +151,75 @@ void LayoutManager::on_font_changed() { relayout_everything(); }
 
 void LayoutManager::on_line_count_changed() {
   ++text_version_;
-  relayout_everything();
+  follow_line_count(document_.table().line_count());
+}
+
+void LayoutManager::follow_line_count(std::uint32_t lines) {
+  cache_.clear();
+  ++layout_epoch_;
+  const std::uint32_t known = index_.size();
+  if (lines > known) {
+    index_.splice(known, 0, rebuilt_runs(known, lines));
+  } else {
+    index_.erase(lines, known - lines);
+  }
+  ++index_generation_;
 }
 
 void LayoutManager::on_folds_changed() { rebuild_index(); }
 
 void LayoutManager::rebuild_index() {
-  const std::uint32_t lines = document_.table().line_count();
-  std::vector<int> counts(lines, 1);
+  index_.reset_runs(rebuilt_runs(0, document_.table().line_count()));
+  ++index_generation_;
+}
+
+std::vector<VisualLineIndex::Run> LayoutManager::rebuilt_runs(std::uint32_t first, std::uint32_t end) const {
+  // The current layouts among the cached ones, in paragraph order: at most
+  // the cache's capacity, so a rebuild costs the folds and the cache, not
+  // the document.
+  std::vector<std::pair<std::uint32_t, int>> laid_out;
   if (wrap_enabled_) {
-    const float width = effective_wrap_width();
-    const std::uint64_t generation = measurer_.generation();
-    for (std::uint32_t p = 0; p < lines; ++p) {
-      if (const ParagraphLayout* layout = cache_.peek(p, layout_epoch_, width, generation, indent_stamp_)) {
-        counts[p] = static_cast<int>(layout->rows.size());
+    for (const LayoutCache::Node& node : cache_.entries()) {
+      if (node.paragraph >= first && node.paragraph < end && is_current(node.layout)) {
+        laid_out.emplace_back(node.paragraph, static_cast<int>(node.layout.rows.size()));
       }
     }
+    std::sort(laid_out.begin(), laid_out.end());
   }
+  std::vector<VisualLineIndex::Run> runs;
+  const auto add = [&runs](std::uint32_t paragraphs, int rows) {
+    if (paragraphs == 0) return;
+    if (!runs.empty() && runs.back().rows == rows) {
+      runs.back().paragraphs += paragraphs;
+    } else {
+      runs.push_back({paragraphs, rows});
+    }
+  };
+  std::size_t next = 0;
+  const auto add_visible = [&](std::uint32_t from, std::uint32_t to) {
+    for (; next < laid_out.size() && laid_out[next].first < to; ++next) {
+      const auto [paragraph, rows] = laid_out[next];
+      if (paragraph < from) continue;  // hidden
+      add(paragraph - from, 1);
+      add(1, rows);
+      from = paragraph + 1;
+    }
+    add(to - from, 1);
+  };
+  std::uint32_t at = first;
   if (has_fold_view_) {
     for (const FoldView::Hidden& span : fold_view_.hidden()) {
-      if (span.first >= lines) break;
-      std::fill(counts.begin() + span.first, counts.begin() + std::min<std::uint64_t>(std::uint64_t{span.last} + 1, lines), 0);
+      if (span.first >= end) break;
+      if (span.last < at) continue;
+      const std::uint32_t hidden_first = std::max(span.first, at);
+      const auto hidden_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{span.last} + 1, end));
+      add_visible(at, hidden_first);
+      add(hidden_end - hidden_first, 0);
+      at = hidden_end;
     }
   }
-  index_.reset(std::move(counts));
-  ++index_generation_;
+  add_visible(at, end);
+  return runs;
 }
 
 std::string LayoutManager::line_text(std::uint32_t paragraph) const {
@@ -187,10 +246,7 @@ const ParagraphLayout& LayoutManager::layout_of(std::uint32_t paragraph) const {
   const std::uint64_t generation = measurer_.generation();
   if (auto position = cache_.find(paragraph)) {
     ParagraphLayout& cached = (*position)->layout;
-    if (cached.layout_epoch != layout_epoch_ || cached.width != width || cached.font_generation != generation ||
-        cached.indent_stamp != indent_stamp_) {
-      cached = wrap(paragraph, width);
-    }
+    if (!cached.made_under(layout_epoch_, width, generation, indent_stamp_)) cached = wrap(paragraph, width);
     cache_.touch(*position);
     return cached;
   }
@@ -330,6 +386,10 @@ std::size_t LayoutManager::ingest_row_counts(std::uint32_t first, const std::vec
     ++updated;
   }
   return updated;
+}
+
+bool LayoutManager::is_current(const ParagraphLayout& layout) const {
+  return layout.made_under(layout_epoch_, effective_wrap_width(), measurer_.generation(), indent_stamp_);
 }
 
 bool LayoutManager::is_hidden(std::uint32_t paragraph) const {

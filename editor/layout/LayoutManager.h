@@ -3,8 +3,9 @@
 // paragraph takes as many rows as wrap_paragraph makes at the current width.
 // Folded paragraphs take none. Row counts live in a VisualLineIndex, where a
 // paragraph never laid out counts one row, so building the index never lays
-// text out; layouts the view needed are kept in a LayoutCache, each stamped
-// with the settings it was made under.
+// text out and costs the folds and the cached layouts, not the lines; layouts
+// the view needed are kept in a LayoutCache, each stamped with the settings
+// it was made under.
 //
 // The text view owns one manager per bound document and tells it every
 // document change and every width, font, wrap, tab and fold change; the
@@ -84,24 +85,29 @@ class LayoutManager {
   // Every cached layout becomes stale; the index keeps its counts.
   void invalidate_all_layouts();
 
-  // Typing inside one paragraph relays that paragraph only; edits that add
-  // or remove line breaks renumber the cache and rebuild the index. Index
-  // progress and encoding changes change nothing.
+  // Typing inside one paragraph relays that paragraph only. Edits that add
+  // or remove line breaks renumber the cache and the index: every other
+  // paragraph keeps its count, the edited one and the new ones count one row
+  // (none when the edited one is hidden); the cost grows with the lines
+  // added or removed, not with the document. Index progress and encoding
+  // changes change nothing.
   void on_text_changed(const Document::Change& change);
   // Stored even while wrap is off, when it changes nothing else (the
   // effective width stays kUnwrappedWidth).
   void on_width_changed(float width);
   void on_font_changed();
   // Progressive line indexing changed the line count and the line starts
-  // it had estimated: everything is relaid and the text version advances,
-  // so work requested for the estimated lines is refused.
+  // it had estimated: every layout is stale and the text version advances,
+  // so work requested for the estimated lines is refused. The counts known
+  // so far stay until workers count again (index_generation() moves); lines
+  // past them count one row (hidden ones none), lines past the end go.
   void on_line_count_changed();
   void on_folds_changed();
 
   // Row counts of every paragraph from the fold view, the wrap setting and
   // current cached layouts (1 when there is none). Lays nothing out, and
   // forgets every count ingest_row_counts handed in; index_generation()
-  // grows by 1.
+  // grows by 1. Costs the hidden spans and the cache, not the lines.
   void rebuild_index();
 
   // The paragraph's bytes without one trailing "\n" and then one "\r".
@@ -162,9 +168,11 @@ class LayoutManager {
   const VisualLineIndex& index() const { return index_; }
   const LayoutCache& cache() const { return cache_; }
   std::int64_t total_rows() const { return index_.total(); }
-  // Advanced by every rebuild_index (which every setting, fold, line-break
-  // and reset change runs): a worker that fed the index row counts must
-  // count them again when it moved.
+  // Advanced whenever the index stops holding what workers counted for the
+  // current lines: every rebuild_index (which every setting, fold and reset
+  // change runs) and every line count fixed by progressive indexing. A
+  // worker that fed the index row counts must count them again when it
+  // moved.
   std::uint64_t index_generation() const { return index_generation_; }
 
  private:
@@ -174,6 +182,14 @@ class LayoutManager {
   ParagraphLayout wrap(std::uint32_t paragraph, float width) const;
   // Clears the cache, starts a new epoch and rebuilds the index.
   void relayout_everything();
+  // The document has `lines` lines whose starts may all have moved: clears
+  // the cache, starts a new epoch and fits the index to the line count,
+  // keeping its counts.
+  void follow_line_count(std::uint32_t lines);
+  // The counts rebuild_index gives paragraphs first .. end - 1, as runs.
+  std::vector<VisualLineIndex::Run> rebuilt_runs(std::uint32_t first, std::uint32_t end) const;
+  // The layout carries the current epoch, width, font generation and indent stamp.
+  bool is_current(const ParagraphLayout& layout) const;
 
   const Document& document_;
   const IWidthMeasurer& measurer_;
@@ -187,7 +203,7 @@ class LayoutManager {
   std::uint64_t layout_epoch_ = 1;  // advanced whenever every cached layout becomes stale
   WrapIndentMode wrap_indent_mode_ = WrapIndentMode::None;
   std::uint64_t indent_stamp_ = 1;  // advanced when wrap_indent_mode_ changes
-  std::uint64_t index_generation_ = 0;  // advanced by rebuild_index
+  std::uint64_t index_generation_ = 0;  // advanced whenever counts were forgotten or went stale
   bool cell_grid_ = false;
   // Filled by const queries: a cache of what the view asked for.
   mutable LayoutCache cache_{kLayoutCacheCapacity};

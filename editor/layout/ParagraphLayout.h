@@ -64,6 +64,11 @@ struct ParagraphLayout {
   float width = 0.f;                  // the wrap width the rows were made for
   float indent_px = 0.f;              // indent of continuation rows
   std::vector<VisualLine> rows;
+
+  // All four stamps equal the given ones, the width compared exactly.
+  bool made_under(std::uint64_t epoch, float wrap_width, std::uint64_t generation, std::uint64_t stamp) const {
+    return layout_epoch == epoch && width == wrap_width && font_generation == generation && indent_stamp == stamp;
+  }
 };
 
 }  // namespace editor::layout

@@ -10,6 +10,7 @@
 #include "LayoutFakes.h"
 #include "editor/document/Document.h"
 #include "editor/layout/Wrap.h"
+#include "editor/text/BufferLineIndex.h"
 
 namespace {
 
@@ -40,6 +41,34 @@ class LayoutManagerTest : public ::testing::Test {
     subscription_ = document_.add_listener([this](const Document::Change& change) { manager_->on_text_changed(change); });
     manager_->set_wrap_enabled(wrap);
     manager_->on_width_changed(width);
+  }
+
+  // A document indexed progressively in blocks of `block` bytes, of which
+  // only the first is in, so its line count is an estimate.
+  void open_progressive(const std::string& text, std::uint64_t block, bool wrap) {
+    document_.replace_all(text);
+    document_.mutable_table().seed_progressive(text, block);
+    ingest_block(0);
+    manager_ = std::make_unique<LayoutManager>(document_, measurer_, segmenter_, 4);
+    subscription_ = document_.add_listener([this](const Document::Change& change) { manager_->on_text_changed(change); });
+    manager_->set_wrap_enabled(wrap);
+  }
+
+  void ingest_block(std::uint64_t block) {
+    const editor::PieceTable& table = document_.table();
+    document_.ingest_index_block(block, editor::scan_block(table.original_block_bytes(block)), table.version());
+  }
+
+  // The counts of every paragraph as the index holds them.
+  std::vector<int> index_counts() const {
+    std::vector<int> counts;
+    for (std::uint32_t p = 0; p < manager_->index().size(); ++p) counts.push_back(manager_->index().row_count(p));
+    return counts;
+  }
+
+  void ingest_counts(std::uint32_t first, const std::vector<int>& counts) {
+    manager_->ingest_row_counts(first, counts, manager_->text_version(), manager_->effective_wrap_width(),
+                                measurer_.generation(), manager_->indent_stamp());
   }
 
   // What a background worker would produce for the paragraph right now.
@@ -394,6 +423,198 @@ TEST_F(LayoutManagerTest, ContinuationRowsCarryTheIndent) {
   EXPECT_EQ(manager_->row_at(0).indent, 0.f);
   EXPECT_EQ(manager_->row_at(1).indent, 32.f);
   EXPECT_EQ(manager_->row_at(1).start, 9u);
+}
+
+// A rebuild gives each paragraph what effective_rows says: none when
+// hidden, a current cached layout's rows, else one.
+TEST_F(LayoutManagerTest, RebuildsFromFoldsAndCachedLayouts) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += (i ? "\n" : "") + std::string(static_cast<std::size_t>(i % 4) * 6, 'x');
+  open(text, true, 40.f);  // rows 1, 2, 3, 4, 1, 2, ...
+  for (std::uint32_t p : {0u, 2u, 3u, 7u, 8u, 9u, 14u, 15u, 27u, 29u}) manager_->layout_of(p);
+  const std::vector<std::vector<FoldRange>> fold_sets = {
+      {}, {{1, 8}}, {{0, 3}, {13, 29}}, {{6, 20}, {8, 10}}, {{2, 3}, {7, 8}, {26, 29}}};
+  for (const std::vector<FoldRange>& ranges : fold_sets) {
+    SCOPED_TRACE(std::to_string(ranges.size()) + " folds");
+    const FoldView folds(ranges, 30);
+    manager_->set_fold_view(&folds);
+    manager_->rebuild_index();
+    std::int64_t total = 0;
+    for (std::uint32_t p = 0; p < 30; ++p) {
+      EXPECT_EQ(manager_->index().row_count(p), manager_->effective_rows(p)) << "paragraph " << p;
+      total += manager_->effective_rows(p);
+    }
+    EXPECT_EQ(manager_->total_rows(), total);
+  }
+}
+
+// Lines typed and removed move the counts of the paragraphs after them with
+// those paragraphs; the edited paragraph and the new ones count one row, or
+// none inside a fold. With wrap off that is exactly what a rebuild gives.
+TEST_F(LayoutManagerTest, LineBreaksKeepEveryOtherCount) {
+  struct Edit {
+    const char* name;
+    bool insert;
+    std::uint32_t paragraph;  // of the offset, before the edit
+    std::uint64_t column;
+    std::string text;         // inserted, or as many bytes as are erased
+    bool moves_the_fold;
+  };
+  const std::vector<Edit> edits = {
+      {"a typed line break", true, 20, 2, "\n", false},
+      {"a pasted paragraph", true, 25, 1, "x\ny\nz", false},
+      {"a joined line", false, 10, 6, "\n", false},
+      {"three lines erased", false, 30, 3, std::string(22, '.'), false},
+      {"a line break at the end", true, 42, 6, "\n", false},
+      {"a line break at the start", true, 0, 0, "\n", true},
+  };
+  for (const bool wrap : {false, true}) {
+    for (const bool folded : {false, true}) {
+      SCOPED_TRACE(std::string(wrap ? "wrap on" : "wrap off") + (folded ? ", folded" : ""));
+      open(numbered_lines(44), wrap);
+      const FoldView folds({{3, 6}}, 44);
+      const FoldView* view = folded ? &folds : nullptr;
+      manager_->set_fold_view(view);
+      if (wrap) {
+        std::vector<int> counts;
+        for (int p = 0; p < 44; ++p) counts.push_back(1 + p % 3);
+        ingest_counts(0, counts);
+      }
+      std::vector<int> expected = index_counts();
+      std::uint64_t generation = manager_->index_generation();
+      for (const Edit& edit : edits) {
+        if (folded && edit.moves_the_fold) continue;
+        SCOPED_TRACE(edit.name);
+        const std::uint64_t offset = line_start(edit.paragraph) + edit.column;
+        const std::string changed = edit.insert ? edit.text : document_.table().substr(offset, edit.text.size());
+        const auto breaks = static_cast<std::uint32_t>(std::count(changed.begin(), changed.end(), '\n'));
+        if (edit.insert) {
+          document_.insert(offset, edit.text, 0);
+        } else {
+          document_.erase(offset, edit.text.size(), 0);
+        }
+        const auto at = edit.paragraph;
+        const int rows = manager_->fold_view().is_hidden(at) ? 0 : 1;
+        expected[at] = rows;
+        if (edit.insert) {
+          expected.insert(expected.begin() + at + 1, breaks, rows);
+        } else {
+          expected.erase(expected.begin() + at + 1, expected.begin() + at + 1 + breaks);
+        }
+        ASSERT_EQ(manager_->index().size(), document_.table().line_count());
+        ASSERT_EQ(index_counts(), expected);
+        std::int64_t before = 0;
+        for (std::uint32_t p = 0; p < expected.size(); ++p) {
+          if (expected[p] > 0) {
+            ASSERT_EQ(manager_->first_visual_row_of(p), before) << "paragraph " << p;
+            ASSERT_EQ(manager_->row_at(before).line, p) << "row " << before;
+          }
+          before += expected[p];
+        }
+        ASSERT_EQ(manager_->total_rows(), before);
+        EXPECT_FALSE(manager_->set_fold_view(view)) << "folds before the edits stay where they are";
+        EXPECT_EQ(manager_->index_generation(), generation) << "no count was forgotten";
+        if (!wrap) {
+          manager_->rebuild_index();
+          EXPECT_EQ(index_counts(), expected) << "a rebuild gives the same counts";
+          generation = manager_->index_generation();
+        }
+      }
+    }
+  }
+}
+
+TEST_F(LayoutManagerTest, LineBreaksInsideAFoldStayHidden) {
+  open(numbered_lines(20));
+  const FoldView folds({{5, 9}}, 20);  // hides 6..9
+  manager_->set_fold_view(&folds);
+  document_.insert(line_start(7) + 2, "\n\n", 0);
+  EXPECT_EQ(manager_->total_rows(), 16) << "the new lines are hidden";
+  for (std::uint32_t p = 6; p <= 11; ++p) EXPECT_EQ(manager_->index().row_count(p), 0) << "paragraph " << p;
+  EXPECT_EQ(manager_->row_at(6).line, 12u);
+  const FoldView moved({{5, 11}}, 22);  // as the view moves the fold
+  EXPECT_TRUE(manager_->set_fold_view(&moved));
+  EXPECT_EQ(manager_->total_rows(), 16);
+  EXPECT_EQ(manager_->row_at(6).line, 12u);
+}
+
+// Without wrap or folds the rows are the lines, and the index stores
+// nothing per line whatever happens to the text.
+TEST_F(LayoutManagerTest, UnwrappedLinesStoreNoCounts) {
+  open(numbered_lines(100'000));
+  document_.insert(line_start(50'000) + 3, "\n", 0);
+  document_.insert(line_start(7), "a\nb\nc\n", 0);
+  document_.erase(line_start(90'000) - 1, 1, 0);
+  document_.erase(line_start(10), line_start(40) - line_start(10), 0);
+  manager_->on_line_count_changed();
+  manager_->on_font_changed();
+  EXPECT_EQ(manager_->total_rows(), document_.table().line_count());
+  EXPECT_EQ(manager_->index().stored_counts(), 0u);
+  EXPECT_EQ(manager_->index().block_count(), 1u);
+  EXPECT_EQ(manager_->row_at(77'777).line, 77'777u);
+}
+
+// When progressive indexing fixes the line count, the counts known so far
+// stay; lines past them count one row unless a fold hides them, and lines
+// past the new end go.
+TEST_F(LayoutManagerTest, IndexCompletionKeepsTheKnownCounts) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  // Blocks of 64 bytes: a first block of short lines makes the estimate
+  // high, one of long lines makes it low.
+  std::string short_first;
+  for (int i = 0; i < 32; ++i) short_first += "a\n";
+  for (int i = 0; i < 30; ++i) short_first += std::string(63, 'b') + "\n";
+  std::string long_first;
+  for (int i = 0; i < 2; ++i) long_first += std::string(31, 'b') + "\n";
+  for (int i = 0; i < 300; ++i) long_first += "a\n";
+  for (const Case& c : std::vector<Case>{{"estimate too high", short_first}, {"estimate too low", long_first}}) {
+    SCOPED_TRACE(c.name);
+    open_progressive(c.text, 64, true);
+    const std::uint32_t estimated = document_.table().line_count();
+    ASSERT_EQ(manager_->index().size(), estimated);
+    ingest_counts(0, std::vector<int>(20, 3));
+    std::uint64_t block = 1;
+    while (document_.table().progressive()) ingest_block(block++);
+    const std::uint32_t lines = document_.table().line_count();
+    ASSERT_NE(lines, estimated);
+    const FoldView folds({{lines - 4, lines - 1}}, lines);  // hides the last three lines
+    manager_->set_fold_view(&folds);
+    ingest_counts(0, std::vector<int>(20, 3));
+    const std::uint64_t version = manager_->text_version();
+    const std::uint64_t generation = manager_->index_generation();
+
+    manager_->on_line_count_changed();
+    EXPECT_EQ(manager_->text_version(), version + 1);
+    EXPECT_EQ(manager_->index_generation(), generation + 1) << "the workers count again";
+    ASSERT_EQ(manager_->index().size(), lines);
+    std::vector<int> expected(lines, 1);
+    std::fill(expected.begin(), expected.begin() + 20, 3);
+    std::fill(expected.end() - 3, expected.end(), 0);
+    EXPECT_EQ(index_counts(), expected);
+    EXPECT_EQ(manager_->total_rows(), 20 * 3 + (lines - 23));
+  }
+}
+
+// An edit completes a progressive index at once; the rows follow the
+// exact line count although nobody called on_line_count_changed.
+TEST_F(LayoutManagerTest, AnEditThatCompletesTheIndexFitsTheRows) {
+  std::string text;
+  for (int i = 0; i < 32; ++i) text += "a\n";
+  for (int i = 0; i < 30; ++i) text += std::string(63, 'b') + "\n";
+  for (const std::string typed : {"x", "\n", "x\ny"}) {
+    SCOPED_TRACE(typed);
+    open_progressive(text, 64, false);
+    ASSERT_NE(manager_->index().size(), 63u);
+    const std::uint64_t generation = manager_->index_generation();
+    document_.insert(1, typed, 0);
+    ASSERT_FALSE(document_.table().progressive());
+    EXPECT_EQ(manager_->index().size(), document_.table().line_count());
+    EXPECT_EQ(manager_->total_rows(), document_.table().line_count());
+    EXPECT_EQ(manager_->index_generation(), generation + 1);
+  }
 }
 
 }  // namespace
