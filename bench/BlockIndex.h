@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "editor/document/Document.h"
 #include "editor/text/BufferLineIndex.h"
 #include "editor/text/PieceTable.h"
 
@@ -18,6 +19,14 @@ void ingest_every_block(const editor::PieceTable& table, Ingest&& ingest) {
   for (std::uint64_t block = 0; table.progressive() && block < table.index_block_count(); ++block) {
     ingest(block, editor::scan_block(table.original_block_bytes(block)), version);
   }
+}
+
+// The document's progressive index completed through its own ingestion.
+inline void index_completely(editor::Document& document) {
+  ingest_every_block(document.table(), [&document](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                   std::uint64_t version) {
+    document.ingest_index_block(block, newlines, version);
+  });
 }
 
 }  // namespace kiv_bench

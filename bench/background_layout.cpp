@@ -89,14 +89,6 @@ void run_events_until(Done&& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void index_completely(editor::Document& document) {
-  kiv_bench::ingest_every_block(document.table(), [&document](std::uint64_t block,
-                                                             const editor::BlockNewlines& newlines,
-                                                             std::uint64_t version) {
-    document.ingest_index_block(block, newlines, version);
-  });
-}
-
 void BM_LineIndexThroughWorker(benchmark::State& state) {
   const kiv_bench::LogLinesFile& file = index_input();
   double longest_block = 0;
@@ -167,7 +159,7 @@ BENCHMARK(BM_FullIndexOneThreadCore)->Unit(benchmark::kMillisecond);
 struct SweepDocument {
   SweepDocument() {
     loaded = document.load(sweep_input().path());
-    if (loaded) index_completely(document);
+    if (loaded) kiv_bench::index_completely(document);
   }
   editor::Document document;
   bool loaded = false;

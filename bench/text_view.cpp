@@ -26,7 +26,6 @@
 #include "BlockIndex.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
-#include "editor/text/BufferLineIndex.h"
 
 namespace {
 
@@ -38,10 +37,7 @@ constexpr int kEdits = 20'000;
 struct LoadedDocument {
   LoadedDocument() : file("text-view", kFullSize, kSmokeSize) {
     loaded = document.load(file.path());
-    kiv_bench::ingest_every_block(document.table(), [this](std::uint64_t block, const editor::BlockNewlines& newlines,
-                                                            std::uint64_t version) {
-      document.ingest_index_block(block, newlines, version);
-    });
+    kiv_bench::index_completely(document);
     middle = document.table().size() / 2;
   }
 
