@@ -102,13 +102,14 @@ std::optional<editor::BufferLineIndex> SidecarStore::try_load(const QString& pat
 }
 
 void SidecarStore::store(const QString& path, const editor::SidecarKey& key, const editor::BufferLineIndex& index) {
-  write_and_trim(sidecar_file_for(path), editor::serialize_index(index, key));
+  if (const std::optional<editor::OriginalNewlines> newlines = index.share_original())
+    write_and_trim(sidecar_file_for(path), editor::serialize_index(*newlines, key));
 }
 
-void SidecarStore::store_async(const QString& path, const editor::SidecarKey& key,
-                               const editor::BufferLineIndex& index) {
-  QThreadPool::globalInstance()->start(
-      [file = sidecar_file_for(path), bytes = editor::serialize_index(index, key)] { write_and_trim(file, bytes); });
+void SidecarStore::store_async(const QString& path, const editor::SidecarKey& key, editor::OriginalNewlines newlines) {
+  QThreadPool::globalInstance()->start([file = sidecar_file_for(path), key, newlines = std::move(newlines)] {
+    write_and_trim(file, editor::serialize_index(newlines, key));
+  });
 }
 
 void SidecarStore::enforce_budget() { evict_to_budget(cache_dir(), kBudgetBytes); }

@@ -6,7 +6,7 @@
 //   const editor::SidecarKey key = SidecarStore::identity_for(path, bytes, size);
 //   if (auto index = SidecarStore::try_load(path, key)) document.restore_index_from_sidecar(std::move(*index));
 //   // its index became complete and the document has no edits
-//   SidecarStore::store_async(path, key, document.table().line_index());
+//   SidecarStore::store_async(path, key, *document.table().line_index().share_original());
 //
 // One file per absolute document path, named by the path's FNV-1a hash; a
 // file is used only when the key it carries equals the file's identity now
@@ -54,14 +54,15 @@ class SidecarStore {
   static std::optional<editor::BufferLineIndex> try_load(const QString& path, const editor::SidecarKey& key);
 
   // Writes the sidecar of the complete `index` of `path` on the calling
-  // thread, then trims the cache. A failure is silent and changes nothing.
+  // thread, then trims the cache. A failure is silent and changes nothing;
+  // an incomplete index is not stored.
   static void store(const QString& path, const editor::SidecarKey& key, const editor::BufferLineIndex& index);
 
-  // The same, but only the serialisation runs on the calling thread; the
-  // write and the trimming run on QThreadPool::globalInstance(), and nobody
-  // waits for them.
-  static void store_async(const QString& path, const editor::SidecarKey& key,
-                          const editor::BufferLineIndex& index);
+  // The same for the shared newlines of a complete index, but only the
+  // sidecar's file name is found on the calling thread: the serialisation,
+  // the write and the trimming run on QThreadPool::globalInstance(), and
+  // nobody waits for them.
+  static void store_async(const QString& path, const editor::SidecarKey& key, editor::OriginalNewlines newlines);
 
   // Deletes least recently used sidecars until they fit kBudgetBytes.
   static void enforce_budget();

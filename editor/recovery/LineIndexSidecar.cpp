@@ -24,21 +24,26 @@ SidecarKey make_sidecar_key(const char* bytes, std::uint64_t size, std::uint64_t
   return key;
 }
 
-std::string serialize_index(const BufferLineIndex& index, const SidecarKey& key) {
+std::string serialize_index(const OriginalNewlines& newlines, const SidecarKey& key) {
+  static const std::vector<std::vector<std::uint64_t>> kNoBlocks;
+  const auto& blocks = newlines.blocks ? *newlines.blocks : kNoBlocks;
+  std::uint64_t newline_count = 0;
+  for (const auto& offsets : blocks) newline_count += offsets.size();
   std::string out(kMagic, sizeof kMagic);
+  out.reserve(sizeof kMagic + 4 + 8 * 8 + 4 * (blocks.size() + newline_count) + 8);
   append_le<std::uint32_t>(out, kSidecarVersion);
   append_le<std::uint64_t>(out, key.size);
   append_le<std::uint64_t>(out, key.mtime);
   append_le<std::uint64_t>(out, key.head_hash);
   append_le<std::uint64_t>(out, key.tail_hash);
-  append_le<std::uint64_t>(out, index.total_bytes());
-  append_le<std::uint64_t>(out, index.block_size());
-  append_le<std::uint64_t>(out, index.block_count());
-  append_le<std::uint64_t>(out, index.exact_original_newline_count());
-  for (std::uint64_t block = 0; block < index.block_count(); ++block) {
-    const std::vector<std::uint32_t> offsets = index.block_local_offsets(block);
-    append_le<std::uint32_t>(out, static_cast<std::uint32_t>(offsets.size()));
-    for (std::uint32_t offset : offsets) append_le<std::uint32_t>(out, offset);
+  append_le<std::uint64_t>(out, newlines.total_bytes);
+  append_le<std::uint64_t>(out, newlines.block_size);
+  append_le<std::uint64_t>(out, blocks.size());
+  append_le<std::uint64_t>(out, newline_count);
+  for (std::uint64_t block = 0; block < blocks.size(); ++block) {
+    const std::uint64_t base = block * newlines.block_size;
+    append_le<std::uint32_t>(out, static_cast<std::uint32_t>(blocks[block].size()));
+    for (std::uint64_t offset : blocks[block]) append_le<std::uint32_t>(out, static_cast<std::uint32_t>(offset - base));
   }
   append_le<std::uint64_t>(out, fnv1a64(out));
   return out;

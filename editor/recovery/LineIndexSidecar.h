@@ -3,7 +3,7 @@
 // same unchanged file installs its index at once instead of scanning.
 //
 //   auto key = editor::make_sidecar_key(map.data(), map.size(), mtime_ms);
-//   std::string record = editor::serialize_index(table.line_index(), key);
+//   std::string record = editor::serialize_index(*table.line_index().share_original(), key);
 //   ...next run...
 //   if (auto index = editor::deserialize_index(record, key)) table.restore_full_index(std::move(*index));
 //
@@ -40,8 +40,9 @@ inline constexpr std::uint64_t kSidecarKeyHashBytes = 65'536;
 // Both hashes are 0 when `bytes` is null or `size` is 0.
 SidecarKey make_sidecar_key(const char* bytes, std::uint64_t size, std::uint64_t mtime);
 
-// The record of a complete index; a missing block is written without newlines.
-std::string serialize_index(const BufferLineIndex& index, const SidecarKey& key);
+// The record of a complete index's newlines (BufferLineIndex::share_original);
+// reads the share only, so it may run on a worker.
+std::string serialize_index(const OriginalNewlines& newlines, const SidecarKey& key);
 
 // The complete index stored in `record`, or nothing when the record is short,
 // of another version or key, inconsistent or damaged. Never a partial index.

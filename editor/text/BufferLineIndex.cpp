@@ -49,7 +49,8 @@ void BufferLineIndex::begin_progressive(std::uint64_t original_size,
   total_bytes_ = original_size;
   block_size_ = block_size;
   const std::uint64_t count = (original_size + block_size - 1) / block_size;
-  blocks_.assign(count, {});
+  // Fresh vectors: a share of the previous index keeps the old ones.
+  blocks_ = std::make_shared<Blocks>(count);
   ingested_.assign(count, 0);
   prefix_.assign(count == 0 ? 0 : count + 1, 0);
   ingested_count_ = 0;
@@ -59,28 +60,28 @@ void BufferLineIndex::begin_progressive(std::uint64_t original_size,
 
 bool BufferLineIndex::ingest_block(std::uint64_t block,
                                    const BlockNewlines& newlines) {
-  if (block >= blocks_.size() || ingested_[block] != 0) return false;
+  if (block >= ingested_.size() || ingested_[block] != 0) return false;
   const std::uint64_t base = block * block_size_;
-  std::vector<std::uint64_t>& stored = blocks_[block];
+  std::vector<std::uint64_t>& stored = (*blocks_)[block];
   stored.assign(newlines.offsets.begin(), newlines.offsets.end());
   for (std::uint64_t& offset : stored) offset += base;
   ingested_[block] = 1;
   ++ingested_count_;
   recompute_prefix();
   while (leading_ < ingested_.size() && ingested_[leading_] != 0) ++leading_;
-  complete_ = ingested_count_ == blocks_.size();
+  complete_ = ingested_count_ == ingested_.size();
   return true;
 }
 
 void BufferLineIndex::recompute_prefix() {
   prefix_[0] = 0;
-  for (std::size_t j = 0; j < blocks_.size(); ++j)
-    prefix_[j + 1] = prefix_[j] + (ingested_[j] != 0 ? blocks_[j].size() : 0);
+  for (std::size_t j = 0; j < ingested_.size(); ++j)
+    prefix_[j + 1] = prefix_[j] + (ingested_[j] != 0 ? (*blocks_)[j].size() : 0);
 }
 
 void BufferLineIndex::scan_original(std::string_view original) {
   begin_progressive(original.size(), block_size_);
-  for (std::uint64_t block = 0; block < blocks_.size(); ++block) {
+  for (std::uint64_t block = 0; block < ingested_.size(); ++block) {
     const std::uint64_t start = block * block_size_;
     ingest_block(block, scan_block(original.substr(start, block_size_)));
   }
@@ -91,16 +92,21 @@ BufferLineIndex BufferLineIndex::from_absolute_blocks(
     std::vector<std::vector<std::uint64_t>> blocks) {
   BufferLineIndex index;
   index.begin_progressive(original_size, block_size);
-  const std::size_t count = std::min<std::size_t>(blocks.size(), index.blocks_.size());
+  const std::size_t count = std::min<std::size_t>(blocks.size(), index.ingested_.size());
   for (std::size_t block = 0; block < count; ++block) {
-    index.blocks_[block] = std::move(blocks[block]);
+    (*index.blocks_)[block] = std::move(blocks[block]);
     index.ingested_[block] = 1;
   }
   index.ingested_count_ = count;
-  if (!index.blocks_.empty()) index.recompute_prefix();
+  if (!index.ingested_.empty()) index.recompute_prefix();
   while (index.leading_ < index.ingested_.size() && index.ingested_[index.leading_] != 0) ++index.leading_;
-  index.complete_ = index.ingested_count_ == index.blocks_.size();
+  index.complete_ = index.ingested_count_ == index.ingested_.size();
   return index;
+}
+
+std::optional<OriginalNewlines> BufferLineIndex::share_original() const {
+  if (!complete_) return std::nullopt;
+  return OriginalNewlines{total_bytes_, block_size_, blocks_};
 }
 
 std::vector<std::uint32_t> BufferLineIndex::block_local_offsets(
@@ -108,8 +114,9 @@ std::vector<std::uint32_t> BufferLineIndex::block_local_offsets(
   std::vector<std::uint32_t> local;
   if (!block_ingested(block)) return local;
   const std::uint64_t base = block * block_size_;
-  local.reserve(blocks_[block].size());
-  for (std::uint64_t offset : blocks_[block])
+  const std::vector<std::uint64_t>& offsets = (*blocks_)[block];
+  local.reserve(offsets.size());
+  for (std::uint64_t offset : offsets)
     local.push_back(static_cast<std::uint32_t>(offset - base));
   return local;
 }
@@ -146,7 +153,7 @@ std::optional<std::uint64_t> BufferLineIndex::exact_offset_of_line(
   const std::size_t block =
       static_cast<std::size_t>(std::upper_bound(prefix_.begin(), end, wanted) -
                                prefix_.begin()) - 1;
-  return blocks_[block][wanted - prefix_[block]] + 1;
+  return (*blocks_)[block][wanted - prefix_[block]] + 1;
 }
 
 std::uint64_t BufferLineIndex::estimate_offset_of_line(std::uint64_t line) const {
@@ -159,7 +166,7 @@ std::uint64_t BufferLineIndex::estimate_offset_of_line(std::uint64_t line) const
 }
 
 std::uint64_t BufferLineIndex::line_at_offset(std::uint64_t offset) const {
-  if (blocks_.empty()) return 0;
+  if (ingested_.empty()) return 0;
   if (offset > leading_ * block_size_) {
     if (total_bytes_ == 0) return 0;
     const double lines = static_cast<double>(estimated_newlines()) + 1.0;
@@ -169,7 +176,7 @@ std::uint64_t BufferLineIndex::line_at_offset(std::uint64_t offset) const {
   const std::uint64_t block = std::min(leading_, offset / block_size_);
   std::uint64_t line = prefix_[block];
   if (block_ingested(block)) {
-    const auto& offsets = blocks_[block];
+    const auto& offsets = (*blocks_)[block];
     line += static_cast<std::uint64_t>(
         std::lower_bound(offsets.begin(), offsets.end(), offset) - offsets.begin());
   }
@@ -195,14 +202,14 @@ std::uint64_t BufferLineIndex::count_newlines_in_range(BufferKind buffer,
   if (length == 0) return 0;
   const std::uint64_t end = saturating_add(start, length);
   if (buffer == BufferKind::Added) return count_between(added_newlines_, start, end);
-  if (blocks_.empty()) return 0;
+  if (ingested_.empty()) return 0;
   const std::uint64_t first = start / block_size_;
   const std::uint64_t last = std::min<std::uint64_t>(
-      end / block_size_ + (end % block_size_ != 0 ? 1 : 0), blocks_.size());
+      end / block_size_ + (end % block_size_ != 0 ? 1 : 0), ingested_.size());
   std::uint64_t count = 0;
   for (std::uint64_t block = first; block < last; ++block) {
     if (ingested_[block] == 0) continue;
-    const auto& offsets = blocks_[block];
+    const auto& offsets = (*blocks_)[block];
     const std::uint64_t block_start = block * block_size_;
     const std::uint64_t block_end = block_start + block_size_;
     if (start <= block_start && end >= block_end)
@@ -229,10 +236,10 @@ std::optional<std::uint64_t> BufferLineIndex::nth_newline_in_range(
     if (prefix_.empty()) return std::nullopt;
     // Newlines below `start` among the ingested blocks: every block wholly
     // before it, plus the part of the block it falls inside.
-    const std::uint64_t start_block = std::min<std::uint64_t>(start / block_size_, blocks_.size());
+    const std::uint64_t start_block = std::min<std::uint64_t>(start / block_size_, ingested_.size());
     std::uint64_t before = prefix_[start_block];
     if (start % block_size_ != 0 && block_ingested(start_block)) {
-      const auto& offsets = blocks_[start_block];
+      const auto& offsets = (*blocks_)[start_block];
       before += static_cast<std::uint64_t>(
           std::lower_bound(offsets.begin(), offsets.end(), start) - offsets.begin());
     }
@@ -241,9 +248,9 @@ std::optional<std::uint64_t> BufferLineIndex::nth_newline_in_range(
     if (idx >= prefix_.back()) return std::nullopt;
     const std::size_t block = static_cast<std::size_t>(
         std::upper_bound(prefix_.begin(), prefix_.end(), idx) - prefix_.begin()) - 1;
-    if (block >= blocks_.size() || idx - prefix_[block] >= blocks_[block].size())
+    if (block >= ingested_.size() || idx - prefix_[block] >= (*blocks_)[block].size())
       return std::nullopt;
-    candidate = blocks_[block][idx - prefix_[block]];
+    candidate = (*blocks_)[block][idx - prefix_[block]];
   }
   if (candidate >= end) return std::nullopt;
   return candidate;
@@ -253,7 +260,7 @@ void BufferLineIndex::clear() {
   added_newlines_.clear();
   total_bytes_ = 0;
   block_size_ = 0;
-  blocks_.clear();
+  blocks_.reset();
   ingested_.clear();
   prefix_.clear();
   ingested_count_ = 0;

@@ -13,10 +13,12 @@
 //
 // Used by PieceTable (which owns one), the document model and the line-index
 // sidecar reader and writer. Belongs to one thread; only `scan_block` runs on
-// workers. Moved, never copied, between its owners.
+// workers, and a share of a complete index (`share_original`) may be read on
+// any thread. Moved, never copied, between its owners.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,17 @@ BlockNewlines scan_block_using(std::string_view bytes, ScanKernel kernel);
 std::uint64_t count_newlines_using(std::string_view bytes, ScanKernel kernel);
 }  // namespace detail
 
+// The original buffer's newlines as a complete index holds them, shared
+// read-only and never changed: a worker may read them (to write a line-index
+// sidecar) while the index goes on being used, reset or destroyed.
+struct OriginalNewlines {
+  std::uint64_t total_bytes = 0;
+  std::uint64_t block_size = 0;
+  // One entry per block: its newlines as offsets from the original's start,
+  // ascending.
+  std::shared_ptr<const std::vector<std::vector<std::uint64_t>>> blocks;
+};
+
 class BufferLineIndex {
  public:
   BufferLineIndex() = default;
@@ -93,6 +106,10 @@ class BufferLineIndex {
   static BufferLineIndex from_absolute_blocks(
       std::uint64_t original_size, std::uint64_t block_size,
       std::vector<std::vector<std::uint64_t>> blocks);
+
+  // The original's newlines without a copy (constant time), or nothing while
+  // the index is incomplete.
+  std::optional<OriginalNewlines> share_original() const;
 
   // Block `block`'s offsets relative to its first byte; empty for a missing
   // block or a number past the end.
@@ -138,7 +155,7 @@ class BufferLineIndex {
 
   std::uint64_t total_bytes() const { return total_bytes_; }
   std::uint64_t block_size() const { return block_size_; }
-  std::uint64_t block_count() const { return blocks_.size(); }
+  std::uint64_t block_count() const { return ingested_.size(); }
   std::uint64_t ingested_count() const { return ingested_count_; }
   bool block_ingested(std::uint64_t block) const {
     return block < ingested_.size() && ingested_[block] != 0;
@@ -148,15 +165,21 @@ class BufferLineIndex {
   void recompute_prefix();
   std::uint64_t estimated_newlines() const;
 
-  // Invariants: blocks_, ingested_ have block-count entries and prefix_ has
-  // block count + 1 (all empty when there are no blocks); prefix_[i] sums the
-  // offsets of the ingested blocks before i; ingested_count_ counts the
-  // nonzero flags; complete_ == (ingested_count_ == block count) once begun;
-  // leading_ is the number of ingested blocks before the first missing one.
+  using Blocks = std::vector<std::vector<std::uint64_t>>;
+
+  // Invariants: ingested_ has block-count entries and prefix_ block count + 1
+  // (both empty when there are no blocks); blocks_ is null before the first
+  // begin and otherwise holds block-count vectors, missing blocks empty;
+  // prefix_[i] sums the offsets of the ingested blocks before i;
+  // ingested_count_ counts the nonzero flags; complete_ == (ingested_count_
+  // == block count) once begun; leading_ is the number of ingested blocks
+  // before the first missing one. The vectors blocks_ points to are written
+  // only while the index is incomplete, and every reset replaces them rather
+  // than clearing them, so a share of a complete index stays as it was.
   std::vector<std::uint64_t> added_newlines_;
   std::uint64_t total_bytes_ = 0;
   std::uint64_t block_size_ = 0;
-  std::vector<std::vector<std::uint64_t>> blocks_;
+  std::shared_ptr<Blocks> blocks_;
   std::vector<std::uint8_t> ingested_;
   std::vector<std::uint64_t> prefix_;
   std::uint64_t ingested_count_ = 0;

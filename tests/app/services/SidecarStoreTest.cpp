@@ -262,7 +262,7 @@ class SidecarStoreTest : public QObject {
       QVERIFY(QDir().mkpath(sidecar));
 
     if (how == "store_async") {
-      SidecarStore::store_async(path, key, index_of(bytes));
+      SidecarStore::store_async(path, key, *index_of(bytes).share_original());
       QThreadPool::globalInstance()->waitForDone();
     } else {
       SidecarStore::store(path, key, index_of(bytes));

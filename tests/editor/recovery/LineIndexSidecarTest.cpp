@@ -39,7 +39,7 @@ TEST(LineIndexSidecar, RoundTripsACompleteIndex) {
   const std::string text = "one\ntwo\n\nthree\nfour and more\nfive\n";
   const auto key = make_sidecar_key(text.data(), text.size(), 123);
   const auto original = complete_index(text, 8);
-  const std::string record = serialize_index(original, key);
+  const std::string record = serialize_index(*original.share_original(), key);
   auto restored = deserialize_index(record, key);
   ASSERT_TRUE(restored.has_value());
   EXPECT_TRUE(restored->is_complete());
@@ -51,7 +51,7 @@ TEST(LineIndexSidecar, RoundTripsACompleteIndex) {
   BufferLineIndex empty;
   empty.begin_progressive(0, kDefaultIndexBlockSize);
   const SidecarKey empty_key{0, 1, 0, 0};
-  const std::string empty_record = serialize_index(empty, empty_key);
+  const std::string empty_record = serialize_index(*empty.share_original(), empty_key);
   EXPECT_EQ(empty_record.size(), 72u + 8u);
   ASSERT_TRUE(deserialize_index(empty_record, empty_key).has_value());
   EXPECT_TRUE(deserialize_index(empty_record, empty_key)->is_complete());
@@ -60,7 +60,7 @@ TEST(LineIndexSidecar, RoundTripsACompleteIndex) {
 TEST(LineIndexSidecar, RefusesAnyDamage) {
   const std::string text = "a\nbb\nccc\ndddd\n";
   const auto key = make_sidecar_key(text.data(), text.size(), 99);
-  const std::string record = serialize_index(complete_index(text, 4), key);
+  const std::string record = serialize_index(*complete_index(text, 4).share_original(), key);
   for (std::size_t i = 0; i < record.size(); ++i) {
     std::string flipped = record;
     flipped[i] = static_cast<char>(flipped[i] ^ 0x01);
@@ -76,7 +76,7 @@ TEST(LineIndexSidecar, RefusesAnyDamage) {
 TEST(LineIndexSidecar, RefusesAnInconsistentNewlineCountEvenWithAValidChecksum) {
   const std::string text = "a\nb\n";
   const auto key = make_sidecar_key(text.data(), text.size(), 1);
-  std::string record = serialize_index(complete_index(text, 1024), key);
+  std::string record = serialize_index(*complete_index(text, 1024).share_original(), key);
   record.resize(record.size() - 8);
   record[64] = 3;  // claims three newlines where the blocks hold two
   std::string checksum;
@@ -144,7 +144,7 @@ TEST(LineIndexSidecar, RestoredRecordCompletesAMappedDocument) {
   ASSERT_TRUE(doc.load(path));
   ASSERT_TRUE(doc.table().progressive());
   const auto key = make_sidecar_key(text.data(), text.size(), 42);
-  auto restored = deserialize_index(serialize_index(complete_index(text, kDefaultIndexBlockSize), key), key);
+  auto restored = deserialize_index(serialize_index(*complete_index(text, kDefaultIndexBlockSize).share_original(), key), key);
   ASSERT_TRUE(restored.has_value());
   int progress = 0;
   auto sub = doc.add_listener([&](const Document::Change& change) {
@@ -187,7 +187,7 @@ TEST(LineIndexSidecar, ReaderSurvivesRandomMutations) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += std::string(i % 17, 'x') + "\n";
   const auto key = make_sidecar_key(text.data(), text.size(), 5);
-  const std::string record = serialize_index(complete_index(text, 256), key);
+  const std::string record = serialize_index(*complete_index(text, 256).share_original(), key);
   std::mt19937 rng(7);
   for (int round = 0; round < 5000; ++round) {
     std::string mutated = record;

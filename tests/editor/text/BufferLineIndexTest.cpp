@@ -286,5 +286,33 @@ TEST(BufferLineIndex, AbsoluteBlocksMakeTheScannedIndex) {
       << "a block without a vector stays missing";
 }
 
+TEST(BufferLineIndex, AShareOfACompleteIndexOutlivesItsResets) {
+  BufferLineIndex index;
+  index.begin_progressive(kFiveBlocks.size(), kBlock);
+  index.ingest_block(0, scan_block(kFiveBlocks.substr(0, kBlock)));
+  EXPECT_FALSE(index.share_original().has_value()) << "an incomplete index shares nothing";
+
+  index.scan_original(kFiveBlocks);
+  const std::optional<OriginalNewlines> share = index.share_original();
+  ASSERT_TRUE(share.has_value());
+  EXPECT_EQ(share->total_bytes, kFiveBlocks.size());
+  EXPECT_EQ(share->block_size, kBlock);
+  ASSERT_EQ(share->blocks->size(), index.block_count());
+  std::vector<std::vector<std::uint64_t>> expected;
+  for (std::uint64_t block = 0; block < index.block_count(); ++block) {
+    expected.emplace_back();
+    for (std::uint32_t offset : index.block_local_offsets(block)) expected.back().push_back(block * kBlock + offset);
+  }
+  EXPECT_EQ(*share->blocks, expected);
+
+  // Every way the owner can start over leaves the share as it was.
+  index.begin_progressive(kFiveBlocks.size(), kBlock);
+  index.ingest_block(1, scan_block(kFiveBlocks.substr(kBlock, kBlock)));
+  index.scan_original(kFiveBlocks.substr(0, 2 * kBlock));
+  index.clear();
+  { BufferLineIndex moved = std::move(index); }
+  EXPECT_EQ(*share->blocks, expected);
+}
+
 }  // namespace
 }  // namespace editor
