@@ -276,6 +276,11 @@ class TextView : public QAbstractScrollArea {
   // While the document is indexed progressively: a new index job that scans
   // `hint_block` first.
   void start_line_index_job(std::uint64_t hint_block);
+  // What the view does when its job completes the document's index, for an
+  // index completed elsewhere (installed from the sidecar cache): the job
+  // ends, the exact line starts replace the estimates, a mapping below
+  // editor::kReleaseMappingLimit is copied into memory, and index_finalized.
+  void adopt_completed_index();
   // Hands current_fold_view() to the layout manager; ticks when it differs.
   void push_fold_view_to_layout();
   // A jump to `line`: while the sweep applies and has not reached the line,

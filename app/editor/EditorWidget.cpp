@@ -1,0 +1,161 @@
+#include "app/editor/EditorWidget.h"
+
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/find/FindBar.h"
+#include "app/io/FsPath.h"
+#include "app/settings/EditorSettings.h"
+#include "app/view/TextView.h"
+#include "app/widgets/BigFileBanner.h"
+#include "app/widgets/ExternalChangeBanner.h"
+#include "app/widgets/RecoveryBanner.h"
+
+namespace kiv_app {
+
+EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_host, QWidget* parent)
+    : DocumentTab(parent),
+      plugins_(plugins),
+      document_(std::make_unique<editor::Document>()),
+      web_host_(web_host),
+      scheduler_(nullptr) {
+  lsp_timer_ = new QTimer(this);
+  lsp_timer_->setSingleShot(true);
+  lsp_timer_->setInterval(kLspSyncDelayMs);
+  connect(lsp_timer_, &QTimer::timeout, this, &EditorWidget::on_lsp_timer);
+
+  view_ = new TextView(this);
+  setFocusProxy(view_);
+  view_->set_scheduler(&scheduler_);
+
+  pages_ = new QStackedWidget(this);
+  pages_->addWidget(view_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Banners sit flush on the text; a shown one must not open a gap.
+  layout->setSpacing(0);
+  layout->addWidget(pages_);
+  find_bar_ = new FindBar(this);
+  find_bar_->hide();
+  layout->addWidget(find_bar_);
+
+  big_file_banner_ = new BigFileBanner(this);
+  layout->insertWidget(0, big_file_banner_);
+  external_banner_ = new ExternalChangeBanner(this);
+  layout->insertWidget(0, external_banner_);
+  connect_external_banners();
+
+  recovery_banner_ = new RecoveryBanner(this);
+  layout->insertWidget(0, recovery_banner_);
+
+  view_->setDocument(document_.get());
+
+  connect(&EditorSettings::instance(), &EditorSettings::changed, this, &EditorWidget::apply_editor_settings);
+  apply_editor_settings();
+
+  connect(view_, &TextView::fileDropped, this, &EditorWidget::fileDropped);
+  connect(view_, &TextView::caretMoved, this, [this] {
+    const LineColumn at = cursor_line_col();
+    emit cursorPositionChanged(static_cast<int>(at.line), static_cast<int>(at.column));
+  });
+  connect(view_, &TextView::viewportScrolled, &scheduler_, &BackgroundScheduler::request_tick);
+  connect(view_, &TextView::index_finalized, this, &EditorWidget::on_index_finalized);
+  connect(view_, &TextView::index_finalized, this, &EditorWidget::indexFinalized);
+  connect(view_->verticalScrollBar(), &QScrollBar::sliderMoved, this, &EditorWidget::scrolledByUser);
+  connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &EditorWidget::scrolledByUser);
+}
+
+EditorWidget::~EditorWidget() {
+  // Nothing running may reach the document, the view or this tab any more.
+  scheduler_.drain_all();
+  if (!document_->path().empty()) emit lspSync(kLspClosed, to_qstring(document_->path()), QString());
+  // The view outlives the members (it is a child widget): it lets go of the
+  // document before the document goes.
+  view_->setDocument(nullptr);
+}
+
+void EditorWidget::apply_editor_settings() {
+  const EditorSettings& settings = EditorSettings::instance();
+  view_->set_word_wrap(wraps(document_.get()));
+  view_->set_wrap_indent_mode(settings.wrapIndentMode());
+}
+
+bool EditorWidget::wraps(const editor::Document* document) const {
+  if (document == nullptr || fragment_look_) return false;
+  return EditorSettings::instance().wordWrapEnabled() && document->limits().soft_wrap != 0;
+}
+
+bool EditorWidget::lsp_follows(const editor::Document& document) {
+  return !document.path().empty() && document.mode() == editor::DocumentMode::Normal;
+}
+
+QString EditorWidget::whole_text() const {
+  const editor::PieceTable& table = document_->table();
+  const std::string text = table.substr(0, table.size());
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void EditorWidget::on_lsp_timer() {
+  if (lsp_follows(*document_)) emit lspSync(kLspChanged, to_qstring(document_->path()), whole_text());
+}
+
+bool EditorWidget::is_dirty() const { return pending_recovery_.has_value() || document_->dirty(); }
+
+bool EditorWidget::is_read_only() const { return read_only_; }
+
+void EditorWidget::set_read_only(bool read_only) { read_only_ = read_only; }
+
+bool EditorWidget::path_empty() const { return document_->path().empty(); }
+
+std::filesystem::path EditorWidget::current_path() const { return document_->path(); }
+
+bool EditorWidget::last_save_cancelled() const { return save_cancelled_; }
+
+void EditorWidget::undo() { document_->undo(); }
+
+void EditorWidget::redo() { document_->redo(); }
+
+void EditorWidget::cut() {}
+
+void EditorWidget::copy() {}
+
+void EditorWidget::paste() {}
+
+void EditorWidget::select_all() {}
+
+void EditorWidget::toggle_fold_at_caret() { view_->toggle_fold_at_caret(); }
+
+void EditorWidget::expand_selection_semantic() { view_->expand_selection_semantic(); }
+
+void EditorWidget::shrink_selection_semantic() { view_->shrink_selection_semantic(); }
+
+void EditorWidget::select_line() { view_->select_line(); }
+
+void EditorWidget::set_marked_line(int line) { view_->set_marked_line(line); }
+
+int EditorWidget::marked_line() const { return view_->marked_line(); }
+
+void EditorWidget::set_highlighted_matches(std::vector<editor::SearchMatch> matches,
+                                           std::optional<std::size_t> current) {
+  view_->set_search_matches(std::move(matches), current);
+}
+
+editor::encoding::TextEncoding EditorWidget::current_encoding() const { return document_->encoding(); }
+
+editor::EolKind EditorWidget::current_eol() const { return document_->eol(); }
+
+void EditorWidget::set_eol(editor::EolKind eol) { document_->set_eol(eol); }
+
+void EditorWidget::set_encoding(editor::encoding::TextEncoding encoding) {
+  document_->set_encoding(encoding);
+  emit dirtyChanged(is_dirty());
+}
+
+bool EditorWidget::can_convert_encoding() const {
+  return document_->limits().encoding_conversion != 0 && !document_->raw_bytes();
+}
+
+}  // namespace kiv_app
