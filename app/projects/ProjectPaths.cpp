@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/io/FsPath.h"
+
 namespace kiv_app {
 
 namespace {
@@ -71,12 +73,12 @@ int reach_of(const QString&, const QString& folder) {
 QString canonical_path(const QString& path) {
   if (path.isEmpty())
     return {};
-  const std::filesystem::path native(QFile::encodeName(path).toStdString());
+  const std::filesystem::path native = to_fs_path(path);
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::weakly_canonical(native, error);
   if (error)
     resolved = native.lexically_normal();
-  return QFile::decodeName(QByteArray::fromStdString(resolved.native()));
+  return to_qstring(resolved);
 }
 
 }  // namespace kiv_app

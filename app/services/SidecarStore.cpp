@@ -1,6 +1,7 @@
 #include "app/services/SidecarStore.h"
 
 #include "app/io/AtomicFile.h"
+#include "app/io/FsPath.h"
 
 #include "editor/io/MappedFile.h"
 #include "editor/text/MappingFaultGuard.h"
@@ -24,8 +25,6 @@ namespace kiv_app {
 namespace {
 
 std::atomic<SidecarStore::FileNamer> file_namer{nullptr};
-
-std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
 QString hashed_name(const QString& absolute_path) {
   const QByteArray utf8 = absolute_path.toUtf8();
@@ -72,7 +71,7 @@ QString SidecarStore::cache_dir() {
 }
 
 editor::SidecarKey SidecarStore::identity_for(const QString& path, const char* bytes, std::uint64_t size) {
-  const auto modified = editor::mtime_unix_ns(fs_path(path));
+  const auto modified = editor::mtime_unix_ns(to_fs_path(path));
   const std::int64_t mtime_ms = modified ? editor::unix_ns_to_ms(*modified) : 0;
   return editor::make_sidecar_key(bytes, size, static_cast<std::uint64_t>(mtime_ms));
 }
@@ -84,7 +83,7 @@ std::optional<editor::BufferLineIndex> SidecarStore::try_load(const QString& pat
     // Mapped rather than read: no second copy of a sidecar that may be a
     // hundred megabytes. A file cut short under the mapping reads as zero
     // bytes, which the checksum rejects.
-    const std::optional<editor::MappedFile> mapped = editor::MappedFile::open(fs_path(file_path));
+    const std::optional<editor::MappedFile> mapped = editor::MappedFile::open(to_fs_path(file_path));
     if (!mapped)
       return std::nullopt;
     const editor::MappingFaultGuard guard(mapped->data(), mapped->size());

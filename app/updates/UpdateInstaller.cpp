@@ -1,5 +1,6 @@
 #include "app/updates/UpdateInstaller.h"
 
+#include "app/io/FsPath.h"
 #include "app/updates/ReleaseSignature.h"
 #include "app/updates/UpdateBundle.h"
 #include "app/updates/UpdatePlatform.h"
@@ -28,10 +29,6 @@ QString installer_text(const char* text) {
   return QCoreApplication::translate("kiv_app::updates", text);
 }
 
-std::filesystem::path native_path(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 QString cache_file(const char* name) {
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u'/' +
          QLatin1String(name);
@@ -40,7 +37,7 @@ QString cache_file(const char* name) {
 // Removes the staging folder with everything in it, also below folders an
 // archive made read-only.
 void remove_staging(const QString& staging) {
-  const std::filesystem::path root = native_path(staging);
+  const std::filesystem::path root = to_fs_path(staging);
   std::error_code ignored;
   std::filesystem::permissions(root, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
@@ -77,7 +74,7 @@ class Staging {
 bool write_script(const QString& path, const QString& text) {
   if (!QDir().mkpath(QFileInfo(path).path())) return false;
   editor::AtomicFileWriter writer;
-  if (!writer.open(native_path(path), editor::AtomicFileWriter::Access::Private)) return false;
+  if (!writer.open(to_fs_path(path), editor::AtomicFileWriter::Access::Private)) return false;
   const QByteArray bytes = text.toUtf8();
   if (!writer.write(bytes.constData(), std::size_t(bytes.size())) || !writer.commit()) return false;
   return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
@@ -148,7 +145,7 @@ bool launch_installer(const QString& archive_path, QString* error,
         "Could not read the current application's signature, so the update's authenticity cannot "
         "be verified. Install the update manually from the download page."));
   }
-  std::optional<editor::MappedFile> mapped = editor::MappedFile::open(native_path(archive_path));
+  std::optional<editor::MappedFile> mapped = editor::MappedFile::open(to_fs_path(archive_path));
   if (!mapped) {
     return fail(installer_text("Could not read the downloaded update. Download it again."));
   }
@@ -172,7 +169,7 @@ bool launch_installer(const QString& archive_path, QString* error,
   Staging staging(staging_path);
 
   const UnpackResult unpacked =
-      unpack_archive(mapped->view(), native_path(staging.path()), context.limits);
+      unpack_archive(mapped->view(), to_fs_path(staging.path()), context.limits);
   mapped.reset();
   if (unpacked.status != UnpackStatus::Unpacked) return fail(unpack_failure_text(unpacked));
 
