@@ -1,5 +1,7 @@
 #include "app/editor/EditorWidget.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -106,7 +108,11 @@ bool EditorWidget::is_dirty() const { return pending_recovery_.has_value() || do
 
 bool EditorWidget::is_read_only() const { return read_only_; }
 
-void EditorWidget::set_read_only(bool read_only) { read_only_ = read_only; }
+void EditorWidget::set_read_only(bool read_only) {
+  read_only_ = read_only;
+  // An input method asks whether it may compose here.
+  if (view_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
 
 bool EditorWidget::path_empty() const { return document_->path().empty(); }
 

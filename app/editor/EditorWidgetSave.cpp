@@ -25,9 +25,10 @@ bool EditorWidget::save_as(const std::filesystem::path& target) {
     emit statusMessage(tr("Answer the recovery banner before saving"));
     return false;
   }
-  if (mapping_lost_) {
+  if (mapping_lost_ || document_->table().mapping_damaged()) {
     // The missing part of the file reads as zeros; writing them would
-    // destroy what another program left in the file.
+    // destroy what another program left in the file. (The fault handler
+    // marks the mapping damaged also while watching is off.)
     save_cancelled_ = true;
     emit statusMessage(tr("The file was cut short on disk; reload it before saving"));
     return false;

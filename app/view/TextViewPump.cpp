@@ -313,13 +313,13 @@ void TextView::on_index_block(LineIndexWorker::Result result) {
 
 void TextView::adopt_completed_index() {
   if (document_ == nullptr) return;
-  line_index_worker_.cancel_and_drain();
   if (layout_) {
     layout_->on_line_count_changed();
     recompute_gutter_metrics();
     recompute_scrollbars();
     repaint_viewport();
   }
+  line_index_worker_.cancel_and_drain();
   document_->mutable_table().release_mmap_to_owned(editor::kReleaseMappingLimit);
   // The rows counted so far were for estimated line starts: the index keeps
   // them until the tick's new sweep counts them again.
