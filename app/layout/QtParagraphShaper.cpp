@@ -78,13 +78,17 @@ void configure(QTextLayout& layout, const QFont& font, int tab_width, double spa
 }
 
 // Row 0 gets the whole width, continuation rows what the indent leaves.
+// Every line is placed at x 0 before it is laid out (the indent is the
+// row's, added by whoever draws it): a line's x takes part in Qt's line
+// breaking, and the view's paint layouts are made the same way, so both
+// break alike and count tab stops from each row's text start, as the core
+// wrapper does.
 void lay_out_lines(QTextLayout& layout, float wrap_width, float indent) {
   layout.beginLayout();
   qreal y = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    const bool first = line.lineNumber() == 0;
-    line.setLineWidth(first ? wrap_width : wrap_width - indent);
-    line.setPosition(QPointF(first ? 0 : indent, y));
+    line.setPosition(QPointF(0, y));
+    line.setLineWidth(line.lineNumber() == 0 ? wrap_width : wrap_width - indent);
     y += line.height();
   }
   layout.endLayout();

@@ -23,8 +23,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   const EditorSettings& settings = EditorSettings::instance();
   ligatures_ = settings.ligatures();
   cell_grid_ = settings.cellGrid();
-  line_numbers_visible_ = settings.lineNumbersVisible();
-  fold_markers_visible_ = settings.foldMarkersVisible();
+  read_display_settings();
   apply_editor_font();
 
   setFocusPolicy(Qt::StrongFocus);
@@ -147,8 +146,7 @@ void TextView::apply_editor_font() {
 
 void TextView::on_editor_settings_changed() {
   const EditorSettings& settings = EditorSettings::instance();
-  line_numbers_visible_ = settings.lineNumbersVisible();
-  fold_markers_visible_ = settings.foldMarkersVisible();
+  read_display_settings();
   // Without markers nothing shows that a fold is collapsed, so every fold
   // opens (the keyboard toggle can still collapse one).
   if (!fold_markers_visible_ && !collapsed_folds_.empty()) {
@@ -169,6 +167,16 @@ void TextView::on_editor_settings_changed() {
     cell_grid_ = cell_grid;
     apply_editor_font();
   }
+}
+
+void TextView::read_display_settings() {
+  const EditorSettings& settings = EditorSettings::instance();
+  line_numbers_visible_ = settings.lineNumbersVisible();
+  fold_markers_visible_ = settings.foldMarkersVisible();
+  current_line_visible_ = settings.currentLineVisible();
+  eol_markers_visible_ = settings.eolMarkersVisible();
+  whitespace_mode_ = settings.whitespaceMode();
+  caret_width_ = settings.caretWidth();
 }
 
 void TextView::set_font_override(const QFont& font) {

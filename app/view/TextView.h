@@ -43,6 +43,7 @@
 #include <map>
 
 #include "app/layout/BackgroundScheduler.h"
+#include "app/layout/CellSnapCache.h"
 #include "app/layout/LayoutWorker.h"
 #include "app/layout/LineIndexWorker.h"
 #include "app/layout/QtGraphemeSegmenter.h"
@@ -52,6 +53,8 @@
 #include "app/view/CaretSet.h"
 #include "editor/PluginAPI.h"
 #include "editor/document/Document.h"
+#include "editor/encoding/LineEndings.h"
+#include "editor/find/BracketMatch.h"
 #include "editor/find/SearchOptions.h"
 #include "editor/layout/FoldRange.h"
 #include "editor/layout/FoldSource.h"
@@ -60,9 +63,12 @@
 #include "editor/layout/ParagraphLayout.h"
 #include "editor/text/LineNumber.h"
 
+class QPainter;
 class QTimer;
 
 namespace kiv_app {
+
+struct ThemeTokens;
 
 // A run of consecutive visible lines: its first line and its rows (wrapped
 // lines count each of their rows).
@@ -119,6 +125,28 @@ class TextView : public QAbstractScrollArea {
   // Find-match fills while the theme's are not used.
   static constexpr QRgb kCurrentMatchFill = qRgba(255, 200, 30, 220);
   static constexpr QRgb kOtherMatchFill = qRgba(200, 150, 30, 130);
+  // Painted marks of fixed colour: word occurrences, breakpoint dots and the
+  // squiggles under diagnostics (kErrorSquiggle for severity 0, the warning
+  // colour for 1).
+  static constexpr QRgb kOccurrenceFill = qRgba(120, 120, 120, 55);
+  static constexpr QRgb kBreakpointDot = qRgb(220, 50, 47);
+  static constexpr QRgb kErrorSquiggle = qRgb(220, 50, 47);
+  static constexpr QRgb kWarningSquiggle = qRgb(181, 137, 0);
+  // Alpha of the whitespace and line-break markers (on the gutter colour)
+  // and of the line under a collapsed fold's header (on the text colour).
+  static constexpr int kMarkerAlpha = 140;
+  static constexpr int kFoldLineAlpha = 70;
+  // The diff bar spans gutter_width() - kDiffBarLeftInset to
+  // gutter_width() - kDiffBarRightInset; the separator is the last column.
+  static constexpr int kDiffBarLeftInset = 4;
+  static constexpr int kDiffBarRightInset = 2;
+  // Squiggles zigzag kSquiggleAmplitude px around a line kSquiggleGap px
+  // below the baseline, turning every kSquiggleStep px.
+  static constexpr int kSquiggleAmplitude = 2;
+  static constexpr int kSquiggleGap = 2;
+  static constexpr int kSquiggleStep = 2;
+  // Paint layouts are kept for the painted lines and this many either side.
+  static constexpr editor::LineNumber kPaintCacheMarginLines = 64;
   // Background work: lines per sweep chunk and chunks queued at once, lines
   // counted either side of the viewport, how far ahead of the scroll
   // direction prefetching starts, and up to where queued work counts as
@@ -321,6 +349,85 @@ class TextView : public QAbstractScrollArea {
   // document are dropped.
   void remap_collapsed_for_change(const editor::Document::Change& change);
 
+  // --- Painting (TextViewPaint.cpp, TextViewPaintLayout.cpp) ---
+
+  // Where a caret is drawn: its visual row and viewport x. Not valid
+  // without a layout manager or when a fold hides the caret's line.
+  struct CaretSpot {
+    std::int64_t row = 0;
+    int x = 0;
+    bool valid = false;
+  };
+  // A caret at the very start of a continuation row with row-end affinity
+  // is drawn at the end of the row above.
+  CaretSpot caret_spot(const Caret& caret, const editor::FoldView& folds) const;
+  // The line's cached paint layout, rebuilt when a stamp moved; null for
+  // lines longer than kMaxShapedParagraphBytes (drawn row by row from the
+  // document instead) and without a layout manager.
+  QTextLayout* ensure_paint_layout(editor::LineNumber line);
+  // A laid-out QTextLayout of `text` (UTF-8, no line break) with the syntax
+  // formats of `spans` (line-relative, may be null), tab stops, the cell
+  // grid's formats and the continuation indent: row 0 is `width` px wide,
+  // later rows `width` minus the indent, all at x 0 so tab stops count from
+  // each row's text start like the layout manager's.
+  std::unique_ptr<QTextLayout> build_paint_layout(const std::string& text, const std::vector<EditorTokenSpan>* spans,
+                                                  float width) const;
+  // A grapheme cluster as UTF-16 indices [first, second).
+  using UnitRange = std::pair<int, int>;
+  // The clusters of `text` whose advance changes when `formats` apply,
+  // checked only when a bold range covers a non-ASCII unit (a bold fallback
+  // font can be wider than the regular one the layout manager measured).
+  static std::vector<UnitRange> drifted_bold_clusters(const QString& text, const QFont& font,
+                                                      const QList<QTextLayout::FormatRange>& formats);
+  // `formats` with the bold weight taken off inside `clusters`.
+  static QList<QTextLayout::FormatRange> drop_bold_on(const QList<QTextLayout::FormatRange>& formats,
+                                                      std::vector<UnitRange> clusters);
+  // The break marker drawn after the line's text: the line's own CRLF, else
+  // LF in a document kept with the file's own line breaks, else the
+  // document's kind; nothing for a line without a break.
+  std::optional<editor::EolKind> eol_marker_kind(editor::LineNumber line) const;
+  // The input method's composition, its cursor (-1 hides it and the primary
+  // caret) and the runs to underline.
+  void set_preedit(QString text, int cursor, std::vector<PreeditRun> runs);
+  // Pixels of the first n UTF-16 units of the composition (all of it past
+  // its end), rounded.
+  int preedit_width(int n) const;
+
+  // --- Navigation: brackets, bookmarks, jumps, copying (TextViewNavigation.cpp) ---
+
+  // The inert ranges (strings and comments) and the bracket window from the
+  // syntax buckets; empty, and no window, without them.
+  void rebuild_bracket_inert();
+  // The bracket pair (open, close) at or just before the primary caret,
+  // within the bracket window when there is one and never further apart
+  // than editor::kBracketScanWindow bytes.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> bracket_match_at_caret() const;
+  // One caret at the partner of the bracket at the caret: the opener when
+  // the caret is on or just after the closer, else the closer.
+  void goto_matching_bracket();
+  void toggle_bookmark_on_primary_line();
+  // One caret at the start of the next bookmarked line below the caret's
+  // (direction >= 1) or above it, wrapping around.
+  void jump_to_bookmark(int direction);
+  // Asks "Go To Line" and jumps to the answer.
+  void prompt_jump_to_line();
+  // One caret at the start of line n (1-based, clamped into the document);
+  // brought into view once its rows are counted, and a progressive line
+  // index scans the target's block next.
+  void jump_to_line_number(int n);
+  // Called after the carets moved to the document's end: while rows are
+  // still being counted the view keeps following the end.
+  void arm_end_reveal();
+  // Every selection in caret order, one "\n" between them, to the clipboard.
+  void copy_selection_to_clipboard() const;
+  // Tabs to spaces up to the next multiple of max(1, tab) UTF-16 units.
+  static QString expand_tabs(const QString& text, int tab);
+  static QString expand_line(const std::string& utf8, int tab);
+  // The advance of the first `col` UTF-16 units in the view's font.
+  int pixel_x_at_col(const QString& text, int col) const;
+  // The UTF-16 column nearest x in the view's font.
+  int col_at_pixel_x(const QString& text, int x) const;
+
   // --- State read by the editor tab, painting and tests ---
 
   // Null without a document.
@@ -343,8 +450,12 @@ class TextView : public QAbstractScrollArea {
   int pending_steps() const { return pending_steps_; }
   const std::vector<std::vector<EditorTokenSpan>>& span_buckets() const { return span_buckets_; }
   editor::LineNumber bucket_first_line() const { return bucket_first_line_; }
+  const std::vector<editor::InertRange>& inert_ranges() const { return inert_ranges_; }
+  std::uint64_t bracket_window_start() const { return bracket_window_start_; }
+  std::uint64_t bracket_window_end() const { return bracket_window_end_; }
   const std::vector<unsigned>& breakpoint_lines() const { return breakpoint_lines_; }
   const std::vector<DiffMarker>& diff_markers() const { return diff_markers_; }
+  int hovered_diff_line() const { return hovered_diff_line_; }
   const std::vector<EditorDiagnostic>& diagnostics() const { return diagnostics_; }
   std::uint64_t text_generation() const { return text_generation_; }
   const std::vector<editor::SearchMatch>& search_matches() const { return search_matches_; }
@@ -366,9 +477,12 @@ class TextView : public QAbstractScrollArea {
   editor::LineNumber reveal_line() const { return reveal_line_; }
   bool end_reveal() const { return end_reveal_; }
   const ViewportSnapshot& last_snapshot() const { return last_snapshot_; }
+  const std::vector<unsigned>& bookmarks() const { return bookmarks_; }
   const std::vector<editor::FoldRange>& collapsed_folds() const { return collapsed_folds_; }
   const editor::FoldSource& fold_source() const { return fold_source_; }
   bool structural_stale() const { return structural_stale_; }
+  const QString& preedit() const { return preedit_; }
+  int preedit_cursor() const { return preedit_cursor_; }
 
  public slots:
   void after_edit_refresh();
@@ -403,6 +517,7 @@ class TextView : public QAbstractScrollArea {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // Tab and Backtab reach the view as keys.
   bool focusNextPrevChild(bool next) override;
@@ -423,6 +538,24 @@ class TextView : public QAbstractScrollArea {
   ShapingSettings current_shaping_settings() const;
   // Drops collapsed folds the fold source no longer reports.
   void revalidate_collapsed_folds();
+  // Reads the display settings the view keeps copies of.
+  void read_display_settings();
+  // Painting's pieces (TextViewPaint.cpp, TextViewPaintLayout.cpp).
+  struct PaintFrame;
+  void paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row);
+  void paint_carets(QPainter& painter, const PaintFrame& frame);
+  void paint_squiggles(QPainter& painter, const PaintFrame& frame);
+  void paint_fold_lines(QPainter& painter, const PaintFrame& frame);
+  void paint_gutter(QPainter& painter, const PaintFrame& frame);
+  // The line's spans, or null when it lies outside the buckets.
+  const std::vector<EditorTokenSpan>* spans_of_line(editor::LineNumber line) const;
+  void draw_row_text(QPainter& painter, const editor::layout::RowRef& row, const std::vector<EditorTokenSpan>* spans,
+                     int y, int x_origin, int h_scroll);
+  void draw_row_text_fallback(QPainter& painter, const editor::layout::RowRef& row,
+                              const std::vector<EditorTokenSpan>* spans, int y, int x_origin, int h_scroll);
+  void draw_preedit(QPainter& painter, int x, int y, const ThemeTokens& tokens);
+  // All carets replaced by one at `offset` with nothing remembered.
+  void place_single_caret(std::uint64_t offset);
 
   // Members in this order: the layout manager keeps references to the
   // measurer and segmenter, so they are declared (and outlive it) first.
@@ -438,11 +571,16 @@ class TextView : public QAbstractScrollArea {
   bool word_wrap_ = false;
   bool ligatures_ = true;
   bool cell_grid_ = true;
+  mutable CellSnapCache cell_snap_;        // painting's cell-grid formats
   // Copies of the line-number and fold-marker settings, refreshed on every
   // editor-settings change: the gutter is recomputed on every keystroke and
   // a read from the settings store checks its file.
   bool line_numbers_visible_ = true;
   bool fold_markers_visible_ = true;
+  bool current_line_visible_ = true;
+  bool eol_markers_visible_ = false;
+  int whitespace_mode_ = 0;                // EditorSettings::kWhitespace*
+  int caret_width_ = 1;                    // px, within EditorSettings' clamp
   editor::layout::WrapIndentMode wrap_indent_mode_ = editor::layout::WrapIndentMode::None;
   std::unique_ptr<QtWidthMeasurer> measurer_;         // made at the first binding
   QtGraphemeSegmenter segmenter_;
@@ -457,8 +595,12 @@ class TextView : public QAbstractScrollArea {
   bool carets_changed_during_request_ = false;
   std::vector<std::vector<EditorTokenSpan>> span_buckets_;  // per line, offsets from the line start
   editor::LineNumber bucket_first_line_ = 0;
+  std::vector<editor::InertRange> inert_ranges_;  // strings and comments, absolute, in line order
+  std::uint64_t bracket_window_start_ = 0;  // bytes the buckets cover; start == end without them
+  std::uint64_t bracket_window_end_ = 0;
   std::vector<unsigned> breakpoint_lines_;
   std::vector<DiffMarker> diff_markers_;
+  int hovered_diff_line_ = -1;             // diff-marked gutter line under the pointer
   std::vector<EditorDiagnostic> diagnostics_;
   std::vector<unsigned> bookmarks_;        // ascending, no duplicates
   std::vector<editor::FoldRange> collapsed_folds_;  // in collapse order
@@ -496,6 +638,7 @@ class TextView : public QAbstractScrollArea {
   bool end_reveal_ = false;                // the document end waits for its rows
   ViewportSnapshot last_snapshot_;         // of the last prefetch decision
   QString preedit_;
+  int preedit_cursor_ = -1;                // in the composition; -1 hidden
   std::vector<PreeditRun> preedit_segments_;
 };
 

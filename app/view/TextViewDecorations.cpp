@@ -36,6 +36,7 @@ void TextView::set_syntax_spans(std::vector<EditorTokenSpan> spans) {
   span_buckets_.clear();
   ++span_generation_;
   if (spans.empty() || document_ == nullptr) {
+    rebuild_bracket_inert();
     repaint_viewport();
     return;
   }
@@ -55,6 +56,7 @@ void TextView::set_syntax_spans(std::vector<EditorTokenSpan> spans) {
       std::uint64_t{last} + 1 < table.line_count() ? table.offset_of_line(last + 1) : table.size();
   span_buckets_ = bucket_spans_by_line(spans, line_starts, bucket_end);
   bucket_first_line_ = first;
+  rebuild_bracket_inert();
   repaint_viewport();
 }
 

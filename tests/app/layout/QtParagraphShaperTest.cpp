@@ -2,7 +2,10 @@
 
 #include "LayoutTestFonts.h"
 #include "app/layout/CellSnapCache.h"
+#include "app/layout/QtGraphemeSegmenter.h"
 #include "app/layout/QtParagraphShaper.h"
+#include "app/layout/QtWidthMeasurer.h"
+#include "editor/layout/Wrap.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
@@ -58,9 +61,8 @@ std::vector<std::vector<float>> cursor_xs(const std::string& bytes, const QFont&
   layout.beginLayout();
   qreal y = 0;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    const bool first = line.lineNumber() == 0;
-    line.setLineWidth(first ? width : width - indent);
-    line.setPosition(QPointF(first ? 0 : indent, y));
+    line.setPosition(QPointF(0, y));
+    line.setLineWidth(line.lineNumber() == 0 ? width : width - indent);
     y += line.height();
   }
   layout.endLayout();
@@ -173,6 +175,43 @@ class QtParagraphShaperTest : public QObject {
     }
     const ParagraphLayout narrow = shaper.layout(text, static_cast<float>(space * 16), WrapIndentMode::Deep);
     QVERIFY(near(narrow.indent_px, 8 * space));  // at most half the width
+  }
+
+  // After an indent of two spaces, a tab on a continuation row stops at a
+  // multiple of the tab width from the row's text start, as the core
+  // wrapper counts it, not from the layout's left edge.
+  void continuationTabsStopWhereTheCoreWrapperStopsThem() {
+    const QFont font = layout_test::font_of(layout_test::kMonoFamily);
+    QtParagraphShaper shaper(font, 4, false);
+    const kiv_app::QtWidthMeasurer measurer(font);
+    const kiv_app::QtGraphemeSegmenter segmenter;
+    const double space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const std::string text = "  aaaa bbbb cccc dddd e\tf\tg eeee ffff g\th\tijk llll";
+    const float width = static_cast<float>(space * 14);
+    const ParagraphLayout shaped = shaper.layout(text, width, WrapIndentMode::Same);
+    const ParagraphLayout wrapped =
+        editor::layout::wrap_paragraph(text, width, measurer, segmenter, 4, WrapIndentMode::Same, false);
+    QVERIFY(near(shaped.indent_px, 2 * space));
+    QCOMPARE(shaped.rows.size(), wrapped.rows.size());
+    int tabs_checked = 0;
+    for (std::size_t r = 1; r < shaped.rows.size(); ++r) {
+      const VisualLine& row = shaped.rows[r];
+      QCOMPARE(row.offsets, wrapped.rows[r].offsets);
+      for (std::size_t b = 0; b + 1 < row.offsets.size(); ++b) {
+        QVERIFY2(near(row.xs[b + 1], wrapped.rows[r].xs[b + 1]),
+                 qPrintable(QStringLiteral("row %1 byte %2: %3, the core says %4")
+                                .arg(r)
+                                .arg(row.offsets[b + 1])
+                                .arg(row.xs[b + 1])
+                                .arg(wrapped.rows[r].xs[b + 1])));
+        if (text[row.offsets[b]] == '\t' && row.offsets[b + 1] < row.end) {
+          const double stop = row.xs[b + 1] / (4 * space);
+          QVERIFY2(near(stop, std::round(stop)), qPrintable(QStringLiteral("a tab ends at %1").arg(row.xs[b + 1])));
+          ++tabs_checked;
+        }
+      }
+    }
+    QVERIFY(tabs_checked >= 2);
   }
 
   void cellWidth_data() {
