@@ -1,16 +1,19 @@
 // The main function of a benchmark of the application: a private temporary
 // home and the program's names, like the application's tests, then an
 // application object of the given class (QCoreApplication for work without
-// fonts, QGuiApplication for text), then Google Benchmark.
+// fonts, QGuiApplication for text), then Google Benchmark. The second form
+// calls `cleanup()` after the benchmarks, while the application object still
+// exists (widgets kept between benchmarks must go before it).
 //
 //   KIV_APP_BENCH_MAIN(QGuiApplication)
+//   KIV_APP_BENCH_MAIN_THEN(QApplication, [] { shared_views.clear(); })
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include "AppTestEnvironment.h"
 
-#define KIV_APP_BENCH_MAIN(ApplicationClass)                             \
+#define KIV_APP_BENCH_MAIN_THEN(ApplicationClass, cleanup)               \
   int main(int argc, char** argv) {                                      \
     kiv_app_test::isolate_environment();                                 \
     ApplicationClass app(argc, argv);                                    \
@@ -19,5 +22,8 @@
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;    \
     benchmark::RunSpecifiedBenchmarks();                                 \
     benchmark::Shutdown();                                               \
+    (cleanup)();                                                         \
     return 0;                                                            \
   }
+
+#define KIV_APP_BENCH_MAIN(ApplicationClass) KIV_APP_BENCH_MAIN_THEN(ApplicationClass, [] {})

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "AppBenchMain.h"
 #include "BenchSupport.h"
 #include "BlockIndex.h"
 #include "app/view/TextView.h"
@@ -276,15 +276,7 @@ BENCHMARK(BM_MappingBytesPerFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+KIV_APP_BENCH_MAIN_THEN(QApplication, [] {
   g_source_input.reset();
   g_log_input.reset();
-  return 0;
-}
+})

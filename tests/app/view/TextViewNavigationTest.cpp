@@ -43,6 +43,25 @@ struct Bound {
   TextView view;
 };
 
+// A shown, wrapped view of 5000 lines on a held scheduler whose tick is not
+// connected, ticked once its font and size are final (the sweep restarts).
+struct Swept {
+  Swept() {
+    document.replace_all(view_test::numbered_lines(5000));
+    view.set_scheduler(&held.scheduler());
+    QObject::disconnect(&held.scheduler(), &BackgroundScheduler::tick, &view, nullptr);
+    view.set_word_wrap(true);
+    view.setDocument(&document);
+    shown = view_test::show_with_rows(view, 10);
+    view.on_viewport_tick();
+  }
+
+  HeldScheduler held;
+  editor::Document document;
+  TextView view;
+  bool shown = false;
+};
+
 }  // namespace
 
 class TextViewNavigationTest : public QObject {
@@ -225,26 +244,19 @@ class TextViewNavigationTest : public QObject {
   // sweep runs near the viewport keyed by its distance from the target, and
   // the caret comes into view once the sweep has passed it.
   void aJumpBelowTheSweepRevealsOnceCounted() {
-    HeldScheduler held;
-    editor::Document document;
-    document.replace_all(view_test::numbered_lines(5000));
-    TextView view;
-    view.set_scheduler(&held.scheduler());
-    QObject::disconnect(&held.scheduler(), &BackgroundScheduler::tick, &view, nullptr);
-    view.set_word_wrap(true);
-    view.setDocument(&document);
-    QVERIFY(view_test::show_with_rows(view, 10));
-    view.on_viewport_tick();  // the font and size are final: the sweep restarts
+    Swept swept;
+    QVERIFY(swept.shown);
+    TextView& view = swept.view;
     view.jump_to_line_number(4501);
-    QCOMPARE(view.carets().primary(), Caret::at(document.table().offset_of_line(4500)));
+    QCOMPARE(view.carets().primary(), Caret::at(swept.document.table().offset_of_line(4500)));
     QVERIFY(view.reveal_pending());
     QCOMPARE(view.reveal_line(), 4500u);
     view.on_viewport_tick();
-    const std::vector<pump_test::Queued> sweep = held.queued(TaskClass::RowCount);
+    const std::vector<pump_test::Queued> sweep = swept.held.queued(TaskClass::RowCount);
     QVERIFY(std::any_of(sweep.begin(), sweep.end(), [](const pump_test::Queued& task) {
       return task.anchor == 0 && task.key.band == PriorityBand::Near && task.key.distance == 4500;
     }));
-    held.release();
+    swept.held.release();
     QTRY_VERIFY_WITH_TIMEOUT(!view.reveal_pending(), kWaitMs);
     QVERIFY(view.sweep_cursor() > 4500);
     const editor::LineNumber first = view.first_visible_line();
@@ -254,22 +266,16 @@ class TextViewNavigationTest : public QObject {
   // The end of the document, reached while rows are still being counted,
   // stays in view until the sweep is done.
   void theEndStaysInViewWhileRowsAreCounted() {
-    HeldScheduler held;
-    editor::Document document;
-    document.replace_all(view_test::numbered_lines(5000));
-    TextView view;
-    view.set_scheduler(&held.scheduler());
-    QObject::disconnect(&held.scheduler(), &BackgroundScheduler::tick, &view, nullptr);
-    view.arm_end_reveal();
-    QVERIFY(!view.end_reveal());  // no document yet
-    view.set_word_wrap(true);
-    view.setDocument(&document);
-    QVERIFY(view_test::show_with_rows(view, 10));
-    view.on_viewport_tick();
-    view.carets().carets = {Caret::at(document.table().size())};
+    TextView unbound;
+    unbound.arm_end_reveal();
+    QVERIFY(!unbound.end_reveal());
+    Swept swept;
+    QVERIFY(swept.shown);
+    TextView& view = swept.view;
+    view.carets().carets = {Caret::at(swept.document.table().size())};
     view.arm_end_reveal();
     QVERIFY(view.end_reveal());
-    held.release();
+    swept.held.release();
     QTRY_VERIFY_WITH_TIMEOUT(!view.end_reveal(), kWaitMs);
     QCOMPARE(view.sweep_cursor(), 5000u);
     const editor::LineNumber first = view.first_visible_line();
