@@ -41,7 +41,6 @@
 #include "BlockIndex.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
-#include "editor/text/BufferLineIndex.h"
 
 namespace {
 
@@ -80,10 +79,7 @@ double paint_frame(kiv_app::TextView& view, QImage& target) {
 struct LogInput {
   LogInput() : file("text-view-paint", kFullSize, kSmokeSize) {
     loaded = document.load(file.path());
-    kiv_bench::ingest_every_block(document.table(), [this](std::uint64_t block, const editor::BlockNewlines& newlines,
-                                                            std::uint64_t version) {
-      document.ingest_index_block(block, newlines, version);
-    });
+    kiv_bench::index_completely(document);
     ok = loaded && !document.table().progressive() && document.table().has_mapping();
     if (ok) view = make_view(document);
   }
