@@ -19,3 +19,6 @@ cmake --build "$build" -j "$jobs"
 
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error "$@"
+
+shot="$build/screenshots/main-window.png"
+if [[ -f "$shot" ]]; then echo "Main window screenshot: $root/$shot"; fi

@@ -1,0 +1,138 @@
+#include "app/shell/MainWindow.h"
+
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <initializer_list>
+
+#include "app/editor/EditorWidget.h"
+#include "app/settings/FontManager.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
+#include "app/tabs/EditorTabWidget.h"
+#include "app/theme/ThemeManager.h"
+#include "app/widgets/EditorStatusBar.h"
+#include "app/widgets/QuarantineBanner.h"
+#include "editor/plugins/PluginManager.h"
+
+namespace kiv_app {
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(parent, Folders::FromSettings) {}
+
+// The workspace folders of `Folders` come with the folders panel.
+MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
+  setWindowTitle(kProductName);
+  resize(kInitialWidth, kInitialHeight);
+  setAcceptDrops(true);
+
+  tabs = new EditorTabWidget(this);
+  connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
+
+  build_shell();
+
+  autosave_timer = new QTimer(this);
+  connect(autosave_timer, &QTimer::timeout, this, &MainWindow::autosave_now);
+  connect(&SettingsStore::instance(), &SettingsStore::changed, this, [this](const QString& key) {
+    if (key == settings::kAutosaveIntervalSec || key == settings::kAutosaveEnabled) sync_autosave_timer();
+  });
+  sync_autosave_timer();
+
+  status_segments = new EditorStatusBar(this);
+  statusBar()->addPermanentWidget(status_segments);
+
+  update_pill = new QToolButton(this);
+  update_pill->setObjectName(QStringLiteral("updatePill"));
+  update_pill->setAutoRaise(true);
+  update_pill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  update_pill->setCursor(Qt::PointingHandCursor);
+  update_pill->hide();
+  statusBar()->addPermanentWidget(update_pill);
+  apply_update_pill_theme();
+  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::apply_update_pill_theme);
+
+  statusBar()->showMessage(tr("Ready"));
+
+  // The chrome is not text: no I-beam leaks onto it from a child's cursor.
+  for (QWidget* chrome : std::initializer_list<QWidget*>{menuBar(), statusBar(), status_segments, tabs->tabBar()})
+    chrome->setCursor(Qt::ArrowCursor);
+
+  update_title();
+  update_status_segments();
+  apply_ui_fonts();
+}
+
+MainWindow::~MainWindow() {
+  closing = true;
+  // Tabs reach the window while they go (their signals, the status bar); the
+  // window stops listening first, and they go while its members still exist.
+  disconnect(tabs, nullptr, this, nullptr);
+  delete tabs;
+  tabs = nullptr;
+}
+
+void MainWindow::build_shell() {
+  auto* central = new QWidget(this);
+  auto* central_layout = new QHBoxLayout(central);
+  central_layout->setContentsMargins(0, 0, 0, 0);
+  central_layout->setSpacing(0);
+
+  main_splitter = new QSplitter(Qt::Horizontal, central);
+  side_stack = new QStackedWidget(main_splitter);
+  side_stack->setMinimumWidth(kSideMinWidth);
+  main_splitter->addWidget(side_stack);
+
+  auto* editor_column = new QWidget(main_splitter);
+  auto* column_layout = new QVBoxLayout(editor_column);
+  column_layout->setContentsMargins(0, 0, 0, 0);
+  column_layout->setSpacing(0);
+  quarantine_banner = new QuarantineBanner(editor_column);
+  column_layout->addWidget(quarantine_banner);
+  column_layout->addWidget(tabs);
+  main_splitter->addWidget(editor_column);
+
+  main_splitter->setStretchFactor(0, 0);
+  main_splitter->setStretchFactor(1, 1);
+  main_splitter->setCollapsible(0, true);
+  main_splitter->setCollapsible(1, false);
+
+  page_stack = new QStackedWidget(central);
+  page_stack->addWidget(main_splitter);
+  page_stack->setCurrentIndex(0);
+  central_layout->addWidget(page_stack);
+  setCentralWidget(central);
+
+  main_splitter->setSizes({side_width, kEditorColumnWidth});
+
+  connect(&FontManager::instance(), &FontManager::fontsChanged, this, &MainWindow::apply_ui_fonts);
+}
+
+void MainWindow::on_current_changed(int index) {
+  update_title();
+  update_status_segments();
+  if (QWidget* page = tabs->widget(index)) page->setFocus(Qt::OtherFocusReason);
+}
+
+editor::PluginManager& MainWindow::plugin_manager() {
+  static editor::PluginManager manager;
+  return manager;
+}
+
+DocumentTab* MainWindow::current_tab() const { return qobject_cast<DocumentTab*>(tabs->currentWidget()); }
+
+EditorWidget* MainWindow::current_editor() const { return qobject_cast<EditorWidget*>(tabs->currentWidget()); }
+
+void MainWindow::apply_ui_fonts() {
+  const QFont font = FontManager::instance().uiFont();
+  menuBar()->setFont(font);
+  tabs->setFont(font);
+  tabs->tabBar()->setFont(font);
+  status_segments->setFont(font);
+}
+
+}  // namespace kiv_app

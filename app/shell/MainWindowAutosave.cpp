@@ -1,0 +1,57 @@
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
+#include "app/shell/MainWindow.h"
+#include "app/tabs/EditorTabWidget.h"
+
+namespace kiv_app {
+
+MainWindow::Policy MainWindow::policy_of(const QString&) const {
+  const SettingsStore& store = SettingsStore::instance();
+  return {store.value(settings::kSessionKeepUnsaved).toBool(), store.value(settings::kAutosaveEnabled).toBool()};
+}
+
+int MainWindow::autosave_interval_ms(int seconds) {
+  const int clamped = seconds <= 0 ? kAutosaveFallbackSec : std::clamp(seconds, kAutosaveMinSec, kAutosaveMaxSec);
+  return clamped * 1000;
+}
+
+void MainWindow::sync_autosave_timer() {
+  if (!policy_of(QString()).autosave) {
+    autosave_timer->stop();
+    return;
+  }
+  autosave_timer->setInterval(autosave_interval_ms(SettingsStore::instance().value(settings::kAutosaveIntervalSec).toInt()));
+  if (!autosave_timer->isActive()) autosave_timer->start();
+}
+
+namespace {
+
+// A save in place would write what the user never meant to keep, or could
+// not write the text faithfully.
+bool autosave_skips(const EditorWidget& tab) {
+  return !tab.is_dirty() || tab.path_empty() || tab.is_read_only() || tab.external_change_pending() ||
+         tab.recovery_decision_pending() || tab.document()->first_unmappable().has_value();
+}
+
+}  // namespace
+
+void MainWindow::autosave_now() {
+  for (int index = 0; index < tabs->count(); ++index) {
+    auto* tab = qobject_cast<EditorWidget*>(tabs->widget(index));
+    if (tab == nullptr || autosave_skips(*tab)) continue;
+    // Every tab belongs to the free folders until projects own some.
+    if (!policy_of(QString()).autosave) continue;
+    if (!tab->save())
+      statusBar()->showMessage(tr("Autosave failed: %1").arg(QFileInfo(to_qstring(tab->current_path())).fileName()),
+                               kStatusReportMs);
+  }
+}
+
+}  // namespace kiv_app
