@@ -22,8 +22,11 @@
 #include "app/io/FsPath.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/shell/AppRestart.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/theme/ThemeManager.h"
+#include "app/theme/ThemeStyle.h"
 #include "app/view/TextView.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/ExternalChangeBanner.h"
@@ -119,8 +122,23 @@ class MainWindowTest : public QObject {
     QVERIFY(pill != nullptr);
     QVERIFY(pill->isHidden());
     QCOMPARE(pill->parentWidget(), window->status_segments->parentWidget());
-    QVERIFY(pill->styleSheet().contains(QStringLiteral("QToolButton#updatePill")));
     QVERIFY(!pill->icon().isNull());
+  }
+
+  void chromeFollowsThemeAndFonts() {
+    QToolButton* pill = window->findChild<QToolButton*>(QStringLiteral("updatePill"));
+    QVERIFY(pill != nullptr);
+    ThemeManager& themes = ThemeManager::instance();
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+      themes.setMode(mode);
+      QCOMPARE(themes.mode(), mode);
+      QVERIFY2(pill->styleSheet().contains(css_rgba(themes.tokens().accentDim)), qPrintable(pill->styleSheet()));
+    }
+
+    SettingsStore::instance().setValue(settings::kFontUiSize, 17);
+    for (QWidget* widget : std::initializer_list<QWidget*>{window->menuBar(), window->tabs, window->tabs->tabBar(),
+                                                           window->status_segments})
+      QCOMPARE(widget->font().pointSize(), 17);
   }
 
   void autosaveIntervalFollowsTheSetting_data() {
@@ -344,6 +362,17 @@ class MainWindowTest : public QObject {
     QVERIFY(window->close());
     QVERIFY(window->isHidden());
     QVERIFY(window->is_closing());
+  }
+
+  // Last: the armed restart stays armed for the rest of the process.
+  void restartArmsTheRelaunchAndEndsTheLoop() {
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(5000);
+    window->restart_application();
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(app_restart::armed());
   }
 };
 
