@@ -1,16 +1,11 @@
 #include <QFileInfo>
 #include <QToolButton>
-#include <algorithm>
-#include <cstdint>
-#include <string_view>
-#include <utility>
 
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/theme/ThemeManager.h"
-#include "app/view/TextView.h"
 #include "app/theme/ThemeStyle.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/EncodingDisplayName.h"
@@ -45,20 +40,6 @@ QString eol_text(editor::EolKind eol) {
 
 bool is_utf8(editor::encoding::TextEncoding encoding) {
   return encoding == editor::encoding::TextEncoding::Utf8 || encoding == editor::encoding::TextEncoding::Utf8Bom;
-}
-
-// The primary caret's line and column, 1-based, the column in code points.
-std::pair<int, int> caret_line_col(const EditorWidget& editor) {
-  const editor::PieceTable& table = editor.document()->table();
-  const std::uint64_t at = std::min<std::uint64_t>(editor.view()->carets().primary().position, table.size());
-  const std::uint32_t line = table.line_at(at);
-  const std::uint64_t start = std::min(table.offset_of_line(line), at);
-  std::uint64_t code_points = 0;
-  table.for_each_chunk(start, at - start, [&code_points](std::string_view run) {
-    for (const char byte : run) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return true;
-  });
-  return {static_cast<int>(line) + 1, static_cast<int>(code_points) + 1};
 }
 
 }  // namespace
@@ -107,8 +88,8 @@ void MainWindow::update_status_segments() {
         status_segments->setLargeText(false, QString());
         break;
     }
-    const auto [line, column] = caret_line_col(*editor);
-    status_segments->setLineCol(line, column);
+    const LineColumn caret = editor->cursor_line_col();
+    status_segments->setLineCol(static_cast<int>(caret.line), static_cast<int>(caret.column));
     // Text tabs learn their branch from source control, which is not built in.
     status_segments->clearBranch();
     status_segments->clearWords();

@@ -189,6 +189,12 @@ class MainWindowTest : public QObject {
     EditorWidget* untitled = add_tab(QString());
     type_into(*untitled, "draft");
 
+    const QString locked = write_file(*dir, QStringLiteral("locked.txt"), "three\n");
+    EditorWidget* read_only = add_tab(locked);
+    QVERIFY(read_only);
+    type_into(*read_only, "x");
+    read_only->set_read_only(true);
+
     // Changed on disk while edited here: the user has to choose first.
     const QString changed = write_file(*dir, QStringLiteral("changed.txt"), "two\n");
     EditorWidget* external = add_tab(changed);
@@ -210,6 +216,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!saved->is_dirty());
     QCOMPARE(read_all(plain), QByteArray("edited one\n"));
     QVERIFY(untitled->is_dirty());
+    QVERIFY(read_only->is_dirty());
+    QCOMPARE(read_all(locked), QByteArray("three\n"));
     QVERIFY(external->is_dirty());
     QCOMPARE(read_all(changed), QByteArray("theirs, longer\n"));
     QVERIFY(unencodable->is_dirty());
