@@ -71,12 +71,22 @@ class FirstPaint : public QObject {
   }
 };
 
-// Runs the event loop until `paint` saw its widget painted.
-bool wait_for_frame(const FirstPaint& paint) {
+// Shows `window` and runs the event loop until `paint` saw its widget
+// painted; records the time since `start` as the iteration's, or fails the
+// run when no frame came.
+bool record_first_frame(benchmark::State& state, QWidget& window, const FirstPaint& paint,
+                        std::chrono::steady_clock::time_point start) {
+  window.show();
   QElapsedTimer clock;
   clock.start();
   while (!paint.painted && clock.elapsed() < kFrameTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return paint.painted;
+  const auto end = std::chrono::steady_clock::now();
+  if (!paint.painted) {
+    state.SkipWithError("no frame came");
+    return false;
+  }
+  state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  return true;
 }
 
 void BM_WindowWithLargeFileToFirstFrame(benchmark::State& state) {
@@ -93,14 +103,7 @@ void BM_WindowWithLargeFileToFirstFrame(benchmark::State& state) {
     }
     window.findChild<kiv_app::EditorTabWidget*>()->addTab(tab, kiv_app::MainWindow::display_name(tab));
     const FirstPaint paint(tab->view()->viewport());
-    window.show();
-    const bool shown = wait_for_frame(paint);
-    const auto end = std::chrono::steady_clock::now();
-    if (!shown) {
-      state.SkipWithError("no frame came");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (!record_first_frame(state, window, paint, start)) return;
   }
   state.counters["file_bytes"] = static_cast<double>(input().size());
 }
@@ -111,14 +114,7 @@ void BM_EmptyWindowToFirstFrame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     kiv_app::MainWindow window;
     const FirstPaint paint(&window);
-    window.show();
-    const bool shown = wait_for_frame(paint);
-    const auto end = std::chrono::steady_clock::now();
-    if (!shown) {
-      state.SkipWithError("no frame came");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (!record_first_frame(state, window, paint, start)) return;
   }
 }
 

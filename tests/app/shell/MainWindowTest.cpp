@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTest.h"
+#include "tests/app/editor/EditorTabTestSupport.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/settings/SettingsDefaults.h"
@@ -37,12 +38,8 @@ namespace kiv_app {
 
 namespace {
 
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return {};
-  return path;
-}
+using editor_tab_test::sparse_file;
+using editor_tab_test::write_file;
 
 QStringList segment_texts(const EditorStatusBar& bar) {
   QStringList texts;
@@ -328,10 +325,7 @@ class MainWindowTest : public QObject {
     std::optional<editor::encoding::TextEncoding> forced;
     if (kind == QStringLiteral("huge")) {
       // A hole of 1 GiB after a Cyrillic line.
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("\xcf\xf0\xe8\n");
-      QVERIFY(file.resize(qint64{1} << 30));
+      QVERIFY(!sparse_file(*dir, kind + QStringLiteral(".txt"), std::uint64_t{1} << 30, "\xcf\xf0\xe8\n").isEmpty());
       forced = editor::encoding::TextEncoding::Windows1251;
     } else if (kind == QStringLiteral("large")) {
       QVERIFY(!write_file(*dir, kind + QStringLiteral(".txt"), QByteArray("\xcf\xf0\xe8\n").repeated(10 << 18))
