@@ -8,8 +8,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <random>
+
+#include "editor/util/Saturate.h"
 
 namespace editor {
 
@@ -28,11 +29,6 @@ std::uint64_t next_version() {
 std::uint32_t random_priority() {
   thread_local std::mt19937 generator{std::random_device{}()};
   return static_cast<std::uint32_t>(generator());
-}
-
-std::uint32_t saturate_u32(std::uint64_t value) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint64_t length_of(const NodePtr& node) { return node ? node->total_length : 0; }
