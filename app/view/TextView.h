@@ -32,6 +32,7 @@
 #include <QTextLayout>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -69,6 +70,7 @@ class QTimer;
 namespace kiv_app {
 
 struct ThemeTokens;
+class EditController;
 
 // A run of consecutive visible lines: its first line and its rows (wrapped
 // lines count each of their rows).
@@ -116,6 +118,15 @@ class TextView : public QAbstractScrollArea {
     bool highlighted = false;
   };
 
+  // The text around the primary caret that the input method sees: part of
+  // the caret's line without its break, from byte `base` of the document.
+  struct SurroundingText {
+    QString text;
+    std::uint64_t base = 0;
+    int cursor = 0;  // UTF-16 index of the caret's position in `text`
+    int anchor = 0;  // UTF-16 index of its anchor (0 when before `text`)
+  };
+
   // Gutter geometry, from the left: kGutterLeftMargin px, the breakpoint
   // column, the fold column, the line numbers ending kGutterNumberGap px
   // before the gutter's right edge (the diff bar and separator live there).
@@ -158,6 +169,14 @@ class TextView : public QAbstractScrollArea {
   static constexpr std::int64_t kNearViewportLines = 400;
   // The fold source is always asked with this tab width.
   static constexpr int kFoldTabWidth = 4;
+  // Presses this close (city-block px) within the double-click interval
+  // count as one multi-click.
+  static constexpr int kMultiClickDistance = 4;
+  // Bytes of the caret's line the input method sees either side of it.
+  static constexpr std::uint64_t kSurroundingBytes = 1024;
+  // From this base on, ImAbsolutePosition counts the base as 0 (the answer
+  // must fit an int).
+  static constexpr std::uint64_t kAbsolutePositionLimit = (std::uint64_t{1} << 31) - 2048;
 
   explicit TextView(QWidget* parent = nullptr);
   ~TextView() override;
@@ -428,6 +447,22 @@ class TextView : public QAbstractScrollArea {
   // The UTF-16 column nearest x in the view's font.
   int col_at_pixel_x(const QString& text, int x) const;
 
+  // --- Input (TextViewKeys.cpp, TextViewMouse.cpp, TextViewInputMethod.cpp, TextViewDrop.cpp) ---
+
+  // The controller that edits through this view's carets (not owned; may
+  // be null, then keys that change text are ignored). Told whenever the
+  // view moves carets on its own.
+  void set_controller(EditController* controller) { controller_ = controller; }
+  EditController* controller() const { return controller_; }
+  // Empty without a document.
+  SurroundingText surrounding_text() const;
+  // The arrow over the gutter (unless drag-selecting), else the I-beam.
+  void update_cursor_shape(QPoint point);
+  // `line` when a marker covers it, else -1.
+  static int gutter_diff_hit(int line, const std::vector<DiffMarker>& markers);
+  // Public like QWidget's: the input method asks.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // --- State read by the editor tab, painting and tests ---
 
   // Null without a document.
@@ -481,8 +516,12 @@ class TextView : public QAbstractScrollArea {
   const std::vector<editor::FoldRange>& collapsed_folds() const { return collapsed_folds_; }
   const editor::FoldSource& fold_source() const { return fold_source_; }
   bool structural_stale() const { return structural_stale_; }
+  int hovered_diff_line() const { return hovered_diff_line_; }
   const QString& preedit() const { return preedit_; }
   int preedit_cursor() const { return preedit_cursor_; }
+  const std::vector<PreeditRun>& preedit_segments() const { return preedit_segments_; }
+  bool drag_selecting() const { return drag_selecting_; }
+  int click_count() const { return click_count_; }
 
  public slots:
   void after_edit_refresh();
@@ -515,15 +554,46 @@ class TextView : public QAbstractScrollArea {
   void index_finalized();
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   // Tab and Backtab reach the view as keys.
   bool focusNextPrevChild(bool next) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  // The caret moves of the navigation and selection keys.
+  enum class Move {
+    PreviousChar, NextChar, PreviousLine, NextLine, PreviousWord, NextWord,
+    StartOfLine, EndOfLine, StartOfDocument, EndOfDocument, PreviousPage, NextPage,
+  };
+  struct Navigation {
+    Move move = Move::PreviousChar;
+    bool extend = false;  // keep the anchors
+  };
+  // The move a key asks for through the platform's standard key bindings.
+  static std::optional<Navigation> navigation_for_key(const QKeyEvent* event);
+  void navigate(Navigation navigation);
+  // Every caret's position to target(position), anchors too unless
+  // extending; then normalised.
+  void move_every_caret(bool extend, const std::function<std::uint64_t(std::uint64_t)>& target);
+  // The line of the row under a viewport point, if there is one.
+  std::optional<editor::LineNumber> gutter_line_at(QPoint point) const;
+  bool in_gutter(QPoint point) const;
+  void press_in_gutter(QPoint point);
+  // The primary caret selects the line of `position` with its break.
+  void select_whole_line(std::uint64_t position);
   void on_document_changed(const editor::Document::Change& change);
   // The primary caret to a visual position as a fresh caret (keeping its
   // anchor when extending); other carets there go.
@@ -593,6 +663,7 @@ class TextView : public QAbstractScrollArea {
   std::uint64_t chain_applied_serial_ = 0; // a request is in flight while the two differ
   bool applying_chain_step_ = false;       // the view itself moves carets along the chains
   bool carets_changed_during_request_ = false;
+  EditController* controller_ = nullptr;   // not owned
   std::vector<std::vector<EditorTokenSpan>> span_buckets_;  // per line, offsets from the line start
   editor::LineNumber bucket_first_line_ = 0;
   std::vector<editor::InertRange> inert_ranges_;  // strings and comments, absolute, in line order
@@ -640,6 +711,10 @@ class TextView : public QAbstractScrollArea {
   QString preedit_;
   int preedit_cursor_ = -1;                // in the composition; -1 hidden
   std::vector<PreeditRun> preedit_segments_;
+  bool drag_selecting_ = false;            // a text press is held
+  int click_count_ = 0;                    // 0 to 3
+  QPoint last_click_point_;                // viewport coordinates
+  std::int64_t last_click_ms_ = 0;         // since the epoch
 };
 
 }  // namespace kiv_app
