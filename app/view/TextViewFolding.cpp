@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/editor/EditController.h"
 #include "app/view/TextView.h"
 
 namespace kiv_app {
@@ -89,6 +90,7 @@ void TextView::toggle_fold_for_header(editor::LineNumber header, bool keep_scrol
       if (line > range->first && line <= range->last) caret = Caret::at(header_start);
     }
     carets_.normalize_and_dedup();
+    if (controller_ != nullptr) controller_->on_caret_moved_externally();
   }
   push_fold_view_to_layout();
   recompute_scrollbars();

@@ -283,10 +283,21 @@ class TextViewInputTest : public QObject {
   void foldColumnPressTogglesAHeader() {
     Bound bound("head\n  body\n  body\ntail");
     const int fold_x = TextView::kGutterLeftMargin + bound.view.breakpoint_col_width() + 1;
+    bound.carets() = positions({8});
+    QTest::keyClick(&bound.view, Qt::Key_A);
     QTest::mouseClick(bound.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fold_x, 1));
     QCOMPARE(bound.view.collapsed_folds().size(), 1u);
-    QCOMPARE(bound.carets(), std::vector<Caret>{Caret::at(0)});  // no line selection
-    QTest::mouseClick(bound.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fold_x, 1), 0);
+    QCOMPARE(bound.carets(), positions({0}));  // out of the hidden lines, no line selection
+    // The controller was told the caret moved: the next letter is a new step.
+    QTest::keyClick(&bound.view, Qt::Key_B);
+    QCOMPARE(bound.text(), "bhead\n  baody\n  body\ntail");
+    int steps = 0;
+    while (bound.document.undo()) ++steps;
+    QCOMPARE(steps, 2);
+    bound.view.setDocument(&bound.document);
+    QTest::mouseClick(bound.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fold_x, 1));
+    QCOMPARE(bound.view.collapsed_folds().size(), 1u);
+    QTest::mouseClick(bound.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fold_x, 1));
     QVERIFY(bound.view.collapsed_folds().empty());
   }
 
