@@ -225,7 +225,10 @@ void BM_EndWhileIndexing(benchmark::State& state) {
 }
 BENCHMARK(BM_EndWhileIndexing)->UseManualTime()->Iterations(kEndLoads)->Unit(benchmark::kMillisecond);
 
-void BM_KeyAtCarets(benchmark::State& state) {
+// Times `step` with state.range(0) carets spread over the 2 GiB document,
+// each step undone afterwards.
+template <class Step>
+void time_at_carets(benchmark::State& state, Step&& step) {
   IndexedDocument& input = indexed(false);
   if (!input.loaded) {
     state.SkipWithError("cannot load and index the input file");
@@ -236,34 +239,24 @@ void BM_KeyAtCarets(benchmark::State& state) {
   double cpu_ms = 0;
   for (auto _ : state) {
     spread_carets(editing.view, input.document, count);
-    time_step(state, cpu_ms, [&] { editing.press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+    time_step(state, cpu_ms, [&] { step(editing); });
     input.document.undo();
   }
   state.counters["gui_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
   state.counters["carets"] = static_cast<double>(editing.view.carets().carets.size());
 }
+
+void BM_KeyAtCarets(benchmark::State& state) {
+  time_at_carets(state, [](Editing& editing) { editing.press(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); });
+}
 BENCHMARK(BM_KeyAtCarets)->Arg(1000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_PasteAtCarets(benchmark::State& state) {
-  IndexedDocument& input = indexed(false);
-  if (!input.loaded) {
-    state.SkipWithError("cannot load and index the input file");
-    return;
-  }
-  Editing editing(input.document, false);
-  const auto count = static_cast<std::uint32_t>(state.range(0));
   QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
-  double cpu_ms = 0;
-  for (auto _ : state) {
-    spread_carets(editing.view, input.document, count);
-    time_step(state, cpu_ms, [&] {
-      editing.controller->paste();
-      editing.view.viewport()->repaint();
-    });
-    input.document.undo();
-  }
-  state.counters["gui_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-  state.counters["carets"] = static_cast<double>(editing.view.carets().carets.size());
+  time_at_carets(state, [](Editing& editing) {
+    editing.controller->paste();
+    editing.view.viewport()->repaint();
+  });
 }
 BENCHMARK(BM_PasteAtCarets)->Arg(10000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -143,28 +143,17 @@ void EditController::clamp_carets_into_document() {
   }
 }
 
-void EditController::undo() {
-  if (read_only_ || document_ == nullptr || !document_->undo()) return;
-  if (carets_ != nullptr && !undo_carets_.empty()) {
-    redo_carets_.push_back(carets_->carets);
-    carets_->carets = std::move(undo_carets_.back());
-    undo_carets_.pop_back();
-    clamp_carets_into_document();
-    carets_->normalize_and_dedup();
-  }
-  last_kind_ = EditKind::None;
-  last_word_ = false;
-  current_group_ = 0;
-  emit edited();
-  emit view_jumped();
-}
+void EditController::undo() { step_history(&editor::Document::undo, undo_carets_, redo_carets_); }
 
-void EditController::redo() {
-  if (read_only_ || document_ == nullptr || !document_->redo()) return;
-  if (carets_ != nullptr && !redo_carets_.empty()) {
-    undo_carets_.push_back(carets_->carets);
-    carets_->carets = std::move(redo_carets_.back());
-    redo_carets_.pop_back();
+void EditController::redo() { step_history(&editor::Document::redo, redo_carets_, undo_carets_); }
+
+void EditController::step_history(bool (editor::Document::*step)(), std::vector<std::vector<Caret>>& restore_from,
+                                  std::vector<std::vector<Caret>>& save_to) {
+  if (read_only_ || document_ == nullptr || !(document_->*step)()) return;
+  if (carets_ != nullptr && !restore_from.empty()) {
+    save_to.push_back(carets_->carets);
+    carets_->carets = std::move(restore_from.back());
+    restore_from.pop_back();
     clamp_carets_into_document();
     carets_->normalize_and_dedup();
   }

@@ -84,10 +84,7 @@ class EditController : public QObject {
   void on_caret_moved_externally();
   void set_read_only(bool read_only) { read_only_ = read_only; }
   bool read_only() const { return read_only_; }
-  EditKind last_kind() const { return last_kind_; }
   std::uint64_t current_group() const { return current_group_; }
-  std::size_t undo_caret_depth() const { return undo_carets_.size(); }
-  std::size_t redo_caret_depth() const { return redo_carets_.size(); }
 
   // --- Typing and deleting (EditControllerTyping.cpp) ---
 
@@ -177,6 +174,10 @@ class EditController : public QObject {
   std::string with_document_breaks(std::string utf8) const;
   // The line break a command inserts into the document.
   std::string_view document_line_break() const;
+  // Undo or redo (`step`) of the document; on success the carets saved in
+  // `restore_from` come back and the current ones go to `save_to`.
+  void step_history(bool (editor::Document::*step)(), std::vector<std::vector<Caret>>& restore_from,
+                    std::vector<std::vector<Caret>>& save_to);
   // The carets at the document's current size at most.
   void clamp_carets_into_document();
   void finish_replacement(std::uint64_t caret_position);
