@@ -76,9 +76,12 @@ struct Editing {
 // this size and more are mapped as they are.
 constexpr std::uint64_t kRawBytes = editor::kLargeTextBytes;
 
-void write_crlf_file(const QString& path) {
+// Lines of the raw documents, each followed by the file's break.
+constexpr char kRawLine[] = "line of the raw document";
+
+void write_raw_file(const QString& path, const std::string& line_break) {
   std::ofstream out(path.toStdString(), std::ios::binary);
-  const std::string line = "crlf line of the raw document\r\n";
+  const std::string line = kRawLine + line_break;
   for (std::uint64_t written = 0; written < kRawBytes; written += line.size()) out << line;
 }
 
@@ -90,11 +93,13 @@ class EditControllerTest : public QObject {
  private:
   QTemporaryDir dir_;
   QString crlf_path_;
+  QString cr_path_;
 
-  void load_raw_crlf(Editing& editing) {
-    QVERIFY(editing.document.load(crlf_path_.toStdString()));
+  // The raw CRLF or CR document, one caret at 0.
+  void load_raw(Editing& editing, editor::EolKind kind) {
+    QVERIFY(editing.document.load((kind == editor::EolKind::Crlf ? crlf_path_ : cr_path_).toStdString()));
     QVERIFY(editing.document.raw_bytes());
-    QCOMPARE(editing.document.eol(), editor::EolKind::Crlf);
+    QCOMPARE(editing.document.eol(), kind);
     editing.carets.reset_to(0);
     editing.controller.set_document(&editing.document);
   }
@@ -103,7 +108,9 @@ class EditControllerTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     crlf_path_ = dir_.filePath("crlf.txt");
-    write_crlf_file(crlf_path_);
+    write_raw_file(crlf_path_, "\r\n");
+    cr_path_ = dir_.filePath("cr.txt");
+    write_raw_file(cr_path_, "\r");
   }
 
   void typingRunsOfWordCharactersShareAnUndoStep_data() {
@@ -259,12 +266,15 @@ class EditControllerTest : public QObject {
     QCOMPARE(QString::fromUtf8(editing.marked()), after);
   }
 
-  void newlineInARawCrlfDocumentInsertsCrlf() {
-    Editing editing;
-    load_raw_crlf(editing);
-    editing.carets.reset_to(4);
-    editing.controller.insert_newline();
-    QCOMPARE(editing.document.table().substr(0, 8), std::string("crlf\r\n l"));
+  void newlineInARawDocumentInsertsItsBreak() {
+    for (const auto& [kind, line_break] : {std::pair{editor::EolKind::Crlf, "\r\n"}, std::pair{editor::EolKind::Cr, "\r"}}) {
+      Editing editing;
+      load_raw(editing, kind);
+      editing.carets.reset_to(4);
+      editing.controller.insert_newline();
+      const QByteArray expected = QByteArray("line") + line_break + " of";
+      QCOMPARE(QByteArray::fromStdString(editing.document.table().substr(0, expected.size())), expected);
+    }
   }
 
   void tabInsertsSpacesToTheNextStop_data() {
@@ -451,24 +461,26 @@ class EditControllerTest : public QObject {
   void insertedBreaksBecomeTheDocumentsOwn_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("into");
     QTest::addColumn<QByteArray>("inserted");
     for (const QString how : {"paste", "drop", "commit"}) {
       for (const QString text : {"a\r\nb", "a\rb", "a\nb"}) {
-        QTest::addRow("%s %s into LF", qPrintable(how), qPrintable(QString(text).toUtf8().toPercentEncoding()))
-            << how << text << false << QByteArray("a\nb");
-        QTest::addRow("%s %s into raw CRLF", qPrintable(how), qPrintable(QString(text).toUtf8().toPercentEncoding()))
-            << how << text << true << QByteArray("a\r\nb");
+        const QByteArray shown = text.toUtf8().toPercentEncoding();
+        QTest::addRow("%s %s into LF", qPrintable(how), shown.data()) << how << text << "LF" << QByteArray("a\nb");
+        QTest::addRow("%s %s into raw CRLF", qPrintable(how), shown.data())
+            << how << text << "CRLF" << QByteArray("a\r\nb");
+        QTest::addRow("%s %s into raw CR", qPrintable(how), shown.data()) << how << text << "CR" << QByteArray("a\rb");
       }
     }
   }
   void insertedBreaksBecomeTheDocumentsOwn() {
     QFETCH(QString, how);
     QFETCH(QString, text);
-    QFETCH(bool, raw);
+    QFETCH(QString, into);
     QFETCH(QByteArray, inserted);
     Editing editing("|tail");
-    if (raw) load_raw_crlf(editing);
+    if (into == "CRLF") load_raw(editing, editor::EolKind::Crlf);
+    if (into == "CR") load_raw(editing, editor::EolKind::Cr);
     if (how == "paste") {
       QGuiApplication::clipboard()->setText(text);
       editing.controller.paste();
