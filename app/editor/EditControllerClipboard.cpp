@@ -13,15 +13,8 @@ namespace kiv_app {
 void EditController::copy() {
   if (document_ == nullptr || carets_ == nullptr) return;
   const editor::PieceTable& table = document_->table();
-  std::string text;
-  bool any = false;
-  for (const Caret& caret : carets_->carets) {
-    if (!caret.has_selection()) continue;
-    if (any) text += '\n';
-    text += table.substr(caret.selection_start(), caret.selection_end() - caret.selection_start());
-    any = true;
-  }
-  if (!any) {
+  std::string text = carets_->selected_text(*document_);
+  if (text.empty()) {
     const std::uint32_t line = table.line_at(carets_->primary().position);
     const std::uint64_t start = table.offset_of_line(line);
     const std::uint64_t end = std::uint64_t{line} + 1 < table.line_count() ? table.offset_of_line(line + 1) : table.size();

@@ -59,6 +59,18 @@ std::string CaretSet::line_text(const editor::Document& document, std::uint32_t 
   return line_prefix(document.table(), line, document.table().size());
 }
 
+std::string CaretSet::selected_text(const editor::Document& document) const {
+  std::string text;
+  bool first = true;
+  for (const Caret& caret : carets) {
+    if (!caret.has_selection()) continue;
+    if (!first) text += '\n';
+    first = false;
+    text += document.table().substr(caret.selection_start(), caret.selection_end() - caret.selection_start());
+  }
+  return text;
+}
+
 void CaretSet::move_vertical(bool extend, const editor::Document& document, int delta) {
   const editor::PieceTable& table = document.table();
   for (Caret& caret : carets) {

@@ -79,6 +79,9 @@ struct CaretSet {
 
   // The line's bytes without a trailing LF.
   static std::string line_text(const editor::Document& document, std::uint32_t line);
+  // The bytes of every selection in caret order, one LF between them;
+  // empty when no caret has a selection.
+  std::string selected_text(const editor::Document& document) const;
 
   // Every caret `delta` lines up or down at its preferred column (set from
   // its column on the first vertical move and kept); above the first line

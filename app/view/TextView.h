@@ -516,7 +516,6 @@ class TextView : public QAbstractScrollArea {
   const std::vector<editor::FoldRange>& collapsed_folds() const { return collapsed_folds_; }
   const editor::FoldSource& fold_source() const { return fold_source_; }
   bool structural_stale() const { return structural_stale_; }
-  int hovered_diff_line() const { return hovered_diff_line_; }
   const QString& preedit() const { return preedit_; }
   int preedit_cursor() const { return preedit_cursor_; }
   const std::vector<PreeditRun>& preedit_segments() const { return preedit_segments_; }
@@ -585,6 +584,10 @@ class TextView : public QAbstractScrollArea {
   // The move a key asks for through the platform's standard key bindings.
   static std::optional<Navigation> navigation_for_key(const QKeyEvent* event);
   void navigate(Navigation navigation);
+  // F2 with `modifiers`: Control toggles the caret line's bookmark, Shift
+  // jumps to the previous one, no modifier to the next. False for other
+  // chords, which are left to the text rule.
+  bool bookmark_key(Qt::KeyboardModifiers modifiers);
   // Every caret's position to target(position), anchors too unless
   // extending; then normalised.
   void move_every_caret(bool extend, const std::function<std::uint64_t(std::uint64_t)>& target);

@@ -90,6 +90,15 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImEnabled:
       return document_ != nullptr && controller_ != nullptr && !controller_->read_only();
+    case Qt::ImCursorRectangle: {
+      if (document_ == nullptr || !layout_) return QRect();
+      // The rows the layout manager hides are the rows the spot counts in.
+      const CaretSpot spot = caret_spot(carets_.primary(), layout_->fold_view());
+      if (!spot.valid) return QRect();
+      const int x = spot.x + preedit_width(std::max(preedit_cursor_, 0));
+      const auto y = static_cast<int>((spot.row - verticalScrollBar()->value()) * line_height_);
+      return QRect(viewport()->mapTo(this, QPoint(x, y)), QSize(1, line_height_));
+    }
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:

@@ -119,6 +119,7 @@ void TextView::navigate(Navigation navigation) {
       break;
     case Move::EndOfDocument:
       move_every_caret(extend, [end = table.size()](std::uint64_t) { return end; });
+      arm_end_reveal();
       break;
     case Move::PreviousPage:
     case Move::NextPage: {
@@ -129,6 +130,17 @@ void TextView::navigate(Navigation navigation) {
       break;
     }
   }
+}
+
+bool TextView::bookmark_key(Qt::KeyboardModifiers modifiers) {
+  if (modifiers.testFlag(Qt::ControlModifier)) {
+    toggle_bookmark_on_primary_line();
+    return true;
+  }
+  if (!modifiers.testFlag(Qt::ShiftModifier) && modifiers != Qt::NoModifier) return false;  // the text rule's
+  jump_to_bookmark(modifiers.testFlag(Qt::ShiftModifier) ? -1 : 1);
+  if (controller_ != nullptr) controller_->on_caret_moved_externally();
+  return true;
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
@@ -152,6 +164,10 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (event->key() == Qt::Key_F2 && bookmark_key(modifiers)) {
+    event->accept();
+    return;
+  }
   if (controller_ == nullptr) {
     event->ignore();
     return;

@@ -126,14 +126,7 @@ void TextView::arm_end_reveal() {
 
 void TextView::copy_selection_to_clipboard() const {
   if (document_ == nullptr) return;
-  std::string text;
-  bool first = true;
-  for (const Caret& caret : carets_.carets) {
-    if (!caret.has_selection()) continue;
-    if (!first) text += '\n';
-    first = false;
-    text += document_->table().substr(caret.selection_start(), caret.selection_end() - caret.selection_start());
-  }
+  const std::string text = carets_.selected_text(*document_);
   if (text.empty()) return;
   QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                                         QClipboard::Clipboard);

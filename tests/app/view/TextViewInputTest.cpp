@@ -191,6 +191,36 @@ class TextViewInputTest : public QObject {
     QCOMPARE(moved.count(), edits ? 1 : 0);
   }
 
+  void f2KeysToggleAndJumpBetweenBookmarks() {
+    Bound bound(view_test::numbered_lines(10));
+    const editor::PieceTable& table = bound.document.table();
+    const auto at_line = [&table](editor::LineNumber line) { return positions({table.offset_of_line(line) + 1}); };
+    for (const editor::LineNumber line : {6u, 2u}) {
+      bound.carets() = at_line(line);
+      QTest::keyClick(&bound.view, Qt::Key_F2, Qt::ControlModifier);
+    }
+    QCOMPARE(bound.view.bookmarks(), (std::vector<unsigned>{2, 6}));
+    QCOMPARE(bound.text(), QByteArray::fromStdString(view_test::numbered_lines(10)));
+
+    bound.carets() = {Caret::at(table.offset_of_line(4) + 1), Caret::at(table.offset_of_line(8))};
+    QTest::keyClick(&bound.view, Qt::Key_F2);
+    QCOMPARE(bound.carets(), positions({table.offset_of_line(6)}));
+    QTest::keyClick(&bound.view, Qt::Key_F2);  // wraps to the first
+    QCOMPARE(bound.carets(), positions({table.offset_of_line(2)}));
+    QTest::keyClick(&bound.view, Qt::Key_F2, Qt::ShiftModifier);  // wraps to the last
+    QCOMPARE(bound.carets(), positions({table.offset_of_line(6)}));
+
+    // A jump ends the typing run: the next letter is an undo step of its own.
+    bound.controller->type_text("a");
+    QTest::keyClick(&bound.view, Qt::Key_F2);
+    bound.controller->type_text("b");
+    bound.controller->undo();
+    QVERIFY(bound.document.table().substr(0, table.size()).find('a') != std::string::npos);
+
+    QTest::keyClick(&bound.view, Qt::Key_F2, Qt::ControlModifier);
+    QCOMPARE(bound.view.bookmarks().size(), 1u);
+  }
+
   void keysWithoutDocumentOrControllerAreIgnored() {
     TextView view;
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
@@ -423,6 +453,11 @@ class TextViewInputTest : public QObject {
     QCOMPARE(bound.text(), "ab");
     QVERIFY(bound.view.preedit_width(2) > 0);
     QCOMPARE(bound.view.preedit_width(99), bound.view.preedit_width(5));
+    // The input method's rectangle stands at the composition's cursor.
+    const QRect cursor = bound.view.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const TextView::CaretSpot spot = bound.view.caret_spot(bound.carets()[0], bound.view.layout_manager()->fold_view());
+    QCOMPARE(cursor, QRect(bound.view.viewport()->mapTo(&bound.view, QPoint(spot.x + bound.view.preedit_width(1), 0)),
+                           QSize(1, bound.view.line_height())));
 
     QInputMethodEvent hidden("ni", {{QInputMethodEvent::Cursor, 0, 0, QVariant()}});
     QApplication::sendEvent(&bound.view, &hidden);
