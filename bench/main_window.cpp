@@ -9,10 +9,15 @@
 //                                       text view has painted its first frame.
 //   BM_EmptyWindowToFirstFrame          the same window without a tab, until
 //                                       its first frame: the shell's share.
+//   BM_OpenPathInShownWindowToFirstFrame
+//                                       open_path of the file in a window
+//                                       already on screen, until the new
+//                                       tab's text view has painted its first
+//                                       frame.
 //   BM_DocumentLoadOnly                 the core's load of the same file, the
 //                                       yardstick of the tab's share.
-// The goal is under 300 ms for the window with the file, and nothing that
-// grows with the file. By hand, run it with QT_QPA_PLATFORM=offscreen.
+// The goals are under 300 ms for the window with the file and under 150 ms
+// for open_path, and nothing that grows with the file. By hand, run it with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -71,17 +76,24 @@ class FirstPaint : public QObject {
   }
 };
 
+// Runs the event loop until `paint` saw its widget painted; false when no
+// frame came in time.
+bool wait_for_paint(const FirstPaint& paint) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!paint.painted && clock.elapsed() < kFrameTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return paint.painted;
+}
+
 // Shows `window` and runs the event loop until `paint` saw its widget
 // painted; records the time since `start` as the iteration's, or fails the
 // run when no frame came.
 bool record_first_frame(benchmark::State& state, QWidget& window, const FirstPaint& paint,
                         std::chrono::steady_clock::time_point start) {
   window.show();
-  QElapsedTimer clock;
-  clock.start();
-  while (!paint.painted && clock.elapsed() < kFrameTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const bool painted = wait_for_paint(paint);
   const auto end = std::chrono::steady_clock::now();
-  if (!paint.painted) {
+  if (!painted) {
     state.SkipWithError("no frame came");
     return false;
   }
@@ -118,6 +130,30 @@ void BM_EmptyWindowToFirstFrame(benchmark::State& state) {
   }
 }
 
+void BM_OpenPathInShownWindowToFirstFrame(benchmark::State& state) {
+  prepare_application();
+  const QString path = kiv_app::to_qstring(input().path());
+  kiv_app::MainWindow window;
+  window.show();
+  if (!wait_for_paint(FirstPaint(&window))) {
+    state.SkipWithError("the window showed no frame");
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!window.open_path(path)) {
+      state.SkipWithError("cannot open the input file");
+      return;
+    }
+    // The tab is made inside open_path and first painted by the event loop.
+    kiv_app::EditorWidget* tab = window.current_editor();
+    const FirstPaint paint(tab->view()->viewport());
+    if (!record_first_frame(state, window, paint, start)) return;
+    delete tab;
+  }
+  state.counters["file_bytes"] = static_cast<double>(input().size());
+}
+
 void BM_DocumentLoadOnly(benchmark::State& state) {
   const std::filesystem::path path = input().path();
   for (auto _ : state) {
@@ -136,6 +172,7 @@ void BM_DocumentLoadOnly(benchmark::State& state) {
 
 BENCHMARK(BM_WindowWithLargeFileToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmptyWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenPathInShownWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DocumentLoadOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

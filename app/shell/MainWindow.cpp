@@ -33,6 +33,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
 
   tabs = new EditorTabWidget(this);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
+  connect_document_signals();
 
   build_shell();
 

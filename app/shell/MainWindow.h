@@ -11,17 +11,26 @@
 // One header, one source per concern: construction, layout, fonts and
 // teardown (MainWindow.cpp), autosave (MainWindowAutosave.cpp), the title,
 // the status segments and the update pill (MainWindowStatus.cpp), closing
-// and restarting (MainWindowClose.cpp).
+// and restarting (MainWindowClose.cpp), opening files (MainWindowOpen.cpp),
+// the wiring of each tab's signals (MainWindowTabs.cpp), saving and the
+// unsaved-change questions (MainWindowSave.cpp).
 //
 // GUI thread only.
 #pragma once
 
 #include <QLatin1StringView>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
+
+#include "editor/encoding/TextEncoding.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -121,8 +130,9 @@ class MainWindow : public QMainWindow {
   // Accepts `event` and marks the window closing; it is then hidden, not
   // destroyed.
   void accept_close(QCloseEvent* event);
-  // Arms the restart and quits the event loop once it is back; start-up
-  // relaunches the program after the loop.
+  // Unless the user keeps some window's unsaved changes, arms the restart
+  // and quits the event loop once it is back; start-up relaunches the
+  // program after the loop.
   void restart_application();
   // The close was accepted or the window is being destroyed; other windows
   // and services then leave it alone.
@@ -153,6 +163,107 @@ class MainWindow : public QMainWindow {
   bool closing = false;  // never reset
   QToolButton* update_pill = nullptr;  // hidden: this build does not update itself
   std::int32_t side_width = kInitialSideWidth;
+
+  // --- Opening, tab wiring, saving and closing documents (MainWindowOpen.cpp,
+  // MainWindowTabs.cpp, MainWindowSave.cpp) ---
+ public:
+  // How long a status message of the open path or of a tab stays, ms.
+  static constexpr int kStatusMessageMs = 4000;
+
+  // Opens `path` in a tab, or makes current the tab that already shows the
+  // same file (compared weakly canonical, so a symlink or ".." spelling is
+  // the same file) unless `as_text`. A file with a NUL among its first bytes
+  // is opened as text only when the user agrees. `encoding`, when given, is
+  // the text tab's first try; a text it cannot decode is loaded again with
+  // detection. True when a tab shows the file afterwards; a failure is
+  // reported (report_open_failure).
+  bool open_file_in_tab(const QString& path, bool as_text = false,
+                        std::optional<editor::encoding::TextEncoding> encoding = std::nullopt);
+  // False when the file must not be opened as text: it looks binary, nothing
+  // claims its `extension` (lower case, no dot) and the user declined, or
+  // the session is being restored. A file that cannot be read passes.
+  bool pass_binary_gate(const QString& path, const QString& extension, bool as_text);
+  // A file goes to open_file_in_tab; anything else (a missing path, a
+  // folder) is reported. True only when a file tab was opened or made
+  // current.
+  bool open_path(const QString& path);
+  // open_path for each of `paths`, in order.
+  void open_paths(const QList<QString>& paths);
+  // Paths from the system or a second start: open_paths, then the window
+  // comes to the front (unminimised).
+  void handle_external_open(const QList<QString>& paths);
+  // A warning box with `title` and `text`; while restoring only a log line.
+  void report_open_failure(const QString& title, const QString& text);
+  // The quarantine banner names `path` as looking binary.
+  void show_binary_notice(const QString& path);
+  // Hides the quarantine banner once a tab shows the file it names.
+  void retract_stale_notice();
+
+  // Wires a tab just added: its title and dirty mark, the window title and
+  // status segments follow it; an editor's drops, status messages and caret
+  // reach the window. Nothing for null.
+  void connect_tab_signals(DocumentTab* tab);
+  void connect_editor_signals(EditorWidget* editor);
+
+  // Saves the current tab under `path` unless another tab shows that file;
+  // a failed write (not a cancelled one) is reported. True when written.
+  bool save_current_tab_as(const QString& path);
+  // True, after a warning box, when a tab other than `tab` shows the file
+  // at `path` (same_path).
+  bool refuses_save_over_another_tab(const DocumentTab* tab, const QString& path);
+  // The dirty document tabs, in tab order.
+  QList<DocumentTab*> dirty_tabs() const;
+  // The tabs of `list` whose changes no recovery record holds, in order.
+  QList<DocumentTab*> unprotected(const QList<DocumentTab*>& list) const;
+  // Asks once whether to save, discard or keep the tabs of `list`; false
+  // when everything stays open (Cancel, a declined name, a failed save).
+  // True at once for an empty list.
+  bool save_or_discard(const QList<DocumentTab*>& list);
+  // save_or_discard of this window's unprotected dirty tabs; true at once
+  // once the window is closing.
+  bool save_or_discard_dirty_tabs();
+  // The same for this window, then each other open window that has some,
+  // brought to the front in turn; false as soon as one keeps its tabs.
+  bool save_or_discard_dirty_tabs_everywhere();
+
+ public slots:
+  // File > New: an empty text tab in the new-document encoding.
+  void on_action_new();
+  // File > Open File: a chosen file opens as a document, a project file too.
+  void on_action_open_file();
+  // File > Save; a tab without a path or a failed write asks for a name.
+  void on_action_save();
+  // File > Save As.
+  void on_action_save_as();
+  // The tab bar's close cross: a dirty tab asks first.
+  void on_tab_close(int index);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  friend class MainWindowDocumentsTest;
+
+  // The tab widget's close requests, new-tab requests and changes of its
+  // tab set (construction).
+  void connect_document_signals();
+  // Adds `tab` with `text` and `tool_tip`, makes it current and wires it.
+  void add_document_tab(DocumentTab* tab, const QString& text, const QString& tool_tip);
+  // The tab's text (display name, "*" while dirty) and dirty flag; the
+  // window's title and segments when it is current.
+  void refresh_tab_title(DocumentTab* tab);
+  void show_status_message(const QString& text);
+  // A file name from a modal file dialog; empty when none was chosen.
+  QString ask_file_path(const QString& caption, bool for_saving);
+
+  // Set by the session restore while it opens a queued tab: the open path
+  // then logs instead of asking.
+  bool restoring = false;
+  // Files dropped on editor tabs, opened together on the next turn.
+  QStringList pending_drops;
+  // The file the quarantine banner names.
+  QString notice_path;
 };
 
 }  // namespace kiv_app

@@ -7,7 +7,14 @@
 
 namespace kiv_app {
 
-void MainWindow::closeEvent(QCloseEvent* event) { accept_close(event); }
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // An armed restart asked every window before it was armed.
+  if (!app_restart::armed() && !save_or_discard_dirty_tabs()) {
+    event->ignore();
+    return;
+  }
+  accept_close(event);
+}
 
 void MainWindow::accept_close(QCloseEvent* event) {
   event->accept();
@@ -15,6 +22,7 @@ void MainWindow::accept_close(QCloseEvent* event) {
 }
 
 void MainWindow::restart_application() {
+  if (!save_or_discard_dirty_tabs_everywhere()) return;
   app_restart::arm();
   // Quit once the caller is done, from the event loop that start-up waits on.
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);

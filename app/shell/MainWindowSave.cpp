@@ -1,0 +1,142 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/io/FsPath.h"
+#include "app/projects/ProjectPaths.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Modal.h"
+#include "app/tabs/DocumentTab.h"
+#include "app/tabs/EditorTabWidget.h"
+
+namespace kiv_app {
+
+namespace {
+
+void warn(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+  modal::exec(box);
+}
+
+}  // namespace
+
+void MainWindow::on_action_save() {
+  DocumentTab* tab = current_tab();
+  if (tab == nullptr || tab->save()) return;
+  // A tab without a path, or one that could not write, asks for a name; one
+  // whose own question the user cancelled does nothing more.
+  if (!tab->last_save_cancelled()) on_action_save_as();
+}
+
+void MainWindow::on_action_save_as() {
+  if (current_tab() == nullptr) return;
+  const QString path = ask_file_path(tr("Save As"), true);
+  if (!path.isEmpty()) save_current_tab_as(path);
+}
+
+bool MainWindow::save_current_tab_as(const QString& path) {
+  DocumentTab* tab = current_tab();
+  if (tab == nullptr || refuses_save_over_another_tab(tab, path)) return false;
+  if (!tab->save_as(to_fs_path(path))) {
+    if (!tab->last_save_cancelled())
+      warn(this, tr("Save As"), tr("Could not save the document to:\n%1").arg(path));
+    return false;
+  }
+  const int index = tabs->indexOf(tab);
+  tabs->setTabText(index, QFileInfo(path).fileName());
+  // Opening names the file in the tool tip; it follows the new name.
+  tabs->setTabToolTip(index, path);
+  return true;
+}
+
+bool MainWindow::refuses_save_over_another_tab(const DocumentTab* tab, const QString& path) {
+  for (int index = 0; index < tabs->count(); ++index) {
+    const auto* other = qobject_cast<const DocumentTab*>(tabs->widget(index));
+    if (other == nullptr || other == tab || other->path_empty()) continue;
+    if (same_path(to_qstring(other->current_path()), path)) {
+      warn(this, tr("Save As"),
+           tr("%1 is open in another tab. Close that tab or choose another name.").arg(QFileInfo(path).fileName()));
+      return true;
+    }
+  }
+  return false;
+}
+
+void MainWindow::on_tab_close(int index) {
+  QWidget* page = tabs->widget(index);
+  if (page == nullptr) return;
+  const auto* tab = qobject_cast<const DocumentTab*>(page);
+  if (tab != nullptr && tab->is_dirty()) {
+    QMessageBox box(QMessageBox::Question, tr("Close"), tr("Document has unsaved changes. Close anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (modal::exec(box) != QMessageBox::Yes) return;
+  }
+  tabs->removeTab(index);
+  delete page;
+}
+
+QList<DocumentTab*> MainWindow::dirty_tabs() const {
+  QList<DocumentTab*> dirty;
+  for (int index = 0; index < tabs->count(); ++index) {
+    auto* tab = qobject_cast<DocumentTab*>(tabs->widget(index));
+    if (tab != nullptr && tab->is_dirty()) dirty.append(tab);
+  }
+  return dirty;
+}
+
+QList<DocumentTab*> MainWindow::unprotected(const QList<DocumentTab*>& list) const {
+  // A tab is held only by a recovery record written for its current state;
+  // until the window keeps recovery records, no tab is held.
+  return list;
+}
+
+bool MainWindow::save_or_discard(const QList<DocumentTab*>& list) {
+  if (list.isEmpty()) return true;
+  QMessageBox box(QMessageBox::Question, tr("Unsaved changes"),
+                  tr("%1 document(s) have unsaved changes. Save before closing?").arg(list.size()),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  const int answer = modal::exec(box);
+  if (answer == QMessageBox::Discard) return true;
+  if (answer != QMessageBox::Save) return false;
+
+  // Tabs saved before a failure stay saved.
+  for (DocumentTab* tab : list) {
+    bool saved = false;
+    if (tab->path_empty()) {
+      tabs->setCurrentWidget(tab);
+      const QString path = ask_file_path(tr("Save As"), true);
+      if (path.isEmpty() || refuses_save_over_another_tab(tab, path)) return false;
+      saved = tab->save_as(to_fs_path(path));
+    } else {
+      saved = tab->save();
+    }
+    if (!saved) {
+      if (!tab->last_save_cancelled()) warn(this, tr("Save failed"), tr("Could not write to disk."));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MainWindow::save_or_discard_dirty_tabs() {
+  if (closing) return true;
+  return save_or_discard(unprotected(dirty_tabs()));
+}
+
+bool MainWindow::save_or_discard_dirty_tabs_everywhere() {
+  if (!save_or_discard_dirty_tabs()) return false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* other = qobject_cast<MainWindow*>(widget);
+    if (other == nullptr || other == this || other->closing) continue;
+    const QList<DocumentTab*> list = other->unprotected(other->dirty_tabs());
+    if (list.isEmpty()) continue;
+    other->raise();
+    other->activateWindow();
+    if (!other->save_or_discard(list)) return false;
+  }
+  return true;
+}
+
+}  // namespace kiv_app

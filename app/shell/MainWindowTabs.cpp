@@ -1,0 +1,71 @@
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QVariant>
+#include <utility>
+
+#include "app/editor/EditorWidget.h"
+#include "app/shell/MainWindow.h"
+#include "app/tabs/EditorTabBar.h"
+#include "app/tabs/EditorTabWidget.h"
+#include "app/widgets/EditorStatusBar.h"
+
+namespace kiv_app {
+
+void MainWindow::connect_document_signals() {
+  connect(tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::on_tab_close);
+  if (auto* bar = qobject_cast<EditorTabBar*>(tabs->tabBar()))
+    connect(bar, &EditorTabBar::newTabRequested, this, &MainWindow::on_action_new);
+  connect(tabs, &EditorTabWidget::tabsChanged, this, &MainWindow::retract_stale_notice);
+}
+
+void MainWindow::connect_tab_signals(DocumentTab* tab) {
+  if (tab == nullptr) return;
+  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] { refresh_tab_title(tab); });
+  connect(tab, &DocumentTab::pathChanged, this, [this, tab] { refresh_tab_title(tab); });
+
+  auto* editor = qobject_cast<EditorWidget*>(tab);
+  if (editor == nullptr) return;
+  // Files dropped together arrive one signal each: they open as one batch
+  // on the next turn of the event loop.
+  connect(editor, &EditorWidget::fileDropped, this, [this](const QString& path) {
+    const bool first = pending_drops.isEmpty();
+    pending_drops.append(path);
+    if (first) QTimer::singleShot(0, this, [this] { open_paths(std::exchange(pending_drops, {})); });
+  });
+  connect(editor, &EditorWidget::cursorPositionChanged, this, [this, editor](int line, int col) {
+    if (status_segments != nullptr && tabs->currentWidget() == editor) status_segments->setLineCol(line, col);
+  });
+  connect(editor, &EditorWidget::branchChanged, this, [this, editor](const QString& branch) {
+    if (status_segments == nullptr || tabs->currentWidget() != editor) return;
+    if (branch.isEmpty())
+      status_segments->clearBranch();
+    else
+      status_segments->setBranch(branch);
+  });
+  connect(editor, &EditorWidget::statusMessage, this, &MainWindow::show_status_message);
+}
+
+void MainWindow::connect_editor_signals(EditorWidget* editor) { connect_tab_signals(editor); }
+
+void MainWindow::refresh_tab_title(DocumentTab* tab) {
+  const int index = tabs->indexOf(tab);
+  if (index >= 0) {
+    const bool dirty = tab->is_dirty();
+    tabs->setTabText(index, display_name(tab) + (dirty ? QStringLiteral("*") : QString()));
+    // The tab bar paints the dirty mark from it.
+    tabs->tabBar()->setTabData(index, QVariant(dirty));
+  }
+  if (tab == tabs->currentWidget()) {
+    update_title();
+    update_status_segments();
+  }
+}
+
+void MainWindow::show_status_message(const QString& text) {
+  statusBar()->showMessage(text, kStatusMessageMs);
+  // Shown before a long load blocks the event loop.
+  statusBar()->repaint();
+}
+
+}  // namespace kiv_app
