@@ -230,11 +230,13 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
         table, regex, 0, [&] { return !cancelled(); },
         [&](const SearchMatch& match) {
           matches.push_back(match);
-          return !cancelled();
+          return true;
         },
         flag_cancel(cancel_flag));
     return matches;
   }
+  // `cancel` is asked before the search for each match: first here, then
+  // right after each match, which comes to the same as before the next one.
   if (cancelled() || flagged(cancel_flag)) return matches;
   const LiteralMatcher matcher(pattern, options.case_sensitive);
   const std::uint64_t n = pattern.size();
@@ -245,7 +247,7 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
         matches.push_back({p, p + n});
         return cancelled() ? kStop : p + n;
       },
-      [&] { return !cancelled() && !flagged(cancel_flag); });
+      [&] { return !flagged(cancel_flag); });
   return matches;
 }
 

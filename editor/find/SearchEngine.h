@@ -35,7 +35,8 @@ class SearchEngine {
   // for find_next). The flag is read between 1 MiB slices of the text
   // (literal), or before every match attempt and between the steps over
   // empty matches (regular expression), so however long a line, the flag is
-  // seen within one pass over it. find_all's `cancel` keeps its own cadence.
+  // seen within one pass over it. find_all's `cancel` keeps its own cadence,
+  // which the flag never changes.
 
   // RE2's error text when `options.regex` is set and `pattern` does not
   // compile; nothing otherwise.
@@ -46,11 +47,15 @@ class SearchEngine {
                                               std::uint64_t from, SearchOptions options,
                                               const std::atomic<bool>* cancel_flag = nullptr);
 
-  // Every match, not overlapping. `cancel` (may be empty) is asked before the
-  // search, after every match, and between 1 MiB slices of the text (literal)
-  // or before every line (regular expression); when it answers true the
-  // matches found so far come back. No cap on the count: the size mode's cap
-  // belongs to the caller, which can enforce it through `cancel`.
+  // Every match, not overlapping. `cancel` (may be empty) is asked at a
+  // fixed cadence that callers count on: before the search for each match
+  // (literal: once more than there are matches, however the text lies in
+  // pieces) or before every line (regular expression), and nowhere else;
+  // when it answers true the matches found so far come back. A predicate
+  // that answers true once asked more than k + 1 times therefore caps a
+  // literal search at k + 1 matches. No cap of its own on the count: the size
+  // mode's cap belongs to the caller. A long scan with few matches is
+  // stopped through `cancel_flag`, read between 1 MiB slices.
   static std::vector<SearchMatch> find_all(const PieceTable& table, std::string_view pattern,
                                            SearchOptions options, const CancelPredicate& cancel = {},
                                            const std::atomic<bool>* cancel_flag = nullptr);

@@ -4,6 +4,8 @@
 #include <re2/re2.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,15 +118,82 @@ TEST(SearchEngine, CancelReturnsThePartialListAndNothingCapsTheCount) {
   // More hits than the largest size-mode cap: the engine keeps them all.
   EXPECT_EQ(SearchEngine::find_all(table, "a", kExact).size(), 150'000u);
 
+  // Literal: asked before each match, so the sixth question stops it after
+  // five. (A regex asks before each line; this text is one line.)
+  int asked = 0;
+  const Matches partial = SearchEngine::find_all(table, "aa", kExact, [&asked] { return ++asked > 5; });
+  ASSERT_EQ(partial.size(), 5u);
+  for (std::size_t i = 0; i < partial.size(); ++i) {
+    EXPECT_EQ(partial[i], (SearchMatch{2 * i, 2 * i + 2}));
+  }
   for (const SearchOptions options : {kExact, kRegex}) {
-    int asked = 0;
-    const Matches partial = SearchEngine::find_all(table, "aa", options, [&asked] { return ++asked > 5; });
-    ASSERT_FALSE(partial.empty()) << "regex " << options.regex;
-    EXPECT_LT(partial.size(), 75'000u) << "regex " << options.regex;
-    for (std::size_t i = 0; i < partial.size(); ++i) {
-      EXPECT_EQ(partial[i], (SearchMatch{2 * i, 2 * i + 2}));
-    }
     EXPECT_TRUE(SearchEngine::find_all(table, "aa", options, [] { return true; }).empty());
+  }
+}
+
+TEST(SearchEngine, ThePredicateIsAskedBeforeEachMatchOrLineHoweverTheTextIsCut) {
+  // Few literal matches spread over 1 MiB slices: asked once before the
+  // search for each match, so one more time than there are matches.
+  constexpr std::uint64_t kMiB = 1'048'576;
+  std::string sparse(3 * kMiB, 'e');
+  const std::uint64_t needles[] = {10, kMiB - 2, kMiB + 500, 2 * kMiB + 7, 3 * kMiB - 6};
+  for (const std::uint64_t at : needles) sparse.replace(at, 6, "needle");
+  // Two regex matches on each of ten lines.
+  std::string lines;
+  for (int line = 0; line < 10; ++line) lines += "needle and needle\n";
+
+  struct Case {
+    const char* name;
+    const std::string& text;
+    SearchOptions options;
+    int full_asks;     // a predicate that never stops
+    int cap;           // answers true once asked more than cap + 1 times
+    std::size_t kept;  // matches coming back under that cap
+    std::vector<std::size_t> pieces;
+  };
+  const Case cases[] = {
+      {"literal", sparse, kExact, 6, 2, 3, {4093, 300'007, sparse.size()}},
+      {"regex", lines, kRegex, 10, 2, 6, {1, 5, lines.size()}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : c.pieces) {
+      const PieceTable table = kiv_test::chopped_table(c.text, piece);
+      int asked = 0;
+      const Matches all = SearchEngine::find_all(table, "needle", c.options, [&asked] {
+        ++asked;
+        return false;
+      });
+      EXPECT_EQ(asked, c.full_asks) << c.name << ", pieces of " << piece;
+      asked = 0;
+      const Matches capped =
+          SearchEngine::find_all(table, "needle", c.options, [&] { return ++asked > c.cap + 1; });
+      ASSERT_EQ(capped.size(), c.kept) << c.name << ", pieces of " << piece << ": got " << describe(capped);
+      EXPECT_TRUE(std::equal(capped.begin(), capped.end(), all.begin())) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(SearchEngine, TheCancelFlagStopsALongScanThatThePredicateLetsRun) {
+  // The predicate raises the flag at its second question and never answers
+  // true itself; the scan stops at the next slice (literal) or inside the
+  // next line (regex) with the one match found before.
+  constexpr std::uint64_t kMiB = 1'048'576;
+  std::string text(3 * kMiB, 'e');
+  text.replace(10, 6, "needle");
+  text.replace(2 * kMiB, 6, "needle");
+  text[kMiB] = '\n';
+  const PieceTable table{std::string(text)};
+  for (const SearchOptions options : {kExact, kRegex}) {
+    std::atomic<bool> flag{false};
+    int asked = 0;
+    const Matches found = SearchEngine::find_all(
+        table, "needle", options,
+        [&] {
+          if (++asked == 2) flag = true;
+          return false;
+        },
+        &flag);
+    EXPECT_EQ(found, (Matches{{10, 16}})) << "regex " << options.regex << ": got " << describe(found);
   }
 }
 
