@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/editor/EditController.h"
 #include "app/find/FindBar.h"
 #include "app/io/FsPath.h"
 #include "app/settings/EditorSettings.h"
@@ -54,6 +55,11 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   layout->insertWidget(0, recovery_banner_);
 
   view_->setDocument(document_.get());
+  controller_ = new EditController(document_.get(), &view_->carets(), this);
+  view_->set_controller(controller_);
+  connect(controller_, &EditController::edited, view_, &TextView::after_edit_refresh);
+  connect(controller_, &EditController::edited, this, [this] { emit dirtyChanged(is_dirty()); });
+  connect(controller_, &EditController::view_jumped, view_, &TextView::scroll_to_primary, Qt::QueuedConnection);
 
   connect(&EditorSettings::instance(), &EditorSettings::changed, this, &EditorWidget::apply_editor_settings);
   apply_editor_settings();
@@ -75,7 +81,9 @@ EditorWidget::~EditorWidget() {
   scheduler_.drain_all();
   if (!document_->path().empty()) emit lspSync(kLspClosed, to_qstring(document_->path()), QString());
   // The view outlives the members (it is a child widget): it lets go of the
-  // document before the document goes.
+  // controller and the document before they go.
+  view_->set_controller(nullptr);
+  delete controller_;
   view_->setDocument(nullptr);
 }
 

@@ -57,6 +57,7 @@ class PluginManager;
 namespace kiv_app {
 
 class BigFileBanner;
+class EditController;
 class ExternalChangeBanner;
 class FindBar;
 class RecoveryBanner;
@@ -312,6 +313,7 @@ class EditorWidget : public DocumentTab {
   BackgroundScheduler scheduler_;  // the view's workers run on it
   QTimer* lsp_timer_ = nullptr;
   FindBar* find_bar_ = nullptr;  // hidden at start
+  EditController* controller_ = nullptr;  // child, deleted explicitly first
 };
 
 }  // namespace kiv_app

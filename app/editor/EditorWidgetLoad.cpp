@@ -6,6 +6,7 @@
 #include <system_error>
 #include <variant>
 
+#include "app/editor/EditController.h"
 #include "app/io/FsPath.h"
 #include "app/view/TextView.h"
 #include "app/widgets/ExternalChangeBanner.h"
@@ -93,6 +94,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   // one's before the old document goes.
   view_->setDocument(loaded.get());
   std::swap(document_, loaded);
+  controller_->set_document(document_.get());
   loaded.reset();
   ++load_epoch_;
   sidecar_key_ = key;
