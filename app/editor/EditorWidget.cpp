@@ -74,6 +74,7 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   connect(view_, &TextView::index_finalized, this, &EditorWidget::indexFinalized);
   connect(view_->verticalScrollBar(), &QScrollBar::sliderMoved, this, &EditorWidget::scrolledByUser);
   connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &EditorWidget::scrolledByUser);
+  connect_find();
 }
 
 EditorWidget::~EditorWidget() {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "editor/recovery/LineIndexSidecar.h"
 #include "editor/recovery/TextPatch.h"
 #include "editor/text/BufferLineIndex.h"
+#include "editor/text/LineNumber.h"
 
 class QFileSystemWatcher;
 class QFont;
@@ -235,6 +237,133 @@ class EditorWidget : public DocumentTab {
   const std::optional<DiskStamp>& disk_stamp() const { return disk_stamp_; }
   // Null until watching was first armed.
   const QFileSystemWatcher* file_watcher() const { return file_watcher_; }
+
+  // --- Find, replace and occurrence highlighting (EditorWidgetFind.cpp) ---
+
+  // Lines searched above and below the visible ones by a view-scoped search
+  // and by the word occurrences.
+  static constexpr editor::LineNumber kScanMarginLines = 200;
+  // find_near's windows: the first, the largest (each empty one doubles the
+  // next) and the bytes after which no new window starts.
+  static constexpr std::uint64_t kNearFirstWindowBytes = 65'536;
+  static constexpr std::uint64_t kNearMaxWindowBytes = 1'048'576;
+  static constexpr std::uint64_t kNearBudgetBytes = 8'388'608;
+  // Smallest chunk of the next and previous word-occurrence steps.
+  static constexpr std::uint64_t kMinOccurrenceChunkBytes = 4'096;
+  // Quiet time before a search refresh and a word-occurrence recompute.
+  static constexpr int kSearchRefreshMs = 160;
+  static constexpr int kWordHighlightMs = 200;
+
+  void show_find() override;
+  void show_replace() override;
+  // Opens the bar without its replace row, takes a one-line selection as
+  // the needle while none is typed, follows the document's edits and
+  // searches.
+  void show_find_bar();
+  // show_find_bar with the replace row.
+  void show_replace_bar();
+  // Closes the bar, forgets the matches and the in-selection range and
+  // gives the view the focus.
+  void hide_find_bar();
+  // The next or previous match; with the bar hidden they only open it.
+  void find_next();
+  void find_prev();
+  // `text` (UTF-8) as the needle, then show_find_bar.
+  void find_and_highlight(const std::string& text);
+  // Selects the next (direction >= 0) or previous match: from the match
+  // list in the Normal mode and for a regular expression, by find_near
+  // (navigate_big_literal) in larger documents.
+  void handle_find_requested(int direction);
+  // A first call selects the current match, a second one (the current match
+  // selected) replaces it. The needle and the flags come from the bar.
+  void handle_replace_requested(const QString& needle, const QString& replacement, bool case_sensitive,
+                                bool whole_word);
+  // Every match of the whole document (or of the in-selection range) is
+  // replaced, in one undo step, whatever the match list holds.
+  void handle_replace_all(const QString& needle, const QString& replacement, bool case_sensitive,
+                          bool whole_word);
+  // Searches now: the in-selection range, the whole document (forced by
+  // `whole_document`, a regular expression or the Normal mode; at most the
+  // mode's hit limit) or the lines around the view. Nothing while the bar
+  // is hidden.
+  void perform_search(bool whole_document);
+  void refresh_search_matches() { perform_search(false); }
+  // perform_search(false) kSearchRefreshMs after the last call.
+  void schedule_search_refresh();
+  void update_find_status();
+  void push_search_highlight();
+  // The first match containing `offset` or starting after it, else the
+  // last; nothing without matches.
+  std::optional<std::size_t> find_match_at_or_after(std::uint64_t offset) const;
+  // The find listener follows `document` (may be null) while the bar is
+  // open; the in-selection range and the whole-document flag are dropped.
+  void rebind_find_listener(editor::Document* document);
+  // Captures the primary selection as the in-selection range when the
+  // bar's toggle is on, or drops it when off; then a search refresh.
+  void update_insel_range();
+  // Keeps the in-selection range on its text across `change`.
+  void shift_insel_for_change(const editor::Document::Change& change);
+  // The bytes of the visible lines and kScanMarginLines lines on either
+  // side: (start, end).
+  std::pair<std::uint64_t, std::uint64_t> viewport_scan_range() const;
+  // Bytes of the visible lines, at least kMinOccurrenceChunkBytes.
+  std::uint64_t viewport_byte_span() const;
+  // The nearest literal match after (`forward`) or before `start`, in
+  // windows growing from kNearFirstWindowBytes to kNearMaxWindowBytes;
+  // nothing once kNearBudgetBytes were scanned without one.
+  std::optional<editor::SearchMatch> find_near(std::string_view needle, editor::SearchOptions options,
+                                               std::uint64_t start, bool forward) const;
+  // Find Next or Previous in a LargeText or HugeSlice document by find_near,
+  // wrapping once when the bar allows; "No nearby match" when none is near.
+  void navigate_big_literal(int direction, const std::string& needle, editor::SearchOptions options);
+  // recompute_word_occurrences kWordHighlightMs after the last call.
+  void schedule_word_highlight_recompute();
+  // The occurrences (whole word, case sensitive) of the word at the caret
+  // near the view and near the caret; none with a selection.
+  void recompute_word_occurrences();
+  // The caret to the next or previous occurrence of its word, wrapping
+  // around the document.
+  void next_word_occurrence();
+  void prev_word_occurrence();
+  // The primary caret, collapsed, at the start of `range`.
+  void jump_to_occurrence(editor::SearchMatch range);
+
+  const std::vector<editor::SearchMatch>& matches() const { return matches_; }
+  std::optional<std::size_t> current_match() const { return current_match_; }
+  bool matches_capped() const { return matches_capped_; }
+  bool matches_whole_document() const { return matches_whole_document_; }
+  bool insel_active() const { return insel_active_; }
+  std::pair<std::uint64_t, std::uint64_t> insel_range() const { return {insel_start_, insel_end_}; }
+  // Null until first used.
+  const QTimer* search_timer() const { return search_timer_; }
+  const QTimer* word_timer() const { return word_timer_; }
+
+ private:
+  // Find (EditorWidgetFind.cpp): the bar's and the view's connections (made
+  // once, by the constructor), the find listener's handler, the primary
+  // caret selecting `match` (`moved`: told to the controller too), and the
+  // options the bar shows.
+  void connect_find();
+  void on_find_document_change(const editor::Document::Change& change);
+  void select_match(editor::SearchMatch match, bool moved);
+  editor::SearchOptions find_options() const;
+
+  // The matches in document order: of the whole document (at most the
+  // mode's hit limit; `matches_capped_` when more were found) or of the
+  // in-selection range when `matches_whole_document_`, else of the lines
+  // around the view. Replaced whole by every search.
+  std::vector<editor::SearchMatch> matches_;
+  std::optional<std::size_t> current_match_;  // an index into matches_
+  bool matches_capped_ = false;
+  bool matches_whole_document_ = false;
+  editor::Document::Subscription find_listener_;  // registered while the bar is open
+  QTimer* search_timer_ = nullptr;                // child, made on first use
+  QTimer* word_timer_ = nullptr;                  // child, made on first use
+  // The selection captured by find-in-selection, [insel_start_, insel_end_),
+  // kept on its text across edits; never empty while active.
+  bool insel_active_ = false;
+  std::uint64_t insel_start_ = 0;
+  std::uint64_t insel_end_ = 0;
 
  signals:
   void previewModeChanged(bool active);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/editor/EditController.h"
+#include "app/find/FindBar.h"
 #include "app/io/FsPath.h"
 #include "app/view/TextView.h"
 #include "app/widgets/ExternalChangeBanner.h"
@@ -89,6 +90,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
     key = sidecar_key_for(new_path, *loaded);
   }
 
+  rebind_find_listener(loaded.get());
   view_->set_word_wrap(wraps(loaded.get()));
   // The view drops the old document's line-index job and starts the new
   // one's before the old document goes.
@@ -114,6 +116,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   refresh_big_file_banner();
   capture_disk_stamp();
   arm_file_watcher();
+  if (!find_bar_->isHidden()) perform_search(false);
 
   if (!document_->path().empty()) {
     if (!old_path.isEmpty()) emit lspSync(kLspClosed, old_path, QString());
