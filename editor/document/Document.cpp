@@ -242,6 +242,21 @@ void Document::erase(std::uint64_t offset, std::uint64_t length, std::uint64_t g
   if (!removed.empty()) notify({Change::Kind::Erased, offset, std::move(removed)});
 }
 
+void Document::replace_ranges(const std::vector<PieceTable::RangeEdit>& edits, std::uint64_t group) {
+  if (edits.empty() || read_only()) return;
+  std::uint64_t end = 0;
+  for (const PieceTable::RangeEdit& edit : edits) {
+    if (edit.start < end || edit.end < edit.start) return;
+    end = edit.end;
+  }
+  if (end > table_.size()) return;
+  complete_index_before_change();
+  if (group == 0 || group != last_group_) record_undo_step();
+  last_group_ = group;
+  table_.replace_ranges(edits);
+  notify({Change::Kind::Reset, 0, {}});
+}
+
 bool Document::undo() { return step_history(undo_stack_, redo_stack_); }
 
 bool Document::redo() { return step_history(redo_stack_, undo_stack_); }

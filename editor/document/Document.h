@@ -109,7 +109,7 @@ class Document {
     enum class Kind : std::uint32_t {
       Inserted = 0,         // offset given to insert, text = the inserted bytes
       Erased = 1,           // offset given to erase, text = the removed bytes
-      Reset = 2,            // the whole text may differ (load, replace_all, undo, redo)
+      Reset = 2,            // the whole text may differ (load, replace_all, replace_ranges, undo, redo)
       EolChanged = 3,
       IndexProgress = 4,    // line counts and offsets may have changed
       EncodingChanged = 5,
@@ -189,6 +189,13 @@ class Document {
   // Notifies Erased with the removed bytes. Length 0, an offset at or past
   // the end, or a read-only document: nothing at all.
   void erase(std::uint64_t offset, std::uint64_t length, std::uint64_t group);
+  // Every edit at once (see PieceTable::replace_ranges: ascending ranges
+  // that do not overlap, offsets of the text before the edits), grouped as
+  // insert; notifies Reset once. For replacements by the thousand, where
+  // one insert and erase each would cost a tree edit and a notification
+  // apiece. No edits, ranges out of order, overlapping or past the end, or
+  // a read-only document: nothing at all.
+  void replace_ranges(const std::vector<PieceTable::RangeEdit>& edits, std::uint64_t group);
 
   // False when there is nothing to undo / redo. Restore the text, line
   // ending and encoding of the step and notify Reset; mode, limits and

@@ -80,6 +80,47 @@ std::pair<NodePtr, NodePtr> split_at_offset(const NodePtr& node, std::uint64_t k
   return {with_children(node, node->left, std::move(a)), std::move(b)};
 }
 
+// A treap over `pieces` in their order with fresh random priorities, built
+// in one pass: a Cartesian tree by the stack of the rightmost path, then the
+// immutable nodes bottom-up.
+NodePtr build_treap(const std::vector<Piece>& pieces) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t n = pieces.size();
+  std::vector<std::uint32_t> priority(n);
+  std::vector<std::size_t> left(n, kNone);
+  std::vector<std::size_t> right(n, kNone);
+  std::vector<std::size_t> spine;
+  for (std::size_t i = 0; i < n; ++i) {
+    priority[i] = random_priority();
+    std::size_t last = kNone;
+    while (!spine.empty() && priority[spine.back()] < priority[i]) {
+      last = spine.back();
+      spine.pop_back();
+    }
+    left[i] = last;
+    if (!spine.empty()) right[spine.back()] = i;
+    spine.push_back(i);
+  }
+  if (spine.empty()) return nullptr;
+  // Children before parents: a post-order walk without recursion, since a
+  // treap's depth is only logarithmic in expectation.
+  std::vector<NodePtr> built(n);
+  std::vector<std::pair<std::size_t, bool>> stack{{spine.front(), false}};
+  while (!stack.empty()) {
+    auto [i, children_done] = stack.back();
+    stack.pop_back();
+    if (children_done) {
+      built[i] = make_node(pieces[i], priority[i], left[i] == kNone ? nullptr : std::move(built[left[i]]),
+                           right[i] == kNone ? nullptr : std::move(built[right[i]]));
+      continue;
+    }
+    stack.push_back({i, true});
+    if (left[i] != kNone) stack.push_back({left[i], false});
+    if (right[i] != kNone) stack.push_back({right[i], false});
+  }
+  return std::move(built[spine.front()]);
+}
+
 }  // namespace
 
 PieceTable::PieceTable() = default;
@@ -333,6 +374,45 @@ std::string PieceTable::erase(std::uint64_t offset, std::uint64_t length) {
   removed = substr_of(middle, n, 0, n);
   root_ = merge(left, right);
   return removed;
+}
+
+void PieceTable::replace_ranges(const std::vector<RangeEdit>& edits) {
+  if (progressive_) finalize_lines();
+  if (edits.empty()) return;
+  const std::vector<Piece> old_pieces = pieces(snapshot());
+  std::vector<Piece> result;
+  result.reserve(old_pieces.size() + 2 * edits.size());
+  std::size_t index = 0;         // the old piece holding `at`
+  std::uint64_t piece_from = 0;  // that piece's first offset
+  // Appends the old text of [at, to).
+  auto keep = [&](std::uint64_t at, std::uint64_t to) {
+    while (at < to && index < old_pieces.size()) {
+      const Piece& piece = old_pieces[index];
+      const std::uint64_t piece_to = piece_from + piece.length;
+      if (at >= piece_to) {
+        ++index;
+        piece_from = piece_to;
+        continue;
+      }
+      const std::uint64_t head = at - piece_from;
+      const std::uint64_t length = std::min(to, piece_to) - at;
+      if (length == piece.length) {
+        result.push_back(piece);
+      } else {
+        result.push_back({piece.buffer, piece.start + head, length,
+                          line_index_.count_newlines_in_range(piece.buffer, piece.start + head, length)});
+      }
+      at += length;
+    }
+  };
+  std::uint64_t at = 0;
+  for (const RangeEdit& edit : edits) {
+    keep(at, edit.start);
+    if (!edit.text.empty()) result.push_back(append_to_added(edit.text));
+    at = edit.end;
+  }
+  keep(at, size());
+  root_ = build_treap(result);
 }
 
 std::uint64_t PieceTable::offset_of_line(std::uint32_t line) const {

@@ -152,6 +152,19 @@ class PieceTable {
   // Removes [offset, min(offset + length, size)) and returns those bytes.
   // Completes a progressive index first. The added buffer never shrinks.
   std::string erase(std::uint64_t offset, std::uint64_t length);
+  // One range of replace_ranges: [start, end) becomes `text`.
+  struct RangeEdit {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string_view text;
+  };
+  // Applies every edit at once, as if from the last to the first: the
+  // ranges are ascending, do not overlap and lie within the text (offsets
+  // of the text before the edits). One walk over the pieces builds the new
+  // tree, so a million edits cost a rebuild, not a million tree edits; no
+  // subtree is shared with the old root. Completes a progressive index
+  // first.
+  void replace_ranges(const std::vector<RangeEdit>& edits);
 
   // Offset of the line's first byte; 0 for line 0; the size past the last
   // line. An estimate beyond the indexed prefix while progressive.

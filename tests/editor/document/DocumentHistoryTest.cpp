@@ -150,5 +150,31 @@ TEST_F(DocumentHistoryTest, EditsNotifyWithCallerOffsetAndRemovedBytes) {
   EXPECT_EQ(text_of(doc), "abcd");
 }
 
+TEST_F(DocumentHistoryTest, RangeReplacementIsOneStepAndOneReset) {
+  Document doc;
+  doc.replace_all("one two one three one");
+  std::vector<Document::Change::Kind> seen;
+  auto sub = doc.add_listener([&](const Document::Change& change) { seen.push_back(change.kind); });
+  doc.replace_ranges({{0, 3, "1"}, {8, 11, "ONE"}, {18, 21, ""}}, 4);
+  EXPECT_EQ(text_of(doc), "1 two ONE three ");
+  EXPECT_EQ(seen, std::vector<Document::Change::Kind>{Document::Change::Kind::Reset});
+  ASSERT_TRUE(doc.undo());
+  EXPECT_EQ(text_of(doc), "one two one three one");
+  EXPECT_FALSE(doc.undo());
+
+  // Ranges out of order, overlapping or past the end change nothing.
+  seen.clear();
+  const std::vector<std::vector<PieceTable::RangeEdit>> refused = {
+      {{8, 11, "x"}, {0, 3, "y"}},
+      {{0, 5, "x"}, {4, 8, "y"}},
+      {{20, 30, "x"}},
+      {{5, 4, "x"}},
+  };
+  for (const auto& edits : refused) doc.replace_ranges(edits, 5);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(text_of(doc), "one two one three one");
+  EXPECT_FALSE(doc.can_undo());
+}
+
 }  // namespace
 }  // namespace editor

@@ -127,6 +127,55 @@ TEST(PieceTable, RandomEditsMatchAStringModel) {
   }
 }
 
+TEST(PieceTable, ReplaceRangesMatchesAStringModel) {
+  std::mt19937 random(20261227);
+  const std::string alphabet = "ab\nxy";
+  // Many pieces to cut: random inserts first.
+  PieceTable table(std::string("0123456789\nabcdefghij\n"));
+  std::string model = "0123456789\nabcdefghij\n";
+  for (int step = 0; step < 200; ++step) {
+    const std::uint64_t at = random() % (model.size() + 1);
+    const std::string text(1 + random() % 4, alphabet[random() % alphabet.size()]);
+    table.insert(at, text);
+    model.insert(at, text);
+  }
+  for (int batch = 0; batch < 60; ++batch) {
+    const PieceTable::Snapshot before = table.snapshot();
+    const std::string before_text = model;
+    // Ascending, not overlapping; empty ranges and empty texts included.
+    std::vector<PieceTable::RangeEdit> edits;
+    std::vector<std::string> texts;
+    texts.reserve(40);
+    for (std::uint64_t at = random() % 4; at <= model.size() && texts.size() < 40; at += random() % 9) {
+      const std::uint64_t end = std::min<std::uint64_t>(model.size(), at + random() % 4);
+      texts.emplace_back(random() % 3, alphabet[random() % alphabet.size()]);
+      edits.push_back({at, end, texts.back()});
+      at = end;
+    }
+    table.replace_ranges(edits);
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+      model.replace(edit->start, edit->end - edit->start, edit->text);
+    }
+    ASSERT_TRUE(table.verify_invariants()) << "batch " << batch;
+    ASSERT_EQ(whole(table), model) << "batch " << batch;
+    ASSERT_EQ(table.substr(before, 0, before.length), before_text) << "the old snapshot stays readable";
+    if (batch % 10 == 0) expect_lines_match(table, model);
+  }
+  expect_lines_match(table, model);
+
+  // A progressive table completes its index first.
+  std::string text;
+  for (int line = 0; line < 40; ++line) text += "line " + std::to_string(line) + "\n";
+  PieceTable progressive;
+  progressive.seed_progressive(text, 16);
+  progressive.replace_ranges({{0, 4, "LINE"}, {text.size() - 3, text.size(), ""}});
+  EXPECT_FALSE(progressive.progressive());
+  EXPECT_TRUE(progressive.verify_invariants());
+  const std::string expected = "LINE" + text.substr(4, text.size() - 7);
+  EXPECT_EQ(whole(progressive), expected);
+  expect_lines_match(progressive, expected);
+}
+
 TEST(PieceTable, RestoreGivesBackTheSnapshotWhileSharingTheTree) {
   PieceTable table(std::string("one\ntwo\nthree\n"));
   const PieceTable::Snapshot loaded = table.snapshot();
