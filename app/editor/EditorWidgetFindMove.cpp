@@ -173,17 +173,32 @@ void EditorWidget::handle_replace_all(const QString& /*needle*/, const QString& 
       in_selection ? editor::SearchEngine::find_all_in_range(table, needle, insel_start_, insel_end_, options)
                    : editor::SearchEngine::find_all(table, needle, options));
   if (targets.empty()) return;
-  if (!find_bar_->preserve_case()) {
-    controller_->replace_ranges(targets, replacement);
-    return;
-  }
   const std::string plain = replacement.toStdString();
-  std::vector<std::string> texts;
-  texts.reserve(targets.size());
-  for (const editor::SearchMatch& match : targets) {
-    texts.push_back(apply_case_pattern(table.substr(match.start, match.end - match.start), plain));
+  // The in-selection range after the edit: each replacement lands inside
+  // it; a match may reach past its end, which then moves to the match's end.
+  const std::uint64_t range_start = insel_start_;
+  std::uint64_t range_end = insel_end_;
+  if (in_selection) {
+    for (auto match = targets.rbegin(); match != targets.rend(); ++match) {
+      range_end = std::max(range_end, match->end) - (match->end - match->start) + plain.size();
+    }
   }
-  controller_->replace_ranges_cased(targets, texts);
+  if (find_bar_->preserve_case()) {
+    std::vector<std::string> texts;
+    texts.reserve(targets.size());
+    for (const editor::SearchMatch& match : targets) {
+      texts.push_back(apply_case_pattern(table.substr(match.start, match.end - match.start), plain));
+    }
+    controller_->replace_ranges_cased(targets, texts);
+  } else {
+    controller_->replace_ranges(targets, replacement);
+  }
+  // The range keeps the replaced text, whichever way the edit was reported.
+  if (in_selection) {
+    insel_start_ = range_start;
+    insel_end_ = range_end;
+    insel_active_ = insel_start_ < insel_end_;
+  }
 }
 
 std::uint64_t EditorWidget::viewport_byte_span() const {

@@ -315,6 +315,17 @@ class EditorWidgetFindTest : public QObject {
     QCOMPARE(text_of(*tab), original);
   }
 
+  void replaceAllInTheSelectionKeepsTheRange() {
+    const auto tab = shown_tab("cat cat cat cat");
+    tab->view()->carets().set_primary_range(4, 11);
+    search(*tab, "cat");
+    set_toggle(*tab, "inSelection", true);
+    tab->handle_replace_all("cat", "lion", false, false);
+    QCOMPARE(text_of(*tab), std::string("cat lion lion cat"));
+    QVERIFY(tab->insel_active());
+    QCOMPARE(tab->insel_range(), (std::pair<std::uint64_t, std::uint64_t>{4, 13}));
+  }
+
   void replaceAllInALargeDocumentReachesPastTheView() {
     std::string text = filler_with_needles(5 * kMiB, {0, 4 * kMiB});
     const std::string original = text;
