@@ -41,6 +41,7 @@
 #include "app/settings/IndentStyle.h"
 #include "app/view/CaretSet.h"
 #include "editor/find/SearchOptions.h"
+#include "editor/text/PieceTable.h"
 
 class QChar;
 
@@ -129,10 +130,12 @@ class EditController : public QObject {
   void paste_text_at(std::uint64_t offset, const QString& text);
   // [start, end) becomes `text`; one caret behind it.
   void replace_primary(std::uint64_t start, std::uint64_t end, const QString& text);
-  // Every range (not overlapping) becomes `text`; one caret behind the
-  // lowest replacement.
-  void replace_ranges(std::vector<editor::SearchMatch> ranges, const QString& text);
-  // Range i becomes texts[i] (UTF-8); the lists must be of equal length.
+  // Every range becomes `text` in one edit of the document (a million
+  // ranges cost one rebuild of its tree; listeners hear one Reset); one
+  // caret behind the lowest replacement. Overlapping ranges change nothing.
+  void replace_ranges(const std::vector<editor::SearchMatch>& ranges, const QString& text);
+  // Range i becomes texts[i] (UTF-8), as replace_ranges; the lists must be
+  // of equal length.
   void replace_ranges_cased(const std::vector<editor::SearchMatch>& ranges, const std::vector<std::string>& texts);
   // Moves `length` bytes at `from` to `to` (a target inside the moved bytes
   // puts them back); the first caret selects the moved text.
@@ -181,6 +184,9 @@ class EditController : public QObject {
   // The carets at the document's current size at most.
   void clamp_carets_into_document();
   void finish_replacement(std::uint64_t caret_position);
+  // replace_ranges and replace_ranges_cased: the edits in ascending order
+  // as one step, or nothing when two overlap or one reaches past the end.
+  void apply_range_edits(std::vector<editor::PieceTable::RangeEdit> edits);
 
   editor::Document* document_ = nullptr;
   bool read_only_ = false;

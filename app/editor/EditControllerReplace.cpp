@@ -1,7 +1,6 @@
 // The editing controller's programmatic edits: a dropped text, the
 // replacements of find and replace, and moving text.
 #include <algorithm>
-#include <numeric>
 
 #include "app/editor/EditController.h"
 #include "editor/document/Document.h"
@@ -26,34 +25,35 @@ void EditController::replace_primary(std::uint64_t start, std::uint64_t end, con
   finish_replacement(start + bytes.size());
 }
 
-void EditController::replace_ranges(std::vector<editor::SearchMatch> ranges, const QString& text) {
-  if (!can_edit(true) || ranges.empty()) return;
-  start_new_group();
-  last_kind_ = EditKind::Other;
-  std::sort(ranges.begin(), ranges.end(),
-            [](const editor::SearchMatch& a, const editor::SearchMatch& b) { return a.start > b.start; });
+void EditController::replace_ranges(const std::vector<editor::SearchMatch>& ranges, const QString& text) {
   const std::string bytes = text.toStdString();
-  for (const editor::SearchMatch& range : ranges) {
-    if (range.start < range.end) document_->erase(range.start, range.end - range.start, current_group_);
-    document_->insert(range.start, bytes, current_group_);
-  }
-  finish_replacement(ranges.back().start + bytes.size());
+  std::vector<editor::PieceTable::RangeEdit> edits;
+  edits.reserve(ranges.size());
+  for (const editor::SearchMatch& range : ranges) edits.push_back({range.start, range.end, bytes});
+  apply_range_edits(std::move(edits));
 }
 
 void EditController::replace_ranges_cased(const std::vector<editor::SearchMatch>& ranges,
                                           const std::vector<std::string>& texts) {
-  if (!can_edit(true) || ranges.empty() || ranges.size() != texts.size()) return;
+  if (ranges.size() != texts.size()) return;
+  std::vector<editor::PieceTable::RangeEdit> edits;
+  edits.reserve(ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i) edits.push_back({ranges[i].start, ranges[i].end, texts[i]});
+  apply_range_edits(std::move(edits));
+}
+
+void EditController::apply_range_edits(std::vector<editor::PieceTable::RangeEdit> edits) {
+  if (!can_edit(true) || edits.empty()) return;
+  std::sort(edits.begin(), edits.end(),
+            [](const editor::PieceTable::RangeEdit& a, const editor::PieceTable::RangeEdit& b) { return a.start < b.start; });
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (edits[i].end < edits[i].start || (i > 0 && edits[i].start < edits[i - 1].end)) return;
+  }
+  if (edits.back().end > document_->table().size()) return;
   start_new_group();
   last_kind_ = EditKind::Other;
-  std::vector<std::size_t> order(ranges.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&ranges](std::size_t a, std::size_t b) { return ranges[a].start > ranges[b].start; });
-  for (const std::size_t i : order) {
-    const editor::SearchMatch& range = ranges[i];
-    if (range.start < range.end) document_->erase(range.start, range.end - range.start, current_group_);
-    document_->insert(range.start, texts[i], current_group_);
-  }
-  finish_replacement(ranges[order.back()].start + texts[order.back()].size());
+  document_->replace_ranges(edits, current_group_);
+  finish_replacement(edits.front().start + edits.front().text.size());
 }
 
 void EditController::finish_replacement(std::uint64_t caret_position) {

@@ -504,6 +504,10 @@ class EditControllerTest : public QObject {
     QCOMPARE(editing.marked(), "x| Two \xC3\xBC TWO");
     editing.controller.replace_ranges({}, "x");
     editing.controller.replace_ranges_cased({{0, 1}}, {});
+    // Overlapping ranges, or one past the end, would corrupt the text.
+    editing.controller.replace_ranges({{0, 3}, {2, 4}}, "x");
+    editing.controller.replace_ranges({{0, 1}, {5, 99}}, "x");
+    QCOMPARE(editing.marked(), "x| Two \xC3\xBC TWO");
     QCOMPARE(edited.count(), 3);
     QCOMPARE(jumped.count(), 3);
     QCOMPARE(editing.undo_steps(), 3);
