@@ -347,6 +347,11 @@ class EditorWidget : public DocumentTab {
   void on_find_document_change(const editor::Document::Change& change);
   void select_match(editor::SearchMatch match, bool moved);
   editor::SearchOptions find_options() const;
+  // Restarts the single-shot `timer` of `interval_ms` that calls `slot`,
+  // made as a child on first use.
+  void restart_quiet_timer(QTimer*& timer, int interval_ms, void (EditorWidget::*slot)());
+  // next_word_occurrence (`forward`) and prev_word_occurrence.
+  void step_word_occurrence(bool forward);
 
   // The matches in document order: of the whole document (at most the
   // mode's hit limit; `matches_capped_` when more were found) or of the

@@ -43,9 +43,12 @@ void EditorWidget::show_find_bar() {
   find_bar_->set_replace_visible(false);
   if (find_bar_->needle().isEmpty()) {
     const Caret& primary = view_->carets().primary();
-    if (primary.has_selection()) {
-      const std::uint64_t start = primary.selection_start();
-      const std::string text = document_->table().substr(start, primary.selection_end() - start);
+    const editor::PieceTable& table = document_->table();
+    const std::uint64_t start = primary.selection_start();
+    const std::uint64_t end = primary.selection_end();
+    // The line lookup spares copying a selection of many lines.
+    if (start < end && table.line_at(start) == table.line_at(end)) {
+      const std::string text = table.substr(start, end - start);
       if (text.find('\n') == std::string::npos && text.find('\r') == std::string::npos) {
         find_bar_->setNeedle(QString::fromStdString(text));
       }
@@ -140,14 +143,18 @@ void EditorWidget::shift_insel_for_change(const editor::Document::Change& change
   if (insel_start_ >= insel_end_) insel_active_ = false;
 }
 
-void EditorWidget::schedule_search_refresh() {
-  if (search_timer_ == nullptr) {
-    search_timer_ = new QTimer(this);
-    search_timer_->setSingleShot(true);
-    search_timer_->setInterval(kSearchRefreshMs);
-    connect(search_timer_, &QTimer::timeout, this, &EditorWidget::refresh_search_matches);
+void EditorWidget::restart_quiet_timer(QTimer*& timer, int interval_ms, void (EditorWidget::*slot)()) {
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(interval_ms);
+    connect(timer, &QTimer::timeout, this, slot);
   }
-  search_timer_->start();
+  timer->start();
+}
+
+void EditorWidget::schedule_search_refresh() {
+  restart_quiet_timer(search_timer_, kSearchRefreshMs, &EditorWidget::refresh_search_matches);
 }
 
 std::pair<std::uint64_t, std::uint64_t> EditorWidget::viewport_scan_range() const {
@@ -199,7 +206,7 @@ void EditorWidget::perform_search(bool whole_document) {
       return stopped;
     });
     // A regular expression stopped by its line count has not seen the rest
-    // of the document either: its count is a lower bound too.
+    // of the document either: its count, even none, is a lower bound too.
     matches_capped_ = stopped || matches_.size() > limit;
     if (matches_.size() > limit) matches_.resize(limit);
     matches_whole_document_ = true;
@@ -252,7 +259,7 @@ void EditorWidget::update_find_status() {
     return;
   }
   if (matches_capped_) count += QLatin1Char('+');
-  if (matches_.empty()) {
+  if (matches_.empty() && !matches_capped_) {
     find_bar_->setStatus(tr("No results"));
   } else if (current_match_) {
     find_bar_->setStatus(tr("%1 of %2").arg(locale.toString(static_cast<qulonglong>(*current_match_ + 1)), count));

@@ -212,13 +212,7 @@ std::uint64_t EditorWidget::viewport_byte_span() const {
 }
 
 void EditorWidget::schedule_word_highlight_recompute() {
-  if (word_timer_ == nullptr) {
-    word_timer_ = new QTimer(this);
-    word_timer_->setSingleShot(true);
-    word_timer_->setInterval(kWordHighlightMs);
-    connect(word_timer_, &QTimer::timeout, this, &EditorWidget::recompute_word_occurrences);
-  }
-  word_timer_->start();
+  restart_quiet_timer(word_timer_, kWordHighlightMs, &EditorWidget::recompute_word_occurrences);
 }
 
 void EditorWidget::recompute_word_occurrences() {
@@ -265,43 +259,38 @@ void EditorWidget::jump_to_occurrence(editor::SearchMatch range) {
   view_->scroll_to_primary();
 }
 
-void EditorWidget::next_word_occurrence() {
-  const std::optional<CaretSet::ByteRange> word = view_->word_range_at(view_->carets().primary().position);
-  if (!word) return;
-  const editor::PieceTable& table = document_->table();
-  const std::string needle = table.substr(word->first, word->second - word->first);
-  const std::uint64_t chunk = viewport_byte_span();
-  // From the word's end to the end of the document, then from the start to the word.
-  auto first_in = [&](std::uint64_t from, std::uint64_t to) -> std::optional<editor::SearchMatch> {
-    for (std::uint64_t p = from; p < to; p += chunk) {
-      const auto found = editor::SearchEngine::find_all_in_range(table, needle, p, std::min(to, p + chunk), kWordOptions);
-      if (!found.empty()) return found.front();
-    }
-    return std::nullopt;
-  };
-  std::optional<editor::SearchMatch> found = first_in(word->second, table.size());
-  if (!found) found = first_in(0, word->first);
-  if (found) jump_to_occurrence(*found);
-}
+void EditorWidget::next_word_occurrence() { step_word_occurrence(true); }
 
-void EditorWidget::prev_word_occurrence() {
+void EditorWidget::prev_word_occurrence() { step_word_occurrence(false); }
+
+void EditorWidget::step_word_occurrence(bool forward) {
   const std::optional<CaretSet::ByteRange> word = view_->word_range_at(view_->carets().primary().position);
   if (!word) return;
   const editor::PieceTable& table = document_->table();
   const std::string needle = table.substr(word->first, word->second - word->first);
   const std::uint64_t chunk = viewport_byte_span();
-  // From the word's start down to 0, then from the end down to the word.
-  auto last_in = [&](std::uint64_t from, std::uint64_t to) -> std::optional<editor::SearchMatch> {
-    for (std::uint64_t p = to; p > from;) {
-      const std::uint64_t begin = p - std::min(p - from, chunk);
-      const auto found = editor::SearchEngine::find_all_in_range(table, needle, begin, p, kWordOptions);
-      if (!found.empty()) return found.back();
-      p = begin;
+  // The occurrence in [from, to) nearest to `from` (forward) or to `to`,
+  // chunk by chunk.
+  auto nearest_in = [&](std::uint64_t from, std::uint64_t to) -> std::optional<editor::SearchMatch> {
+    while (from < to) {
+      const std::uint64_t begin = forward ? from : to - std::min(to - from, chunk);
+      const std::uint64_t end = forward ? std::min(to, from + chunk) : to;
+      const auto found = editor::SearchEngine::find_all_in_range(table, needle, begin, end, kWordOptions);
+      if (!found.empty()) return forward ? found.front() : found.back();
+      if (forward) {
+        from = end;
+      } else {
+        to = begin;
+      }
     }
     return std::nullopt;
   };
-  std::optional<editor::SearchMatch> found = last_in(0, word->first);
-  if (!found) found = last_in(word->second, table.size());
+  // Away from the word to the document's edge, then round from the other edge.
+  const std::pair<std::uint64_t, std::uint64_t> before{0, word->first};
+  const std::pair<std::uint64_t, std::uint64_t> after{word->second, table.size()};
+  const auto [first, second] = forward ? std::pair{after, before} : std::pair{before, after};
+  std::optional<editor::SearchMatch> found = nearest_in(first.first, first.second);
+  if (!found) found = nearest_in(second.first, second.second);
   if (found) jump_to_occurrence(*found);
 }
 

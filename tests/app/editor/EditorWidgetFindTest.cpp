@@ -179,6 +179,24 @@ class EditorWidgetFindTest : public QObject {
     QCOMPARE(status(*tab), QStringLiteral("%1 in view").arg(window + EditorWidget::kScanMarginLines));
   }
 
+  void aRegexInALargeDocumentTellsThatItReadOnlyTheFirstLines_data() {
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("expected");
+    // The LargeText limit, 10,000, bounds the lines read too: a match on
+    // every line fills it; none in the lines read leaves a lower bound.
+    QTest::newRow("a match on every line") << "line \\d+" << "1 of 10,000+";
+    QTest::newRow("matches past the lines read") << "line 2\\d{4}\\b" << "0+ matches";
+  }
+  void aRegexInALargeDocumentTellsThatItReadOnlyTheFirstLines() {
+    QFETCH(QString, needle);
+    QFETCH(QString, expected);
+    const auto tab = shown_tab(editor_tab_test::numbered_lines(5 * kMiB).toStdString());
+    set_toggle(*tab, "regex", true);
+    search(*tab, needle);
+    QVERIFY(tab->matches_capped());
+    QCOMPARE(status(*tab), expected);
+  }
+
   void findNextInALargeDocumentSearchesOutwardWithinItsBudget_data() {
     QTest::addColumn<std::uint64_t>("needle_at");
     QTest::addColumn<std::uint64_t>("caret");
