@@ -14,7 +14,9 @@
 // queries (EditorWidget.cpp), loading (EditorWidgetLoad.cpp), the line-index
 // sidecar (EditorWidgetSidecar.cpp), saving (EditorWidgetSave.cpp), caret
 // placement (EditorWidgetCarets.cpp), external changes and the large-file
-// banner (EditorWidgetExternal.cpp).
+// banner (EditorWidgetExternal.cpp), find and its match list
+// (EditorWidgetFind.cpp), moving between matches, replacing and the word
+// occurrences (EditorWidgetFindMove.cpp).
 //
 // GUI thread only. Background work (layout, row counts, the line index, the
 // sidecar's reading and writing) gets copies or shared immutable data and

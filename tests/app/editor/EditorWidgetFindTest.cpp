@@ -266,6 +266,17 @@ class EditorWidgetFindTest : public QObject {
     QCOMPARE(status(*tab), QStringLiteral("%1 of 3").arg(expected / 8 + 1));
   }
 
+  void theMatchAtOrAfterAnOffset() {
+    const auto tab = shown_tab("foo bar foo baz foo");
+    QCOMPARE(tab->find_match_at_or_after(0), std::nullopt);
+    search(*tab, "foo");
+    // "foo" at 0, 8 and 16: the match holding the offset, the next one, or the last.
+    const std::pair<std::uint64_t, std::size_t> cases[] = {{0, 0}, {2, 0}, {3, 1}, {9, 1}, {12, 2}, {19, 2}, {99, 2}};
+    for (const auto& [offset, index] : cases) {
+      QCOMPARE(tab->find_match_at_or_after(offset), std::optional<std::size_t>(index));
+    }
+  }
+
   void theInSelectionRangeFollowsEdits() {
     const auto tab = shown_tab(editor_tab_test::numbered_lines(300).toStdString());
     editor::Document& document = *tab->document();
