@@ -58,7 +58,8 @@ kiv_bench::BenchFolder& folder() {
   return dir;
 }
 
-// A file of `size` bytes made of `line` repeated (cut at the end).
+// A file of `size` bytes made of `line` repeated (cut at the end); empty
+// when it could not be written whole (a full disk).
 std::string repeated_line_file(const std::string& name, const std::string& line, std::uint64_t size) {
   const std::string path = (folder().dir / name).string();
   std::ofstream out(path, std::ios::binary);
@@ -70,6 +71,8 @@ std::string repeated_line_file(const std::string& name, const std::string& line,
     written += take;
   }
   out.close();
+  std::error_code error;
+  if (!out || std::filesystem::file_size(path, error) != size || error) return {};
   kiv_bench::warm_page_cache(path);
   return path;
 }
@@ -101,8 +104,10 @@ kiv_bench::LogLinesFile& no_match_file() {
   return file;
 }
 
-// A shown tab with `path` loaded and the find bar open on `needle`.
+// A shown tab with `path` loaded and the find bar open on `needle`; null
+// without the file.
 std::unique_ptr<kiv_app::EditorWidget> open_tab(const std::string& path, const char* needle) {
+  if (path.empty()) return nullptr;
   auto tab = std::make_unique<kiv_app::EditorWidget>(plugins(), nullptr);
   tab->resize(1000, 700);
   tab->show();
@@ -131,7 +136,7 @@ std::uint64_t memmem_count(const std::string& bytes, const char* needle) {
 
 void BM_SearchNormal(benchmark::State& state) {
   const auto tab = open_tab(normal_file(), kNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   for (auto _ : state) tab->perform_search(true);
   state.counters["hits"] = static_cast<double>(tab->matches().size());
   state.counters["capped"] = tab->matches_capped() ? 1 : 0;
@@ -146,6 +151,7 @@ void scan_yardstick(benchmark::State& state, const std::string& bytes, const cha
 }
 
 void BM_ScanYardstickNormal(benchmark::State& state) {
+  if (normal_file().empty()) return state.SkipWithError("the input could not be written");
   std::ifstream in(normal_file(), std::ios::binary);
   scan_yardstick(state, std::string(std::istreambuf_iterator<char>(in), {}), kNeedle);
 }
@@ -153,7 +159,7 @@ BENCHMARK(BM_ScanYardstickNormal)->Name("BM_ScanYardstick/normal")->Unit(benchma
 
 void BM_ViewRefresh(benchmark::State& state) {
   const auto tab = open_tab(big_file().path(), kLogNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   const editor::PieceTable& table = tab->document()->table();
   std::uint64_t step = 0;
   for (auto _ : state) {
@@ -170,7 +176,7 @@ BENCHMARK(BM_ViewRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_ScanYardstickWindow(benchmark::State& state) {
   const auto tab = open_tab(big_file().path(), kLogNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   tab->view()->scroll_line_to_top_offset(tab->document()->table().line_count() / 2, 0);
   const auto [from, to] = tab->viewport_scan_range();
   scan_yardstick(state, tab->document()->table().substr(from, to - from), kLogNeedle);
@@ -179,7 +185,7 @@ BENCHMARK(BM_ScanYardstickWindow)->Name("BM_ScanYardstick/window")->Unit(benchma
 
 void BM_FindNearNoMatch(benchmark::State& state) {
   const auto tab = open_tab(no_match_file().path(), kNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   bool found = false;
   for (auto _ : state) found = tab->find_near(kNeedle, {}, 0, true).has_value();
   if (found) state.SkipWithError("the document holds the needle");
@@ -188,7 +194,7 @@ BENCHMARK(BM_FindNearNoMatch)->Unit(benchmark::kMillisecond);
 
 void BM_ScanYardstickBudget(benchmark::State& state) {
   const auto tab = open_tab(no_match_file().path(), kNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   // The windows find_near scans: from 64 KiB doubling up to 1 MiB, then
   // whole MiBs until the budget is reached.
   std::uint64_t scanned = 0;
@@ -203,7 +209,7 @@ BENCHMARK(BM_ScanYardstickBudget)->Name("BM_ScanYardstick/budget")->Unit(benchma
 
 void BM_ReplaceAll(benchmark::State& state) {
   const auto tab = open_tab(replace_file(), kNeedle);
-  if (!tab) return state.SkipWithError("load failed");
+  if (!tab) return state.SkipWithError("the input could not be written or loaded");
   editor::Document& document = *tab->document();
   // The first edit completes the line index: not part of the replacement.
   document.insert(0, "x", 0);
@@ -222,6 +228,7 @@ void BM_ReplaceAll(benchmark::State& state) {
 BENCHMARK(BM_ReplaceAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SedYardstick(benchmark::State& state) {
+  if (replace_file().empty()) return state.SkipWithError("the input could not be written");
   const std::string command = "sed 's/needle/pin/g' '" + replace_file() + "'";
   for (auto _ : state) {
     const double seconds = kiv_bench::best_wall_seconds("sed", command, 1);
