@@ -12,6 +12,8 @@
 #include <initializer_list>
 
 #include "app/editor/EditorWidget.h"
+#include "app/plugins/PluginsPanel.h"
+#include "app/plugins/WebPreviewHost.h"
 #include "app/settings/FontManager.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
@@ -31,11 +33,18 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   resize(kInitialWidth, kInitialHeight);
   setAcceptDrops(true);
 
+  web_preview_host = std::make_unique<WebPreviewHost>();
   tabs = new EditorTabWidget(this);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
   connect_document_signals();
 
   build_shell();
+
+  // Its place in the side panel comes with the activity bar; until then it
+  // is made, hidden, so plug-in loading and its switches work the same.
+  plugins_panel = new PluginsPanel(this);
+  plugins_panel->hide();
+  connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
 
   autosave_timer = new QTimer(this);
   connect(autosave_timer, &QTimer::timeout, this, &MainWindow::autosave_now);

@@ -13,7 +13,8 @@
 // the status segments and the update pill (MainWindowStatus.cpp), closing
 // and restarting (MainWindowClose.cpp), opening files (MainWindowOpen.cpp),
 // the wiring of each tab's signals (MainWindowTabs.cpp), saving and the
-// unsaved-change questions (MainWindowSave.cpp).
+// unsaved-change questions (MainWindowSave.cpp), plug-ins at start and
+// their panel (MainWindowPlugins.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -24,6 +25,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "editor/encoding/TextEncoding.h"
@@ -46,7 +49,9 @@ class DocumentTab;
 class EditorStatusBar;
 class EditorTabWidget;
 class EditorWidget;
+class PluginsPanel;
 class QuarantineBanner;
+class WebPreviewHost;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -77,6 +82,11 @@ class MainWindow : public QMainWindow {
   static constexpr int kStatusReportMs = 8000;
   // The update pill's dot, px.
   static constexpr int kPillIconSize = 8;
+  // The settings key of the ids of plug-ins the user turned off (a string
+  // list, outside "settings/").
+  static constexpr QLatin1StringView kDisabledPluginsKey{"plugins/disabled"};
+  // How long "Plugins loaded: %1" stays, ms.
+  static constexpr int kPluginsLoadedMs = 3000;
 
   // What an owner of tabs (a project file, or empty for the free folders)
   // wants done with unsaved changes.
@@ -127,6 +137,28 @@ class MainWindow : public QMainWindow {
   // The update pill's dot and frame in the current theme's accent.
   void apply_update_pill_theme();
 
+  // Loads the native plug-ins of `folder` into the shared manager (a
+  // library whose sidecar names another Qt major.minor than the running one
+  // is skipped unopened), turns off the ids of kDisabledPluginsKey, installs
+  // the plug-in themes, refreshes the plug-ins panel and reports the count
+  // in the status bar.
+  void load_plugins(const std::filesystem::path& folder);
+  // Loads the web preview plug-ins of `folder` into the host (once, and not
+  // for an empty path), then refreshes the panel.
+  void load_web_plugins(const std::filesystem::path& folder);
+  // Gives the plug-ins panel a row for every loaded native plug-in and every
+  // web plug-in, in load order.
+  void refresh_plugins_panel();
+  // A switch of the panel: turns the plug-in on or off in the manager and in
+  // kDisabledPluginsKey (no copy of the id left, one added when off), and
+  // installs the plug-in themes again. Open documents keep what they have.
+  void on_plugin_toggled(const QString& id, bool enabled);
+
+  // The web-preview host every editor tab of the window renders through.
+  WebPreviewHost* web_host() const { return web_preview_host.get(); }
+  // The plug-ins side panel (hidden until the side panel shows it).
+  PluginsPanel* plugins_side_panel() const { return plugins_panel; }
+
   // Accepts `event` and marks the window closing; it is then hidden, not
   // destroyed.
   void accept_close(QCloseEvent* event);
@@ -152,6 +184,8 @@ class MainWindow : public QMainWindow {
   // (the quarantine banner above the tabs) on page 0 of the page stack.
   void build_shell();
   void on_current_changed(int index);
+  // collect_plugin_themes of the shared manager, handed to the theme manager.
+  void install_plugin_themes();
 
   EditorTabWidget* tabs = nullptr;
   QuarantineBanner* quarantine_banner = nullptr;
@@ -163,6 +197,8 @@ class MainWindow : public QMainWindow {
   bool closing = false;  // never reset
   QToolButton* update_pill = nullptr;  // hidden: this build does not update itself
   std::int32_t side_width = kInitialSideWidth;
+  PluginsPanel* plugins_panel = nullptr;
+  std::unique_ptr<WebPreviewHost> web_preview_host;  // made empty, filled by load_web_plugins
 
   // --- Opening, tab wiring, saving and closing documents (MainWindowOpen.cpp,
   // MainWindowTabs.cpp, MainWindowSave.cpp) ---

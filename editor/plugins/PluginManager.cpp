@@ -109,13 +109,7 @@ void PluginManager::load_directory(const std::filesystem::path& folder) {
     log_line(LogLevel::Warn, kPluginManagerLogSource, "Not a directory: " + path_to_utf8(folder));
     return;
   }
-  std::filesystem::directory_iterator it(folder, error);
-  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-    const std::filesystem::path& entry = it->path();
-    std::error_code type_error;
-    if (!it->is_regular_file(type_error) || entry.extension() != kPluginSuffix) continue;
-    load_one(entry);
-  }
+  for (const std::filesystem::path& library : plugin_libraries(folder)) load_one(library);
 }
 
 void PluginManager::unload_all() {

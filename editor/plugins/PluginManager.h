@@ -48,9 +48,8 @@ class PluginManager {
   // never called). On success the entry is appended and returned.
   const LoadedPlugin* load_one(const std::filesystem::path& library);
 
-  // load_one for every regular file (links followed) of the folder whose
-  // extension is exactly kPluginSuffix; not recursive. A path that is not a
-  // folder logs "Not a directory: <path>".
+  // load_one for every plugin_libraries entry of the folder (PluginPaths.h).
+  // A path that is not a folder logs "Not a directory: <path>".
   void load_directory(const std::filesystem::path& folder);
 
   // Calls shutdown (when set) and closes every library, last loaded first,

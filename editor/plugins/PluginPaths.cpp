@@ -23,4 +23,15 @@ std::filesystem::path web_plugin_directory() {
   return plugins / kWebPluginFolderName;
 }
 
+std::vector<std::filesystem::path> plugin_libraries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> libraries;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+    std::error_code type_error;
+    if (it->is_regular_file(type_error) && it->path().extension() == kPluginSuffix) libraries.push_back(it->path());
+  }
+  return libraries;
+}
+
 }  // namespace editor

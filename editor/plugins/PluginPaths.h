@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -23,5 +24,10 @@ std::filesystem::path plugin_directory();
 
 // plugin_directory() / "webplugins"; empty when the program folder is unknown.
 std::filesystem::path web_plugin_directory();
+
+// The plug-in libraries of `folder` in directory order: every entry that is a
+// regular file (links followed) and whose extension is exactly
+// kPluginSuffix; not recursive. Empty when `folder` cannot be read.
+std::vector<std::filesystem::path> plugin_libraries(const std::filesystem::path& folder);
 
 }  // namespace editor

@@ -1,0 +1,13 @@
+#include "app/shell/PluginStart.h"
+
+#include "app/shell/MainWindow.h"
+#include "editor/plugins/PluginPaths.h"
+
+namespace kiv_app {
+
+void load_plugins_at_start(MainWindow& window) {
+  window.load_plugins(editor::plugin_directory());
+  window.load_web_plugins(editor::web_plugin_directory());
+}
+
+}  // namespace kiv_app

@@ -1,0 +1,25 @@
+#include "app/widgets/RebuildHold.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace kiv_app {
+
+RebuildHold::RebuildHold(QWidget* widget)
+    : held_widget(widget),
+      was_visible(widget->isVisible()),
+      paused_updates(was_visible && widget->updatesEnabled()) {
+  if (paused_updates) held_widget->setUpdatesEnabled(false);
+}
+
+RebuildHold::~RebuildHold() {
+  if (!was_visible) return;
+  for (QWidget* child : held_widget->findChildren<QWidget*>()) {
+    QCoreApplication::sendPostedEvents(child, QEvent::MetaCall);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (paused_updates) held_widget->setUpdatesEnabled(true);
+}
+
+}  // namespace kiv_app
