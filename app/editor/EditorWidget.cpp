@@ -1,5 +1,6 @@
 #include "app/editor/EditorWidget.h"
 
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QScrollBar>
@@ -60,6 +61,7 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   connect(controller_, &EditController::edited, view_, &TextView::after_edit_refresh);
   connect(controller_, &EditController::edited, this, [this] { emit dirtyChanged(is_dirty()); });
   connect(controller_, &EditController::view_jumped, view_, &TextView::scroll_to_primary, Qt::QueuedConnection);
+  bind_facets();
 
   connect(&EditorSettings::instance(), &EditorSettings::changed, this, &EditorWidget::apply_editor_settings);
   apply_editor_settings();
@@ -79,7 +81,9 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
 
 EditorWidget::~EditorWidget() {
   // Nothing running may reach the document, the view or this tab any more.
+  if (vcs_watcher_ != nullptr) vcs_watcher_->waitForFinished();
   scheduler_.drain_all();
+  syntax_worker_.cancel_and_drain();
   if (!document_->path().empty()) emit lspSync(kLspClosed, to_qstring(document_->path()), QString());
   // The view outlives the members (it is a child widget): it lets go of the
   // controller and the document before they go.
@@ -99,8 +103,9 @@ bool EditorWidget::wraps(const editor::Document* document) const {
   return EditorSettings::instance().wordWrapEnabled() && document->limits().soft_wrap != 0;
 }
 
-bool EditorWidget::lsp_follows(const editor::Document& document) {
-  return !document.path().empty() && document.mode() == editor::DocumentMode::Normal;
+bool EditorWidget::lsp_follows(const editor::Document& document) const {
+  if (document.path().empty() || document.mode() != editor::DocumentMode::Normal) return false;
+  return !lsp_filter_ || lsp_filter_(to_qstring(document.path()));
 }
 
 QString EditorWidget::whole_text() const {

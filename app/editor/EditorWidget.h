@@ -16,7 +16,10 @@
 // placement (EditorWidgetCarets.cpp), external changes and the large-file
 // banner (EditorWidgetExternal.cpp), find and its match list
 // (EditorWidgetFind.cpp), moving between matches, replacing and the word
-// occurrences (EditorWidgetFindMove.cpp).
+// occurrences (EditorWidgetFindMove.cpp), syntax spans and semantic selection
+// (EditorWidgetSyntax.cpp), the language server and breakpoints
+// (EditorWidgetLsp.cpp), the source-control gutter, change navigation and
+// the change peek (EditorWidgetVcs.cpp).
 //
 // GUI thread only. Background work (layout, row counts, the line index, the
 // sidecar's reading and writing) gets copies or shared immutable data and
@@ -24,10 +27,12 @@
 // answers are dropped.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,22 +42,29 @@
 
 #include "app/editor/LineColumn.h"
 #include "app/layout/BackgroundScheduler.h"
+#include "app/plugins/SyntaxHighlighter.h"
+#include "app/plugins/SyntaxWorker.h"
 #include "app/tabs/DocumentTab.h"
+#include "app/vcs/VcsHostCalls.h"
 #include "editor/document/Document.h"
 #include "editor/encoding/Encoder.h"
 #include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
+#include "editor/find/BreakpointSet.h"
 #include "editor/find/SearchOptions.h"
 #include "editor/recovery/LineIndexSidecar.h"
 #include "editor/recovery/TextPatch.h"
 #include "editor/text/BufferLineIndex.h"
 #include "editor/text/LineNumber.h"
+#include "editor/text/PieceTable.h"
 
 class QFileSystemWatcher;
 class QFont;
 class QHideEvent;
 class QStackedWidget;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace editor {
 class PluginManager;
@@ -62,6 +74,7 @@ namespace kiv_app {
 
 class BigFileBanner;
 class EditController;
+class DiffPeekPopover;
 class ExternalChangeBanner;
 class FindBar;
 class RecoveryBanner;
@@ -224,6 +237,102 @@ class EditorWidget : public DocumentTab {
   bool external_change_pending() const;
   // Shows or clears the large-file banner for the document's size mode.
   void refresh_big_file_banner();
+
+  // --- Syntax spans and semantic selection (EditorWidgetSyntax.cpp) ---
+
+  // How recompute_syntax_spans treats a request whose key did not change.
+  enum class SyntaxRefresh { IfChanged = 0, Forced = 1 };
+  // The bytes of one windowed request extend this many lines above and
+  // below the view, and the window stays while the view keeps this many
+  // lines inside it.
+  static constexpr std::uint32_t kSyntaxWindowMarginLines = 400;
+  static constexpr std::uint32_t kSyntaxWindowSlackLines = 100;
+
+  // A syntax window: first and last line, inclusive.
+  using SyntaxWindow = std::pair<std::uint32_t, std::uint32_t>;
+  // What a syntax request covered; an equal key makes a refresh of kind
+  // IfChanged a no-op.
+  struct SyntaxRequestKey {
+    const editor::Document* document = nullptr;
+    const SyntaxHighlighter* highlighter = nullptr;
+    std::uint64_t text_generation = 0;  // the view's
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    bool folding = false;
+    friend bool operator==(const SyntaxRequestKey&, const SyntaxRequestKey&) = default;
+  };
+
+  // Drops the highlighter, its results in flight and the spans shown, and
+  // binds the first enabled syntax plug-in for `document`'s language.
+  void rebind_syntax_highlighter(editor::Document* document);
+  // Sends one tokenize request: the whole document up to the size mode's
+  // byte limit, else a window of lines around the view cut at the limit.
+  void recompute_syntax_spans(SyntaxRefresh refresh);
+  SyntaxHighlighter* highlighter() const { return highlighter_.get(); }
+  SyntaxWorker& syntax_worker() { return syntax_worker_; }
+  std::uint64_t syntax_generation() const { return syntax_generation_; }
+  const std::optional<SyntaxWindow>& syntax_window() const { return syntax_window_; }
+  const std::optional<SyntaxRequestKey>& last_syntax_request() const { return last_syntax_request_; }
+
+  // --- Language server and breakpoints (EditorWidgetLsp.cpp) ---
+
+  // Decides, by path, which documents the language server hears of (the
+  // main window installs one that accepts paths a running server serves).
+  using LspFilter = std::function<bool(const QString& path)>;
+  // Kinds kLspOpened and kLspChanged are built and sent only for paths the
+  // filter accepts; without a filter, for every document that has a path.
+  void set_lsp_filter(LspFilter filter);
+  // kLspOpened with the whole text.
+  void resync_lsp();
+  // kLspChanged kLspSyncDelayMs after the last call.
+  void schedule_lsp_sync();
+  // Replaces the diagnostics shown; an empty list clears them.
+  void set_diagnostics(std::vector<EditorDiagnostic> diagnostics);
+  const std::vector<EditorDiagnostic>& diagnostics() const { return diagnostics_; }
+  // Clears the breakpoints and follows `document`'s edits.
+  void rebind_breakpoint_listener(editor::Document* document);
+  void on_breakpoint_toggle(editor::LineNumber line);
+  const editor::BreakpointSet& breakpoints() const { return breakpoints_; }
+
+  // --- Source control, change navigation and the change peek (EditorWidgetVcs.cpp) ---
+
+  // A diff runs this long after the last edit; a hovered marker opens the
+  // peek after kPeekHoverDelayMs. The peek opens kPeekOffsetX px right of
+  // the row's left and kPeekGap px below (or above) it, kPeekGap px inside
+  // the screen.
+  static constexpr int kVcsDelayMs = 300;
+  static constexpr int kPeekHoverDelayMs = 400;
+  static constexpr int kPeekOffsetX = 60;
+  static constexpr int kPeekGap = 4;
+
+  // Clears markers, branch and peek and follows `document`'s edits.
+  void rebind_vcs(editor::Document* document);
+  // Restarts the kVcsDelayMs timer.
+  void schedule_vcs_recompute();
+  // Starts the diff job, or marks a rerun while one runs; clears markers and
+  // branch when no provider, no path or another size mode than Normal applies.
+  void recompute_vcs();
+  // The buffer as a save writes it (line ending and encoding applied).
+  std::string vcs_text() const;
+  void close_peek();
+  // Asks the provider for the block at `line` and shows it under `row_rect`
+  // (viewport coordinates); `active` as if clicked.
+  void show_peek(int line, const QRect& row_rect, bool active);
+  // One undo step that puts the committed text of the shown block back.
+  void revert_open_hunk();
+  // Stages the shown block when the buffer is saved.
+  void stage_open_hunk();
+  void goto_next_change(ChangeNavResult& result);
+  void goto_prev_change(ChangeNavResult& result);
+  // The peek's top-left for a peek of `size` under the global row rectangle
+  // `row`: kPeekOffsetX right, kPeekGap below, above the row when it would
+  // pass the bottom of `screen`, moved inside its right and left edges.
+  static QPoint peek_position(const QRect& row, const QSize& size, const QRect& screen);
+  const QString& branch() const { return branch_; }
+  DiffPeekPopover* peek() const { return peek_; }
+  bool peek_open() const { return peek_open_; }
+  int hovered_hunk() const { return hovered_hunk_; }
+  bool vcs_job_running() const;
 
   // --- Read by the main window, the panels and tests ---
 
@@ -390,6 +499,10 @@ class EditorWidget : public DocumentTab {
   void openBesideRequested(QString text, QString title);
   void recoveryDiscarded();
 
+ protected:
+  // Closes the change peek.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   // The settings that follow EditorSettings::changed: indentation, soft
   // wrap and its indent mode.
@@ -397,9 +510,13 @@ class EditorWidget : public DocumentTab {
   // Soft wrap for `document`: off for a fragment or a null document, else
   // the setting where the size mode allows it.
   bool wraps(const editor::Document* document) const;
-  // The language server hears of `document`'s text: it has a path and is
-  // in the Normal size mode (a larger text is never copied whole for it).
-  static bool lsp_follows(const editor::Document& document);
+  // The language server hears of `document`'s text: it has a path, is in
+  // the Normal size mode (a larger text is never copied whole for it) and
+  // the filter, when set, accepts the path.
+  bool lsp_follows(const editor::Document& document) const;
+  // The facets' state for the first document and their connections
+  // (syntax, breakpoints, source control, the peek).
+  void bind_facets();
   void on_lsp_timer();
   // The banners' answers and the tab's own change signals (construction).
   void connect_external_banners();
@@ -450,6 +567,64 @@ class EditorWidget : public DocumentTab {
   QTimer* lsp_timer_ = nullptr;
   FindBar* find_bar_ = nullptr;  // hidden at start
   EditController* controller_ = nullptr;  // child, deleted explicitly first
+
+  // Syntax spans and semantic selection (EditorWidgetSyntax.cpp).
+  void on_syntax_ready(const SyntaxWorker::Result& result);
+  void on_selection_chains_requested(std::uint64_t serial, std::vector<std::uint64_t> offsets, std::size_t max_depth);
+  void on_chains_ready(const SyntaxWorker::ChainResult& result);
+  // Empty spans, indentation folds, no request counted as sent.
+  void clear_syntax_results();
+  // The byte range of a windowed request, moving syntax_window_ as needed.
+  std::pair<std::uint64_t, std::uint64_t> syntax_window_range(std::uint64_t limit);
+  std::unique_ptr<SyntaxHighlighter> highlighter_;  // null when no plug-in handles the language
+  std::uint64_t syntax_generation_ = 0;             // of the newest request; older results are dropped
+  SyntaxWorker syntax_worker_;
+  editor::Document::Subscription syntax_listener_;
+  std::optional<SyntaxWindow> syntax_window_;
+  std::optional<SyntaxRequestKey> last_syntax_request_;
+  // The forced retry of a timed-out result was made under the current key.
+  bool syntax_followup_requested_ = false;
+
+  // Language server and breakpoints (EditorWidgetLsp.cpp).
+  void push_breakpoints();
+  // Moves the breakpoints with what changed between the snapshot seen after
+  // the last change and now (an undo or redo), one hunk at a time.
+  void remap_breakpoints_through_history();
+  LspFilter lsp_filter_;  // empty: every document with a path
+  std::vector<EditorDiagnostic> diagnostics_;
+  editor::BreakpointSet breakpoints_;
+  editor::Document::Subscription breakpoint_listener_;
+  // The text as the breakpoints last saw it, and the table version it had:
+  // a reset with the same version is an undo or redo.
+  editor::PieceTable::Snapshot breakpoint_snapshot_;
+  std::uint64_t breakpoint_version_ = 0;
+
+  // Source control and the change peek (EditorWidgetVcs.cpp).
+  void on_vcs_finished();
+  void on_gutter_diff_hovered(int line, const QRect& row_rect);
+  void on_gutter_diff_hover_left();
+  void on_gutter_diff_clicked(int line, const QRect& row_rect);
+  void goto_change(bool forward, ChangeNavResult& result);
+  // The provider, when there is one and the document has a path and is in
+  // the Normal size mode.
+  const EditorPluginInfo* vcs_provider_for_document() const;
+  // The document's path with "/" separators, as the file system names it
+  // (UTF-8 here).
+  std::string vcs_path() const;
+  editor::Document::Subscription vcs_listener_;
+  QTimer* vcs_timer_ = nullptr;                  // child, made on first use
+  QFutureWatcher<VcsResult>* vcs_watcher_ = nullptr;  // child, made on first use; the destructor waits for it
+  bool vcs_rerun_ = false;
+  QString branch_;
+  DiffPeekPopover* peek_ = nullptr;              // child, made on first use
+  QTimer* peek_hover_timer_ = nullptr;           // child, made on first use
+  std::pair<std::int32_t, std::int32_t> peek_hunk_lines_;  // first line, line count
+  std::string peek_old_text_;                    // as the buffer holds text
+  std::int32_t peek_hunk_kind_ = 1;
+  bool peek_open_ = false;
+  int hovered_hunk_ = -1;                        // the marker line waiting for the hover timer
+  QRect hovered_rect_;
+  std::uint64_t edit_group_ = 1;                 // undo group of the tab's own edits; incremented before each use
 };
 
 }  // namespace kiv_app

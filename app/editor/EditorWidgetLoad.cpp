@@ -91,6 +91,10 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   }
 
   rebind_find_listener(loaded.get());
+  rebind_syntax_highlighter(loaded.get());
+  rebind_breakpoint_listener(loaded.get());
+  rebind_vcs(loaded.get());
+  set_diagnostics({});
   view_->set_word_wrap(wraps(loaded.get()));
   // The view drops the old document's line-index job and starts the new
   // one's before the old document goes.
@@ -110,6 +114,8 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   forced_encoding_ = effective;
   if (core_load) document_->mutable_table().release_mmap_to_owned(editor::kReleaseMappingLimit);
 
+  if (highlighter_) recompute_syntax_spans(SyntaxRefresh::Forced);
+  recompute_vcs();
   emit pathChanged();
   emit dirtyChanged(false);
   external_banner_->hideBanner();
@@ -129,6 +135,9 @@ void EditorWidget::start_new_document(editor::encoding::TextEncoding encoding) {
   document_->replace_all(std::string(), encoding);
 }
 
-void EditorWidget::on_index_finalized() { store_sidecar_if_clean(); }
+void EditorWidget::on_index_finalized() {
+  if (highlighter_) recompute_syntax_spans(SyntaxRefresh::Forced);
+  store_sidecar_if_clean();
+}
 
 }  // namespace kiv_app
