@@ -332,6 +332,7 @@ class EditorWidget : public DocumentTab {
   DiffPeekPopover* peek() const { return peek_; }
   bool peek_open() const { return peek_open_; }
   int hovered_hunk() const { return hovered_hunk_; }
+  // A diff job was started and its result not yet taken.
   bool vcs_job_running() const;
 
   // --- Read by the main window, the panels and tests ---
@@ -614,6 +615,9 @@ class EditorWidget : public DocumentTab {
   editor::Document::Subscription vcs_listener_;
   QTimer* vcs_timer_ = nullptr;                  // child, made on first use
   QFutureWatcher<VcsResult>* vcs_watcher_ = nullptr;  // child, made on first use; the destructor waits for it
+  // From the start of a diff job until its finish step ran (the future
+  // reads finished a little before the watcher tells).
+  bool vcs_job_running_ = false;
   bool vcs_rerun_ = false;
   QString branch_;
   DiffPeekPopover* peek_ = nullptr;              // child, made on first use

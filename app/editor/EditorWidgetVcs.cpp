@@ -56,7 +56,7 @@ std::string EditorWidget::vcs_path() const { return document_->path().generic_st
 
 std::string EditorWidget::vcs_text() const { return bytes_as_saved(*document_); }
 
-bool EditorWidget::vcs_job_running() const { return vcs_watcher_ != nullptr && vcs_watcher_->isRunning(); }
+bool EditorWidget::vcs_job_running() const { return vcs_job_running_; }
 
 void EditorWidget::recompute_vcs() {
   const EditorPluginInfo* provider = vcs_provider_for_document();
@@ -72,15 +72,17 @@ void EditorWidget::recompute_vcs() {
     vcs_watcher_ = new QFutureWatcher<VcsResult>(this);
     connect(vcs_watcher_, &QFutureWatcher<VcsResult>::finished, this, &EditorWidget::on_vcs_finished);
   }
-  if (vcs_watcher_->isRunning()) {
+  if (vcs_job_running_) {
     vcs_rerun_ = true;
     return;
   }
+  vcs_job_running_ = true;
   vcs_watcher_->setFuture(QtConcurrent::run(run_vcs_diff_job, *provider, vcs_path(), vcs_text(),
                                             document_->table().line_count()));
 }
 
 void EditorWidget::on_vcs_finished() {
+  vcs_job_running_ = false;
   const VcsResult result = vcs_watcher_->future().resultCount() > 0 ? vcs_watcher_->result() : VcsResult{};
   view_->set_diff_markers(result.markers);
   if (result.branch != branch_) {

@@ -61,10 +61,18 @@ struct VcsScript {
   int count(const int& field) const { return __atomic_load_n(&field, __ATOMIC_SEQ_CST); }
 };
 
-// The git provider in a manager of its own.
+// The git provider in a manager of its own, never unloaded: libgit2 keeps
+// state for each thread that called it (the GUI thread, the diff jobs' pool
+// threads) that only a thread's end releases, and only while the library is
+// still loaded.
 struct GitProvider {
   editor::PluginManager manager;
   const editor::LoadedPlugin* plugin = manager.load_one(KIV_GIT_PROVIDER_PLUGIN);
+
+  static GitProvider& instance() {
+    static GitProvider* const provider = new GitProvider;
+    return *provider;
+  }
 };
 
 // A repository with branch "main" in a temporary folder.
