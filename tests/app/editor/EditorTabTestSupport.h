@@ -1,5 +1,6 @@
 // What the editor tab's tests share: files in a temporary folder (whole,
-// sparse or of numbered lines), a plug-in manager with nothing loaded, and a
+// sparse or of numbered lines, and read back), a tab's text, a plug-in
+// manager with nothing loaded, and a
 // hold on a scheduler's threads so that a tab's background work stays queued
 // until the test lets it go.
 #pragma once
@@ -19,6 +20,7 @@
 #include <limits>
 
 #include "Gate.h"
+#include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/layout/BackgroundScheduler.h"
 #include "editor/plugins/PluginManager.h"
@@ -38,6 +40,18 @@ inline QString write_file(const QTemporaryDir& dir, const QString& name, const Q
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return {};
   return path;
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The tab's document text.
+inline std::string text_of(const kiv_app::EditorWidget& tab) {
+  const editor::PieceTable& table = tab.document()->table();
+  return table.substr(0, table.size());
 }
 
 // Puts `bytes` in place of `dir`/`name` at once (written beside it, then

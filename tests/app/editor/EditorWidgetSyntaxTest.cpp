@@ -11,20 +11,13 @@
 #include <memory>
 
 using editor_tab_test::fs;
+using facet_test::shown_tab;
 using editor_tab_test::numbered_lines;
 using editor_tab_test::write_file;
 using kiv_app::EditorWidget;
 using Refresh = kiv_app::EditorWidget::SyntaxRefresh;
 
 namespace {
-
-std::unique_ptr<EditorWidget> shown_tab(editor::PluginManager& plugins) {
-  auto tab = std::make_unique<EditorWidget>(plugins, nullptr);
-  tab->resize(800, 600);
-  tab->view()->set_word_wrap(false);
-  tab->show();
-  return tab;
-}
 
 std::uint64_t offset_of_line(const EditorWidget& tab, std::uint32_t line) {
   return tab.document()->table().offset_of_line(line);
@@ -77,7 +70,7 @@ class EditorWidgetSyntaxTest : public QObject {
     text += '\n';
     const EditorStructureNode node{0, 10, 0, 3, -1, 0, "block"};
     syntax_.set_nodes(&node, 1, EDITOR_OK, 1);
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     QVERIFY(tab->load_file(fs(write_file(dir_, QStringLiteral("window.test"), text))));
     QVERIFY(tab->highlighter() != nullptr);
     QTRY_COMPARE(syntax_.counts().tokenize_returns, 1);
@@ -96,7 +89,7 @@ class EditorWidgetSyntaxTest : public QObject {
   }
 
   void theWindowStaysWhileTheViewKeepsInsideItAndMovesNearItsEnd() {
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     QVERIFY(tab->load_file(fs(write_file(dir_, QStringLiteral("scroll.test"), numbered_lines(2'097'152)))));
     QTRY_COMPARE(syntax_.counts().tokenize_returns, 1);
     QScrollBar* scroll = tab->view()->verticalScrollBar();
@@ -122,7 +115,7 @@ class EditorWidgetSyntaxTest : public QObject {
   }
 
   void aResultForAnEarlierLoadIsDropped() {
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     const QString path = write_file(dir_, QStringLiteral("reload.test"), "alpha\nbeta\n");
     QVERIFY(tab->load_file(fs(path)));
     QTRY_COMPARE(syntax_.counts().tokenize_returns, 1);
@@ -141,7 +134,7 @@ class EditorWidgetSyntaxTest : public QObject {
   }
 
   void aTimedOutResultIsRetriedOnceForced() {
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     QSignalSpy ready(&tab->syntax_worker(), &kiv_app::SyntaxWorker::ready);
     QVERIFY(tab->load_file(fs(write_file(dir_, QStringLiteral("slow.test"), "until-asked\n"))));
     const std::uint64_t first_request = tab->syntax_generation();
@@ -155,7 +148,7 @@ class EditorWidgetSyntaxTest : public QObject {
   }
 
   void aHugeFileAsksForAtMost64KiB() {
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     const QString path = editor_tab_test::sparse_file(dir_, QStringLiteral("huge.test"), std::uint64_t{1} << 30,
                                                       numbered_lines(200'000));
     QVERIFY(tab->load_file(fs(path)));
@@ -178,7 +171,7 @@ class EditorWidgetSyntaxTest : public QObject {
     QFETCH(bool, current_text);
     QFETCH(bool, expanded);
     syntax_.set_chains(2, EDITOR_OK);
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     const QString name = highlighted ? QStringLiteral("chains.test") : QStringLiteral("chains.txt");
     QVERIFY(tab->load_file(fs(write_file(dir_, name, "fn main() { call(); }\n"))));
     tab->reveal_offset(5);
@@ -205,7 +198,7 @@ class EditorWidgetSyntaxTest : public QObject {
   }
 
   void breakpointsFollowEditsUndoAndRedo() {
-    auto tab = shown_tab(syntax_.manager);
+    auto tab = shown_tab(syntax_.manager, {800, 600});
     QVERIFY(tab->load_file(fs(write_file(dir_, QStringLiteral("points.txt"), numbered_lines(60)))));
     editor::Document& document = *tab->document();
     const auto shown = [&] { return describe(tab->view()->breakpoint_lines()); };

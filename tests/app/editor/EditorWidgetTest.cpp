@@ -16,22 +16,14 @@
 using editor::encoding::TextEncoding;
 using editor_tab_test::fs;
 using editor_tab_test::no_plugins;
+using editor_tab_test::read_file;
+using editor_tab_test::text_of;
 using editor_tab_test::write_file;
 using kiv_app::EditorWidget;
 
 Q_DECLARE_METATYPE(std::optional<TextEncoding>)
 
 namespace {
-
-std::string text_of(const EditorWidget& tab) {
-  const editor::PieceTable& table = tab.document()->table();
-  return table.substr(0, table.size());
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // One lspSync as (kind, path).
 using LspCall = std::pair<int, QString>;

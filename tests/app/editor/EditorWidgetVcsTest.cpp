@@ -12,6 +12,9 @@
 #include <memory>
 
 using editor_tab_test::fs;
+using facet_test::shown_tab;
+using editor_tab_test::read_file;
+using editor_tab_test::text_of;
 using editor_tab_test::write_file;
 using kiv_app::ChangeNavResult;
 using kiv_app::EditorWidget;
@@ -21,24 +24,6 @@ using Marker = kiv_app::TextView::DiffMarker;
 Q_DECLARE_METATYPE(kiv_app::ChangeNavResult)
 
 namespace {
-
-std::unique_ptr<EditorWidget> shown_tab(editor::PluginManager& plugins) {
-  auto tab = std::make_unique<EditorWidget>(plugins, nullptr);
-  tab->resize(800, 400);
-  tab->view()->set_word_wrap(false);
-  tab->show();
-  return tab;
-}
-
-std::string text_of(const EditorWidget& tab) {
-  const editor::PieceTable& table = tab.document()->table();
-  return table.substr(0, table.size());
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString describe(const std::vector<Marker>& markers) {
   QStringList parts;

@@ -17,10 +17,20 @@
 
 #include "../plugins/fixtures/SyntaxPluginControl.h"
 #include "EditorTabTestSupport.h"
+#include "app/view/TextView.h"
 #include "editor/plugins/PluginManager.h"
 #include "fixtures/VcsScriptControl.h"
 
 namespace facet_test {
+
+// A shown tab without soft wrap, so rows are lines.
+inline std::unique_ptr<kiv_app::EditorWidget> shown_tab(editor::PluginManager& plugins, QSize size = {800, 400}) {
+  auto tab = std::make_unique<kiv_app::EditorWidget>(plugins, nullptr);
+  tab->resize(size);
+  tab->view()->set_word_wrap(false);
+  tab->show();
+  return tab;
+}
 
 template <class Function>
 Function resolve(const editor::LoadedPlugin* plugin, const char* name) {
