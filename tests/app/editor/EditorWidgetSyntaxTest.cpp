@@ -218,6 +218,10 @@ class EditorWidgetSyntaxTest : public QObject {
     QCOMPARE(shown(), QStringLiteral("9"));
     QVERIFY(document.undo());
     QCOMPARE(shown(), QStringLiteral("11"));
+    // Replace All's one-step replacement keeps the table's version: a remap too.
+    const std::uint64_t at = offset_of_line(*tab, 2);
+    document.replace_ranges({{at, at, "x\ny\n"}}, 0);
+    QCOMPARE(shown(), QStringLiteral("13"));
 
     document.replace_all("one\ntwo\nthree\n");
     QCOMPARE(shown(), QString());
@@ -257,7 +261,8 @@ class EditorWidgetSyntaxTest : public QObject {
     const QString path = write_file(dir_, QStringLiteral("server.txt"), "int x;\n");
     if (with_path) QVERIFY(tab->load_file(fs(path)));
     tab->resync_lsp();
-    for (int i = 0; i < 3; ++i) tab->schedule_lsp_sync();
+    // Each typed character restarts the pause.
+    QTest::keyClicks(tab->view(), QStringLiteral("abc"));
     QTRY_VERIFY(!lsp_timer(*tab)->isActive());
     tab.reset();
 
@@ -265,7 +270,11 @@ class EditorWidgetSyntaxTest : public QObject {
     for (const QList<QVariant>& call : sync) {
       seen << call.at(0).toInt();
       QCOMPARE(call.at(1).toString(), path);
-      QCOMPARE(call.at(2).toString(), call.at(0).toInt() == EditorWidget::kLspClosed ? QString() : "int x;\n");
+      const int kind = call.at(0).toInt();
+      const QString text = kind == EditorWidget::kLspOpened ? QStringLiteral("int x;\n")
+                           : kind == EditorWidget::kLspChanged ? QStringLiteral("abcint x;\n")
+                                                               : QString();
+      QCOMPARE(call.at(2).toString(), text);
     }
     QCOMPARE(seen, kinds);
     if (filter != 0) QVERIFY(!asked.isEmpty() && asked.front() == path);
