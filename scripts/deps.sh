@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-tools-dev qt6-l10n-tools
-  qt6-qpa-plugins libqt6opengl6-dev
+  qt6-qpa-plugins libqt6opengl6-dev qt6-translations-l10n
   libre2-dev libabsl-dev zlib1g-dev libzip-dev libgit2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clangd universal-ctags fonts-dejavu-core fonts-droid-fallback imagemagick
