@@ -1,0 +1,64 @@
+#include "app/shell/StartUp.h"
+
+#include "app/settings/EditorSettings.h"
+#include "app/settings/FontManager.h"
+#include "app/shell/AppRestart.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/SettingsMigration.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/UiLanguage.h"
+#include "app/shell/Version.h"
+#include "app/shell/WindowIcon.h"
+#include "app/theme/ThemeManager.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace kiv_app {
+
+void prepare_application() {
+  QCoreApplication::setOrganizationName(kOrganizationName);
+  QCoreApplication::setApplicationName(kApplicationName);
+  QCoreApplication::setApplicationVersion(QLatin1StringView(kApplicationVersion));
+  migrate_earlier_settings();
+  install_ui_language(stored_ui_language());
+  install_window_icon();
+  ThemeManager::instance().initFromSettings();
+  FontManager::registerUserFonts();
+  FontManager::instance().applyGlobal();
+  EditorSettings::instance();
+}
+
+QStringList command_line_paths(const QCoreApplication& app) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QCoreApplication::translate("main", "Cross-platform extensible text editor"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("files"),
+                               QCoreApplication::translate("main", "Files or directories to open."),
+                               QString());
+  QCommandLineOption self_test(QStringLiteral("self-test"), QString(), QStringLiteral("report"));
+  self_test.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(self_test);
+  parser.process(app);
+
+  QStringList paths;
+  for (const QString& argument : parser.positionalArguments())
+    paths.append(QFileInfo(argument).absoluteFilePath());
+  return paths;
+}
+
+void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window) {
+  if (!app_restart::armed()) return;
+  instance.stop();
+  window.reset();
+  if (!app_restart::relaunch())
+    std::fprintf(stderr, "[WARN][app] restart: could not start %s\n",
+                 QCoreApplication::applicationFilePath().toLocal8Bit().constData());
+}
+
+}  // namespace kiv_app

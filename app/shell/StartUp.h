@@ -1,0 +1,49 @@
+// The steps of the program's start and end that main (app/main.cpp) runs
+// around the main window, in this order:
+//
+//   EditorApplication app(argc, argv);
+//   prepare_application();                        // names, settings, language, looks
+//   const QStringList paths = command_line_paths(app);
+//   SingleInstance instance(single_instance_name());
+//   if (instance.sendToRunning(paths)) return 0;  // the running instance has them
+//   instance.startPrimary();
+//   ... the window, the event loop ...
+//   relaunch_if_armed(instance, window);
+//
+// Main thread only.
+#pragma once
+
+#include <QLatin1StringView>
+#include <QStringList>
+
+#include <memory>
+
+class QCoreApplication;
+
+namespace kiv_app {
+
+class MainWindow;
+class SingleInstance;
+
+// The names every settings object of the program opens its store by.
+inline constexpr QLatin1StringView kOrganizationName{"Jexa"};
+inline constexpr QLatin1StringView kApplicationName{"Kiv"};
+
+// Names the application (organisation, name, version), brings the settings
+// of earlier releases over, installs the stored interface language, sets
+// the window icon and brings up the theme, the fonts and the editor
+// settings. Settings are migrated before anything reads them.
+void prepare_application();
+
+// Reads the command line (help and version print and end the process, as
+// do errors) and returns the positional arguments as absolute paths, in
+// order, duplicates kept. The hidden "--self-test <report>" is accepted.
+QStringList command_line_paths(const QCoreApplication& app);
+
+// When a restart is armed: stops the single-instance server (so the new
+// process can take the name), destroys the window, and starts the program
+// again; a start that fails is reported on standard error. Otherwise
+// nothing happens.
+void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window);
+
+}  // namespace kiv_app
