@@ -35,13 +35,18 @@ QList<QString> paths_of(const QSignalSpy& spy, int index) {
   return spy.at(index).at(0).value<QList<QString>>();
 }
 
-// Leaves a socket file with nobody listening, as a killed process does.
-bool leave_stale_socket(const QString& path) {
-  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un address_of(const QString& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const QByteArray encoded = QFile::encodeName(path);
   std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+  return address;
+}
+
+// Leaves a socket file with nobody listening, as a killed process does.
+bool leave_stale_socket(const QString& path) {
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = address_of(path);
   const bool bound =
       ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(descriptor);
@@ -210,7 +215,7 @@ class SingleInstanceTest : public QObject {
     SingleInstance primary(QStringLiteral("foreign-peer"));
     QVERIFY(primary.startPrimary());
     QSignalSpy received(&primary, &SingleInstance::pathsReceived);
-    const QByteArray path = QFile::encodeName(primary.socket_path());
+    const sockaddr_un address = address_of(primary.socket_path());
     const QByteArray message = kiv_app::encode_instance_message({"/work/theirs"});
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable(QStringLiteral("single instance: refused a connection "
@@ -223,9 +228,6 @@ class SingleInstanceTest : public QObject {
       if (::setresuid(-1, kNobody, -1) != 0) ::_exit(10);
       ::setfsuid(0);
       const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::memcpy(address.sun_path, path.constData(), path.size());
       if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         ::_exit(11);
       if (::write(descriptor, message.constData(), message.size()) != message.size()) ::_exit(12);
