@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised build and starts Kiv with
-# the given files and folders.
+# the given files and folders. KIV_JOBS limits the parallel build jobs
+# (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -10,7 +11,7 @@ bash scripts/deps.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${KIV_JOBS:-$(nproc)}"
 
 program="$build/bin/kiv"
 if [[ ! -x "$program" ]]; then
