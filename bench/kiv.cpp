@@ -4,25 +4,45 @@
 // - a second start handing one path to a running instance, from its launch
 //   until the running instance has the path (this process plays the
 //   running instance);
-// - a first start, from its launch until its single-instance server
-//   answers, the step just before the main window is built.
-// Run from the build's bin folder (it starts bin/kiv).
-#include "AppBenchMain.h"
-#include "BenchSupport.h"
+// - a first start, from its launch until its main window has painted its
+//   first frame. This program plays that start itself (started again with
+//   kFirstStartChild), running start-up's own steps in the order of
+//   app/main.cpp: the program's looks and settings, the failed hand-off to
+//   a running instance, listening, the window.
+// Run from the build's bin folder (it starts bin/kiv). By hand, run it with
+// QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
 
+#include "AppTestEnvironment.h"
+#include "FirstPaint.h"
+
+#include "app/shell/EditorApplication.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/StartUp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr int kWaitLimitMs = 30000;
+// The argument that makes this program a first start; the next one is the
+// steady clock's time of its launch, in nanoseconds.
+constexpr char kFirstStartChild[] = "--first-start-child";
+
+qint64 steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kiv"); }
 
@@ -60,7 +80,10 @@ void BM_SecondStartHandOff(benchmark::State& state) {
     second.start(program(), {path});
     loop.exec();
     state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) * 1e-9);
-    if (!received || !second.waitForFinished(kWaitLimitMs) || second.exitCode() != 0) {
+    // The loop may have seen the process end already.
+    const bool finished =
+        second.state() == QProcess::NotRunning || second.waitForFinished(kWaitLimitMs);
+    if (!received || !finished || second.exitCode() != 0) {
       state.SkipWithError("the second start did not hand its path over");
       return;
     }
@@ -68,38 +91,61 @@ void BM_SecondStartHandOff(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondStartHandOff)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_FirstStartUntilListening(benchmark::State& state) {
-  // A user of its own, so the socket is not this process's.
+void BM_FirstStartToFirstFrame(benchmark::State& state) {
+  // A user of its own, so the socket is not that of a running instance.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("USER"), QStringLiteral("first-start"));
   environment.remove(QStringLiteral("USERNAME"));
-  const QString socket = kiv_app::SingleInstance(kiv_app::single_instance_name_for(
-                                                     QStringLiteral("first-start")))
-                             .socket_path();
   for (auto _ : state) {
-    QElapsedTimer elapsed;
-    elapsed.start();
     QProcess first;
     first.setProcessEnvironment(environment);
-    first.start(program(), QStringList{});
-    bool answered = false;
-    while (!answered && elapsed.elapsed() < kWaitLimitMs) {
-      QLocalSocket probe;
-      probe.connectToServer(socket);
-      answered = probe.waitForConnected(kiv_app::SingleInstance::kConnectTimeoutMs);
-      if (!answered) QThread::usleep(200);
-    }
-    state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) * 1e-9);
-    first.kill();
-    first.waitForFinished(kWaitLimitMs);
-    if (!answered) {
-      state.SkipWithError("the first start never listened");
+    first.start(QCoreApplication::applicationFilePath(),
+                {QLatin1String(kFirstStartChild), QString::number(steady_now_ns())});
+    bool ok = false;
+    const qint64 elapsed_ns =
+        first.waitForFinished(kWaitLimitMs) && first.exitCode() == 0
+            ? first.readAllStandardOutput().trimmed().toLongLong(&ok)
+            : 0;
+    if (!ok) {
+      state.SkipWithError("the first start showed no frame");
       return;
     }
+    state.SetIterationTime(static_cast<double>(elapsed_ns) * 1e-9);
   }
 }
-BENCHMARK(BM_FirstStartUntilListening)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first start: prints the nanoseconds from `launched` until the window's
+// first frame and exits 0; exits 1 when no frame came.
+int run_first_start(int argc, char** argv, qint64 launched) {
+  kiv_app::EditorApplication app(argc, argv);
+  kiv_app::prepare_application();
+  kiv_app::SingleInstance instance(kiv_app::single_instance_name());
+  if (instance.sendToRunning({})) return 1;
+  instance.startPrimary();
+  kiv_app::MainWindow window;
+  const kiv_bench::FirstPaint paint(&window);
+  window.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (!paint.painted && waited.elapsed() < kWaitLimitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!paint.painted) return 1;
+  std::printf("%lld\n", static_cast<long long>(steady_now_ns() - launched));
+  return 0;
+}
 
 }  // namespace
 
-KIV_APP_BENCH_MAIN(QCoreApplication)
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kFirstStartChild) == 0)
+    return run_first_start(argc, argv, std::strtoll(argv[2], nullptr, 10));
+  kiv_app_test::isolate_environment();
+  QCoreApplication app(argc, argv);
+  kiv_app_test::name_application();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

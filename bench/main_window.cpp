@@ -23,14 +23,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QObject>
 
 #include <chrono>
 #include <cstdint>
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "FirstPaint.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/settings/FontManager.h"
@@ -63,18 +62,7 @@ void prepare_application() {
   (void)prepared;
 }
 
-// Notes the first paint of one widget.
-class FirstPaint : public QObject {
- public:
-  explicit FirstPaint(QWidget* widget) { widget->installEventFilter(this); }
-  bool painted = false;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
+using kiv_bench::FirstPaint;
 
 // Runs the event loop until `paint` saw its widget painted; false when no
 // frame came in time.
