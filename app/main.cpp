@@ -24,6 +24,14 @@ int main(int argc, char** argv) {
   auto window = std::make_unique<kiv_app::MainWindow>();
   kiv_app::load_plugins_at_start(*window);
   window->show();
+  QObject::connect(&instance, &kiv_app::SingleInstance::pathsReceived, window.get(),
+                   &kiv_app::MainWindow::handle_external_open);
+  QObject::connect(&app, &kiv_app::EditorApplication::filesOpenRequested, window.get(),
+                   &kiv_app::MainWindow::handle_external_open);
+  // What the system handed over during start-up opens before the command
+  // line's files.
+  app.flushPending();
+  for (const QString& path : paths) window->open_path(path);
 
   const int result = QCoreApplication::exec();
   kiv_app::relaunch_if_armed(instance, window);
