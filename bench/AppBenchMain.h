@@ -13,17 +13,28 @@
 
 #include "AppTestEnvironment.h"
 
-#define KIV_APP_BENCH_MAIN_THEN(ApplicationClass, cleanup)               \
-  int main(int argc, char** argv) {                                      \
-    kiv_app_test::isolate_environment();                                 \
-    ApplicationClass app(argc, argv);                                    \
-    kiv_app_test::name_application();                                    \
-    benchmark::Initialize(&argc, argv);                                  \
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;    \
-    benchmark::RunSpecifiedBenchmarks();                                 \
-    benchmark::Shutdown();                                               \
-    (cleanup)();                                                         \
-    return 0;                                                            \
+namespace kiv_bench {
+
+// What the main of KIV_APP_BENCH_MAIN_THEN does, for a benchmark that needs
+// a main of its own (for example to run as a child process first).
+template <typename ApplicationClass, typename Cleanup>
+int run_app_benchmarks(int argc, char** argv, Cleanup cleanup) {
+  kiv_app_test::isolate_environment();
+  ApplicationClass app(argc, argv);
+  kiv_app_test::name_application();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  cleanup();
+  return 0;
+}
+
+}  // namespace kiv_bench
+
+#define KIV_APP_BENCH_MAIN_THEN(ApplicationClass, cleanup)                         \
+  int main(int argc, char** argv) {                                                \
+    return kiv_bench::run_app_benchmarks<ApplicationClass>(argc, argv, cleanup); \
   }
 
 #define KIV_APP_BENCH_MAIN(ApplicationClass) KIV_APP_BENCH_MAIN_THEN(ApplicationClass, [] {})

@@ -21,7 +21,7 @@
 // QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
-#include "AppTestEnvironment.h"
+#include "AppBenchMain.h"
 #include "BenchSupport.h"
 #include "FirstPaint.h"
 
@@ -245,12 +245,5 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kFirstStartChild) == 0)
     return run_first_start(argc, argv, std::strtoll(argv[2], nullptr, 10),
                            argc == 4 ? argv[3] : nullptr);
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kiv_bench::run_app_benchmarks<QApplication>(argc, argv, [] {});
 }

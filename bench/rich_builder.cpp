@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "AppBenchMain.h"
 #include "BenchSupport.h"
 #include "app/plugins/RichDocumentBuilder.h"
 
@@ -94,13 +94,4 @@ BENCHMARK(BM_ProgressiveLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  kiv_app_test::isolate_environment();
-  QGuiApplication app(argc, argv);
-  kiv_app_test::name_application();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KIV_APP_BENCH_MAIN(QGuiApplication)
