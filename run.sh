@@ -3,6 +3,10 @@
 # the given files and folders. KIV_JOBS limits the parallel build jobs
 # (default: every core).
 set -euo pipefail
+# The paths are taken relative to the caller's folder, before the build
+# moves to the repository.
+paths=()
+for p in "$@"; do paths+=("$(realpath -m -- "$p")"); done
 cd "$(dirname "$0")"
 root=$PWD
 
@@ -19,6 +23,4 @@ if [[ ! -x "$program" ]]; then
   echo "Run ./test.sh to build and run the tests."
   exit 0
 fi
-paths=()
-for p in "$@"; do paths+=("$(realpath -m -- "$p")"); done
 exec "$program" "${paths[@]}"
