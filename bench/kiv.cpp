@@ -16,7 +16,8 @@
 //                              (2 GiB; 6 MiB in smoke mode).
 // The first starts are this program started again with kFirstStartChild:
 // it runs start-up's own steps in the order of app/main.cpp (the program's
-// looks and settings, the failed hand-off, listening, the window, the file).
+// looks and settings, the failed hand-off, listening, the window with the
+// plug-ins, the file).
 // Run from the build's bin folder (it starts bin/kiv). By hand, run it with
 // QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 
 #include "app/shell/EditorApplication.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PluginStart.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StartUp.h"
 
@@ -221,6 +223,7 @@ int run_first_start(int argc, char** argv, qint64 launched, const char* file) {
   if (instance.sendToRunning({})) return 1;
   instance.startPrimary();
   kiv_app::MainWindow window;
+  kiv_app::load_plugins_at_start(window);
   window.show();
   QWidget* painted_widget = &window;
   if (file) {
