@@ -154,6 +154,10 @@ void EditorWidget::shrink_selection_semantic() { view_->shrink_selection_semanti
 
 void EditorWidget::select_line() { view_->select_line(); }
 
+void EditorWidget::goto_matching_bracket() { view_->goto_matching_bracket(); }
+
+void EditorWidget::prompt_goto_line() { view_->prompt_jump_to_line(); }
+
 void EditorWidget::set_marked_line(int line) { view_->set_marked_line(line); }
 
 int EditorWidget::marked_line() const { return view_->marked_line(); }

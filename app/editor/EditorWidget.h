@@ -120,6 +120,11 @@ class EditorWidget : public DocumentTab {
   // A clean document is reloaded silently on a change on disk only while it
   // holds no mapping and is smaller than this; else the banner asks.
   static constexpr std::uint64_t kSilentReloadLimit = 67'108'864;
+  // The semantic-selection and line-selection keys, shared by the window's
+  // Edit menu and the tab.
+  static constexpr char kExpandSelectionShortcut[] = "Shift+Alt+Right";
+  static constexpr char kShrinkSelectionShortcut[] = "Shift+Alt+Left";
+  static constexpr char kSelectLineShortcut[] = "Ctrl+L";
   // An edit reaches the language server this long after the last one.
   static constexpr int kLspSyncDelayMs = 250;
   // lspSync kinds.
@@ -181,6 +186,10 @@ class EditorWidget : public DocumentTab {
   void expand_selection_semantic();
   void shrink_selection_semantic();
   void select_line();
+  // One caret at the partner of the bracket at the caret.
+  void goto_matching_bracket();
+  // Asks "Go To Line" and jumps to the answer.
+  void prompt_goto_line();
   // -1 clears.
   void set_marked_line(int line);
   // -1 without one.

@@ -57,6 +57,11 @@ inline const HelpTarget kTroubleshootingLink{QStringLiteral("99-reference/troubl
 // nearest parent applies again.
 void set_context(QObject* object, const HelpTarget& target);
 
+// The context of the nearest of `object` and its parents whose property
+// reads as exactly two strings; the empty target when none does (or for
+// null).
+HelpTarget context_of(const QObject* object);
+
 }  // namespace kiv_app::help
 
 Q_DECLARE_METATYPE(kiv_app::help::HelpTarget)

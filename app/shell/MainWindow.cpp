@@ -39,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   connect_document_signals();
 
   build_shell();
+  build_menus();
 
   // Its place in the side panel comes with the activity bar; until then it
   // is made, hidden, so plug-in loading and its switches work the same.
@@ -55,6 +56,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
 
   status_segments = new EditorStatusBar(this);
   statusBar()->addPermanentWidget(status_segments);
+  connect(status_segments, &EditorStatusBar::encodingClicked, this, &MainWindow::offer_encoding_menu);
 
   update_pill = new QToolButton(this);
   update_pill->setObjectName(QStringLiteral("updatePill"));
@@ -124,6 +126,7 @@ void MainWindow::build_shell() {
 
 void MainWindow::on_current_changed(int index) {
   update_title();
+  refresh_document_actions();
   update_status_segments();
   if (QWidget* page = tabs->widget(index)) page->setFocus(Qt::OtherFocusReason);
 }

@@ -14,7 +14,9 @@
 // and restarting (MainWindowClose.cpp), opening files (MainWindowOpen.cpp),
 // the wiring of each tab's signals (MainWindowTabs.cpp), saving and the
 // unsaved-change questions (MainWindowSave.cpp), plug-ins at start and
-// their panel (MainWindowPlugins.cpp).
+// their panel (MainWindowPlugins.cpp), the menu bar (MainWindowMenus.cpp),
+// the handlers of its actions (MainWindowActions.cpp), the encoding and
+// line-ending commands (MainWindowEncoding.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -22,6 +24,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,11 +32,16 @@
 #include <memory>
 #include <optional>
 
+#include "app/help/HelpTarget.h"
+#include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
 
+class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -49,6 +57,7 @@ class DocumentTab;
 class EditorStatusBar;
 class EditorTabWidget;
 class EditorWidget;
+class MenuKeyPlan;
 class PluginsPanel;
 class QuarantineBanner;
 class WebPreviewHost;
@@ -176,6 +185,107 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+  // --- Menus and actions (MainWindowMenus.cpp, MainWindowActions.cpp), the
+  // encoding and line-ending commands (MainWindowEncoding.cpp) ---
+ public:
+  // Keys for standard keys that the platform binds to nothing (Save As and
+  // Replace on some platforms, Quit on others).
+  static constexpr QLatin1StringView kSaveAsFallbackKey{"Ctrl+Shift+S"};
+  static constexpr QLatin1StringView kReplaceFallbackKey{"Ctrl+H"};
+  static constexpr QLatin1StringView kQuitFallbackKey{"Ctrl+Q"};
+  // The settings values of View > Wrap Indent, in menu order.
+  static constexpr QLatin1StringView kWrapIndentNone{"none"};
+  static constexpr QLatin1StringView kWrapIndentSame{"same"};
+  static constexpr QLatin1StringView kWrapIndentDeep{"deep"};
+
+  // Undo and Redo enabled; the Markdown preview's own editing will disable
+  // them while it has the user's keys.
+  void update_undo_actions();
+  // The actions that act on a text tab are enabled exactly while one is
+  // current.
+  void update_text_actions();
+  // Line Separators: enabled while the current text tab's size mode allows
+  // a line-ending change; the current tab's kind checked, none without one.
+  void update_line_separators_menu();
+  // Encoding: the conversions enabled while the current text tab can be
+  // re-encoded, Reopen while its mode allows it and it has a path; its
+  // encoding checked, none without one.
+  void update_encoding_menu();
+  // View > Appearance lists the theme manager's themes and the current
+  // theme's schemes, then resync_appearance_menu.
+  void rebuild_appearance_menu();
+  // Checks the current theme and scheme, unchecks the others.
+  void resync_appearance_menu();
+
+ signals:
+  // A Help entry asks for the help window at `target`.
+  void helpRequested(const kiv_app::help::HelpTarget& target);
+
+ public slots:
+  // File > New Window: a window that restores no folders, shown.
+  void on_action_new_window();
+  // Edit menu: each forwards to the current tab (a document tab or a text
+  // tab, as it needs); nothing without one.
+  void on_action_undo();
+  void on_action_redo();
+  void on_action_cut();
+  void on_action_copy();
+  void on_action_paste();
+  void on_action_select_all();
+  void on_action_find();
+  void on_action_replace();
+  void on_action_toggle_fold();
+  void on_action_goto_matching_bracket();
+  void on_action_expand_selection();
+  void on_action_shrink_selection();
+  void on_action_select_line();
+  void on_action_goto_line();
+  // The current text tab's line ending, or its text converted to another
+  // encoding (saved so next time); then the chrome that shows them.
+  void on_action_set_eol(editor::EolKind kind);
+  void on_action_convert_encoding(editor::encoding::TextEncoding enc);
+  // The current text tab's file read again in `enc`; a dirty tab asks first.
+  // A file that `enc` cannot decode is reported and the tab keeps its text.
+  void on_action_reopen_with_encoding(editor::encoding::TextEncoding enc);
+  // Help > About.
+  void on_action_about();
+
+ private:
+  friend class MainWindowMenusTest;
+
+  // File, Edit, View and Help, once, at construction.
+  void build_menus();
+  void build_file_menu(MenuKeyPlan& keys);
+  void build_edit_menu(MenuKeyPlan& keys);
+  void build_view_menu();
+  void build_help_menu();
+  void build_line_separators_menu(QMenu* parent);
+  void build_encoding_menu(QMenu* parent);
+  // The current tab changed: the actions that depend on its document.
+  void refresh_document_actions();
+  // The status bar's encoding segment was clicked: the Encoding menu there,
+  // for a text tab.
+  void offer_encoding_menu(QPoint global_pos);
+
+  QList<QAction*> text_actions;  // enabled only while a text tab is current
+  QAction* undo_action = nullptr;
+  QAction* redo_action = nullptr;
+  QActionGroup* eol_group = nullptr;
+  QMenu* appearance_menu = nullptr;
+  QActionGroup* theme_group = nullptr;   // replaced by each rebuild
+  QActionGroup* scheme_group = nullptr;  // replaced by each rebuild
+  QAction* eol_lf_action = nullptr;
+  QAction* eol_crlf_action = nullptr;
+  QAction* eol_cr_action = nullptr;
+  QMenu* encoding_menu = nullptr;
+  QActionGroup* encoding_group = nullptr;
+  QList<QAction*> encoding_actions;  // in encoding order: the action of encoding i at i
+  QMenu* reopen_menu = nullptr;
+  QActionGroup* wrap_indent_group = nullptr;
+  QAction* wrap_none_action = nullptr;
+  QAction* wrap_same_action = nullptr;
+  QAction* wrap_deep_action = nullptr;
 
  private:
   friend class MainWindowTest;

@@ -59,6 +59,10 @@ void MainWindow::refresh_tab_title(DocumentTab* tab) {
   if (tab == tabs->currentWidget()) {
     update_title();
     update_status_segments();
+    // A save can change the encoding (to UTF-8) and give an untitled tab
+    // the path that reopening needs.
+    update_line_separators_menu();
+    update_encoding_menu();
   }
 }
 
