@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -431,6 +432,23 @@ class MainWindowMenusTest : public QObject {
     std::unique_ptr<MainWindow> owned(made);
     QVERIFY(made->isVisible());
     QCOMPARE(made->tabs->count(), 0);
+  }
+
+  void exitAsksAboutUnsavedChangesAndCancelKeepsTheProgram() {
+    EditorWidget* tab = add_tab(write_file(*dir, "dirty.txt", "a\n"));
+    QVERIFY(tab);
+    tab->document()->insert(0, "x", 1);
+    window->show();
+    Answers answers;  // Cancel
+    QTimer::singleShot(0, this, [this] {
+      action(QStringLiteral("E&xit"))->trigger();
+      // Ends the loop only if the quit did not.
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(7); });
+    });
+    QCOMPARE(qApp->exec(), 7);
+    QCOMPARE(answers.titles, QStringList{"Unsaved changes"});
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->is_closing());
   }
 
   void theEncodingMenusFollowTheCurrentTab_data() {
