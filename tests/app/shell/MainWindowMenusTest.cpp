@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTest.h"
+#include "PlainTab.h"
 #include "app/editor/EditorWidget.h"
 #include "app/help/HelpTarget.h"
 #include "app/io/FsPath.h"
@@ -44,7 +45,7 @@ namespace {
 
 // A tab that is no text tab, with a Ctrl+G of its own (a PDF tab's go to
 // page).
-class OtherTab : public DocumentTab {
+class OtherTab : public kiv_app_test::PlainTab {
  public:
   OtherTab() {
     own_key = new QAction(this);
@@ -53,17 +54,6 @@ class OtherTab : public DocumentTab {
     addAction(own_key);
     setFocusPolicy(Qt::StrongFocus);
   }
-  bool is_dirty() const override { return false; }
-  bool path_empty() const override { return true; }
-  std::filesystem::path current_path() const override { return {}; }
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
-  void copy() override {}
-  void paste() override {}
-  void select_all() override {}
 
   QAction* own_key = nullptr;
 };

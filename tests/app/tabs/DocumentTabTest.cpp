@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "AppTest.h"
+#include "PlainTab.h"
 #include "app/tabs/DocumentTab.h"
 
 using kiv_app::DocumentTab;
@@ -10,23 +11,10 @@ using kiv_app::RecoveryCapture;
 
 namespace {
 
-// A tab that gives only what the interface leaves open, plus, when asked, a
-// find bar that counts how often it was opened and a capture of its own.
-class PlainTab : public DocumentTab {
- public:
-  bool is_dirty() const override { return false; }
-  bool path_empty() const override { return true; }
-  std::filesystem::path current_path() const override { return {}; }
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
-  void copy() override {}
-  void paste() override {}
-  void select_all() override {}
-};
+using kiv_app_test::PlainTab;
 
+// A tab with a find bar that counts how often it was opened and a capture
+// of its own.
 class FindingTab : public PlainTab {
  public:
   int finds = 0;
