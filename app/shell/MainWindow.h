@@ -235,6 +235,10 @@ class MainWindow : public QMainWindow {
   void on_action_select_all();
   void on_action_find();
   void on_action_replace();
+  void on_action_find_next();
+  void on_action_find_prev();
+  void on_action_next_occurrence();
+  void on_action_prev_occurrence();
   void on_action_toggle_fold();
   void on_action_goto_matching_bracket();
   void on_action_expand_selection();

@@ -68,6 +68,22 @@ void MainWindow::on_action_replace() {
   if (DocumentTab* tab = current_tab()) tab->show_replace();
 }
 
+void MainWindow::on_action_find_next() {
+  if (EditorWidget* editor = current_editor()) editor->find_next();
+}
+
+void MainWindow::on_action_find_prev() {
+  if (EditorWidget* editor = current_editor()) editor->find_prev();
+}
+
+void MainWindow::on_action_next_occurrence() {
+  if (EditorWidget* editor = current_editor()) editor->next_word_occurrence();
+}
+
+void MainWindow::on_action_prev_occurrence() {
+  if (EditorWidget* editor = current_editor()) editor->prev_word_occurrence();
+}
+
 void MainWindow::on_action_toggle_fold() {
   if (EditorWidget* editor = current_editor()) editor->toggle_fold_at_caret();
 }

@@ -184,12 +184,17 @@ void MainWindow::build_edit_menu(MenuKeyPlan& keys) {
   menu->addSeparator();
   keys.standard(named(menu->addAction(tr("&Find..."), this, &MainWindow::on_action_find), "find"),
                 QKeySequence::Find);
-  keys.standard(pending(named(menu->addAction(tr("Find &Next")), "findNext")), QKeySequence::FindNext,
-                kFindNextExtraKey);
-  keys.standard(pending(named(menu->addAction(tr("Find Pre&vious")), "findPrev")), QKeySequence::FindPrevious,
-                kFindPrevExtraKey);
-  MenuKeyPlan::fixed(pending(menu->addAction(tr("Next &Occurrence"))), kNextOccurrenceKey);
-  MenuKeyPlan::fixed(pending(menu->addAction(tr("Previous O&ccurrence"))), kPrevOccurrenceKey);
+  keys.standard(
+      text_row(named(menu->addAction(tr("Find &Next"), this, &MainWindow::on_action_find_next), "findNext")),
+      QKeySequence::FindNext, kFindNextExtraKey);
+  keys.standard(
+      text_row(named(menu->addAction(tr("Find Pre&vious"), this, &MainWindow::on_action_find_prev), "findPrev")),
+      QKeySequence::FindPrevious, kFindPrevExtraKey);
+  MenuKeyPlan::fixed(text_row(menu->addAction(tr("Next &Occurrence"), this, &MainWindow::on_action_next_occurrence)),
+                     kNextOccurrenceKey);
+  MenuKeyPlan::fixed(
+      text_row(menu->addAction(tr("Previous O&ccurrence"), this, &MainWindow::on_action_prev_occurrence)),
+      kPrevOccurrenceKey);
   MenuKeyPlan::fixed(pending(named(menu->addAction(tr("Go to Next Change")), "nextChange")), kNextChangeKey);
   MenuKeyPlan::fixed(pending(named(menu->addAction(tr("Go to Previous Change")), "prevChange")), kPrevChangeKey);
   MenuKeyPlan::fixed(text_row(menu->addAction(tr("Toggle &Fold"), this, &MainWindow::on_action_toggle_fold)),

@@ -20,6 +20,7 @@
 #include "AppTest.h"
 #include "PlainTab.h"
 #include "app/editor/EditorWidget.h"
+#include "app/find/FindBar.h"
 #include "app/help/HelpTarget.h"
 #include "app/io/FsPath.h"
 #include "app/settings/SettingsDefaults.h"
@@ -246,6 +247,26 @@ class MainWindowMenusTest : public QObject {
       }
     }
     QVERIFY(keys_sent > 10);
+  }
+
+  void theEditRowsReachTheTextTab() {
+    EditorWidget* tab = add_tab(write_file(*dir, "rows.txt", "one two\none two\n"));
+    QVERIFY(tab);
+    action(QStringLiteral("&Find..."))->trigger();
+    QVERIFY(tab->find_bar()->isVisibleTo(tab));
+    tab->find_and_highlight("two");
+    QTRY_VERIFY(tab->matches().size() == 2);
+    const auto primary = [&] { return tab->view()->carets().carets.front().position; };
+    action(QStringLiteral("Find &Next"))->trigger();
+    const std::uint64_t first = primary();
+    action(QStringLiteral("Find &Next"))->trigger();
+    QVERIFY(primary() != first);
+    action(QStringLiteral("Find Pre&vious"))->trigger();
+    QCOMPARE(primary(), first);
+
+    tab->jump_to_line(0);
+    action(QStringLiteral("Select &Line"))->trigger();
+    QVERIFY(tab->has_selection());
   }
 
   void anotherTabsOwnKeyIsNotTakenByTextActions() {
