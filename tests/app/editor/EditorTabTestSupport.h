@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QString>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "Gate.h"
 #include "app/editor/EditorWidget.h"
@@ -52,6 +55,21 @@ inline QByteArray read_file(const QString& path) {
 inline std::string text_of(const kiv_app::EditorWidget& tab) {
   const editor::PieceTable& table = tab.document()->table();
   return table.substr(0, table.size());
+}
+
+// A text tab with the file at `path` (`encoding` first; an untitled tab for
+// an empty path) added to `tabs` as its current page; null, and nothing
+// added, when the file does not load.
+inline kiv_app::EditorWidget* add_text_tab(QTabWidget& tabs, editor::PluginManager& plugins, const QString& path,
+                                           std::optional<editor::encoding::TextEncoding> encoding = std::nullopt) {
+  auto* tab = new kiv_app::EditorWidget(plugins, nullptr);
+  if (!path.isEmpty() && tab->load_file(fs(path), encoding) != kiv_app::EditorWidget::kLoaded) {
+    delete tab;
+    return nullptr;
+  }
+  tabs.addTab(tab, path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName());
+  tabs.setCurrentWidget(tab);
+  return tab;
 }
 
 // Puts `bytes` in place of `dir`/`name` at once (written beside it, then

@@ -38,7 +38,6 @@
 namespace kiv_app {
 
 using editor::encoding::TextEncoding;
-using editor_tab_test::fs;
 using editor_tab_test::sparse_file;
 using editor_tab_test::write_file;
 
@@ -129,10 +128,7 @@ struct Answers {
   modal::Answerer previous;
 };
 
-QString whole_text(const EditorWidget& tab) {
-  const editor::PieceTable& table = tab.document()->table();
-  return QString::fromStdString(table.substr(0, table.size()));
-}
+QString whole_text(const EditorWidget& tab) { return QString::fromStdString(editor_tab_test::text_of(tab)); }
 
 }  // namespace
 
@@ -159,14 +155,7 @@ class MainWindowMenusTest : public QObject {
   }
 
   EditorWidget* add_tab(const QString& path, std::optional<TextEncoding> encoding = std::nullopt) {
-    auto* tab = new EditorWidget(MainWindow::plugin_manager(), nullptr);
-    if (!path.isEmpty() && tab->load_file(fs(path), encoding) != EditorWidget::kLoaded) {
-      delete tab;
-      return nullptr;
-    }
-    window->tabs->addTab(tab, MainWindow::display_name(tab));
-    window->tabs->setCurrentWidget(tab);
-    return tab;
+    return editor_tab_test::add_text_tab(*window->tabs, MainWindow::plugin_manager(), path, encoding);
   }
 
  private slots:

@@ -63,14 +63,7 @@ class MainWindowTest : public QObject {
 
   // A text tab added to the window; `path` empty for an untitled one.
   EditorWidget* add_tab(const QString& path, std::optional<editor::encoding::TextEncoding> encoding = std::nullopt) {
-    auto* tab = new EditorWidget(MainWindow::plugin_manager(), nullptr);
-    if (!path.isEmpty() && tab->load_file(to_fs_path(path), encoding) != EditorWidget::kLoaded) {
-      delete tab;
-      return nullptr;
-    }
-    window->tabs->addTab(tab, path.isEmpty() ? QStringLiteral("Untitled") : MainWindow::display_name(tab));
-    window->tabs->setCurrentWidget(tab);
-    return tab;
+    return editor_tab_test::add_text_tab(*window->tabs, MainWindow::plugin_manager(), path, encoding);
   }
 
   static void type_into(EditorWidget& tab, std::string_view bytes) { tab.document()->insert(0, bytes, 1); }
