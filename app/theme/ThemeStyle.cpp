@@ -51,11 +51,13 @@ QPalette build_palette(const ThemeTokens& tokens) {
 }
 
 QString build_stylesheet(const ThemeTokens& tokens) {
-  // Each arg() fills the lowest placeholder left, so %10 stays whole until
-  // the last one.
+  // Each arg() fills the lowest placeholder left, so %10 and %11 stay whole
+  // until their turn. A menu's colour rule also paints its disabled rows
+  // unless they get one of their own.
   return QStringLiteral(
              "QMenu { background:%1; color:%2; border:1px solid %3; }"
              "QMenu::item:selected { background:%4; }"
+             "QMenu::item:disabled { color:%11; }"
              "QMenuBar { background:%5; color:%2; }"
              "QMenuBar::item:selected { background:%4; }"
              "QToolBar { background:%5; border:0; }"
@@ -74,7 +76,8 @@ QString build_stylesheet(const ThemeTokens& tokens) {
       .arg(css_rgba(tokens.bg))
       .arg(tokens.radius)
       .arg(css_rgba(tokens.accent))
-      .arg(css_rgba(tokens.scroll));
+      .arg(css_rgba(tokens.scroll))
+      .arg(css_rgba(tokens.textFaint));
 }
 
 }  // namespace kiv_app

@@ -76,6 +76,7 @@ class ThemeStyleTest : public QObject {
                  "QMenu { background:rgba(35,39,47,1.000); color:rgba(203,209,218,1.000); "
                  "border:1px solid rgba(255,255,255,0.070); }"
                  "QMenu::item:selected { background:rgba(76,141,255,0.160); }"
+                 "QMenu::item:disabled { color:rgba(89,96,103,1.000); }"
                  "QMenuBar { background:rgba(22,24,29,1.000); color:rgba(203,209,218,1.000); }"
                  "QMenuBar::item:selected { background:rgba(76,141,255,0.160); }"
                  "QToolBar { background:rgba(22,24,29,1.000); border:0; }"
