@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "app/editor/EditorWidget.h"
+#include "app/plugins/LspManager.h"
 #include "app/plugins/PluginsPanel.h"
 #include "app/plugins/WebPreviewHost.h"
 #include "app/settings/FontManager.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   setAcceptDrops(true);
 
   web_preview_host = std::make_unique<WebPreviewHost>();
+  lsp = new LspManager(this);
   tabs = new EditorTabWidget(this);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
   connect_document_signals();
@@ -53,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
     if (key == settings::kAutosaveIntervalSec || key == settings::kAutosaveEnabled) sync_autosave_timer();
   });
   sync_autosave_timer();
+  connect_lsp_signals();
 
   status_segments = new EditorStatusBar(this);
   statusBar()->addPermanentWidget(status_segments);

@@ -16,7 +16,8 @@
 // unsaved-change questions (MainWindowSave.cpp), plug-ins at start and
 // their panel (MainWindowPlugins.cpp), the menu bar (MainWindowMenus.cpp),
 // the handlers of its actions (MainWindowActions.cpp), the encoding and
-// line-ending commands (MainWindowEncoding.cpp).
+// line-ending commands (MainWindowEncoding.cpp), the language-server
+// session and its diagnostics (MainWindowLsp.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -31,8 +32,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/help/HelpTarget.h"
+#include "editor/PluginAPI.h"
 #include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
 
@@ -57,6 +60,7 @@ class DocumentTab;
 class EditorStatusBar;
 class EditorTabWidget;
 class EditorWidget;
+class LspManager;
 class MenuKeyPlan;
 class PluginsPanel;
 class QuarantineBanner;
@@ -414,6 +418,65 @@ class MainWindow : public QMainWindow {
   QStringList pending_drops;
   // The file the quarantine banner names.
   QString notice_path;
+
+  // --- The language-server session and its diagnostics (MainWindowLsp.cpp) ---
+ public:
+  // How long the fallback-mode and missing-project-files reports stay, and
+  // the up-to-date report, ms.
+  static constexpr int kLongReportMs = 12000;
+  static constexpr int kShortReportMs = 5000;
+  // The pause after a change of the working folder before the session's
+  // root is checked, ms.
+  static constexpr int kLspRootCheckMs = 300;
+
+  // Starts or stops the session as "settings/lsp/enabled" and
+  // "settings/lsp/clangdPath" say; a session that runs is left alone. A
+  // server not found in PATH and a missing compilation database are
+  // reported; the start is still tried.
+  void apply_lsp_setting();
+  // Stops the session, drops the pending root check and clears every editor
+  // tab's diagnostics.
+  void stop_lsp();
+  // The folder the window works in: the current tab's file's folder; empty
+  // without one.
+  QString context_root() const;
+  // The repository working folder around context_root, else context_root.
+  QString lsp_root_path() const;
+  // The folder holding the compilation database for lsp_root_path; empty
+  // when none.
+  QString discover_compile_commands_dir() const;
+  // Runs the project-configuration plug-in for lsp_root_path and reports
+  // its result (EDITOR_PROJECT_CONFIG_*; "up to date" only when `force`).
+  // 0 without the plug-in or a root, the plug-in then not asked.
+  int ensure_project_config(bool force);
+  // (Re)starts the root check kLspRootCheckMs from now while a session
+  // runs, so a burst of changes gives one check.
+  void schedule_lsp_root_check();
+  // Restarts a running session whose root lsp_restart_needed says moved.
+  void restart_lsp_if_root_changed();
+  // View > Show LSP Diagnostics: stores `checked` in "settings/lsp/enabled",
+  // then applies it.
+  void show_lsp_diagnostics(bool checked);
+  // View > Refresh UE clangd Config: the project configuration, forced; a
+  // running session restarts when the configuration was written.
+  void refresh_project_config();
+
+ private:
+  friend class MainWindowLspTest;
+
+  // Settings changes and the bridge's diagnostics (construction).
+  void connect_lsp_signals();
+  // The editor tab's lspSync reaches the bridge while a session runs; a tab
+  // connected during a session announces itself.
+  void connect_editor_lsp(EditorWidget* editor);
+  // To the first editor tab, in tab order, showing the file at `path`
+  // (compared weakly canonical); dropped when none does.
+  void route_diagnostics(const QString& path, const std::vector<EditorDiagnostic>& diagnostics);
+  QList<EditorWidget*> editor_tabs() const;
+
+  LspManager* lsp = nullptr;           // lives as long as the window
+  QString lsp_root;                    // the running session's root; empty without one
+  QTimer* lsp_root_timer = nullptr;    // single-shot; made on first use
 };
 
 }  // namespace kiv_app

@@ -44,6 +44,7 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
       status_segments->setBranch(branch);
   });
   connect(editor, &EditorWidget::statusMessage, this, &MainWindow::show_status_message);
+  connect_editor_lsp(editor);
 }
 
 void MainWindow::connect_editor_signals(EditorWidget* editor) { connect_tab_signals(editor); }
