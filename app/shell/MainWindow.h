@@ -475,6 +475,7 @@ class MainWindow : public QMainWindow {
   QList<EditorWidget*> editor_tabs() const;
 
   LspManager* lsp = nullptr;           // lives as long as the window
+  QAction* lsp_action = nullptr;       // View > Show LSP Diagnostics
   QString lsp_root;                    // the running session's root; empty without one
   QTimer* lsp_root_timer = nullptr;    // single-shot; made on first use
 };

@@ -282,17 +282,17 @@ void MainWindow::build_view_menu() {
 
   // These three follow their settings only here: the settings page changes
   // them without updating the menu.
-  QAction* lsp = menu->addAction(tr("Show LSP Diagnostics"));
-  lsp->setCheckable(true);
-  lsp->setChecked(store.value(settings::kLspEnabled).toBool());
-  connect(lsp, &QAction::triggered, this,
-          [](bool checked) { SettingsStore::instance().setValue(settings::kLspEnabled, checked); });
+  lsp_action = menu->addAction(tr("Show LSP Diagnostics"));
+  lsp_action->setCheckable(true);
+  lsp_action->setChecked(store.value(settings::kLspEnabled).toBool());
+  connect(lsp_action, &QAction::triggered, this, &MainWindow::show_lsp_diagnostics);
   QAction* ligatures = menu->addAction(tr("Ligatures"));
   ligatures->setCheckable(true);
   ligatures->setChecked(store.value(settings::kEditorLigatures).toBool());
   connect(ligatures, &QAction::triggered, this,
           [](bool checked) { SettingsStore::instance().setValue(settings::kEditorLigatures, checked); });
-  pending(menu->addAction(tr("Refresh UE clangd Config")));
+  connect(menu->addAction(tr("Refresh UE clangd Config")), &QAction::triggered, this,
+          &MainWindow::refresh_project_config);
 
   QMenu* wrap = menu->addMenu(tr("Wrap Indent"));
   wrap_indent_group = new QActionGroup(this);

@@ -1,6 +1,7 @@
 // The main window's language-server rules over the test plug-ins: when a
 // session runs and with which folders, what the tabs send, where the
 // diagnostics go, the project configuration and root changes.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -201,24 +202,31 @@ class MainWindowLspTest : public QObject {
     QVERIFY(fixture.config_requests().isEmpty());
   }
 
-  void theViewMenuHandlers() {
+  void theViewMenuRows() {
     make_window({"src/a.cpp"});
-    window->show_lsp_diagnostics(true);
+    QAction* refresh = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+      if (action->text() == QStringLiteral("Refresh UE clangd Config")) refresh = action;
+    QVERIFY(refresh != nullptr && refresh->isEnabled());
+
+    window->lsp_action->trigger();
     QVERIFY(store().value(settings::kLspEnabled).toBool());
     QVERIFY(window->lsp->running());
 
     fixture.set_config_result(1);
-    window->refresh_project_config();
+    refresh->trigger();
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("UE: .clangd is already up to date"));
+    QCOMPARE(fixture.config_requests().last(), project->path() + "|" + path_of("src/a.cpp") + "|1");
     QVERIFY(!fixture.calls().contains(QStringLiteral("stop")));
 
+    // A configuration written while the session runs restarts it.
     fixture.set_config_result(2);
     fixture.reset();
-    window->refresh_project_config();
+    refresh->trigger();
     QCOMPARE(fixture.calls().mid(0, 2), (QStringList{"stop", "start " + server + "||" + project->path()}));
     QVERIFY(window->lsp->running());
 
-    window->show_lsp_diagnostics(false);
+    window->lsp_action->trigger();
     QVERIFY(!window->lsp->running());
   }
 
