@@ -54,6 +54,7 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
 
   recovery_banner_ = new RecoveryBanner(this);
   layout->insertWidget(0, recovery_banner_);
+  wire_recovery_banner();
 
   view_->setDocument(document_.get());
   controller_ = new EditController(document_.get(), &view_->carets(), this);
@@ -124,6 +125,7 @@ bool EditorWidget::is_read_only() const { return read_only_; }
 
 void EditorWidget::set_read_only(bool read_only) {
   read_only_ = read_only;
+  controller_->set_read_only(read_only);
   // An input method asks whether it may compose here.
   if (view_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }

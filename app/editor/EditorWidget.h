@@ -19,7 +19,8 @@
 // occurrences (EditorWidgetFindMove.cpp), syntax spans and semantic selection
 // (EditorWidgetSyntax.cpp), the language server and breakpoints
 // (EditorWidgetLsp.cpp), the source-control gutter, change navigation and
-// the change peek (EditorWidgetVcs.cpp).
+// the change peek (EditorWidgetVcs.cpp), recovery capture and restore
+// (EditorWidgetRecovery.cpp).
 //
 // GUI thread only. Background work (layout, row counts, the line index, the
 // sidecar's reading and writing) gets copies or shared immutable data and
@@ -27,6 +28,7 @@
 // answers are dropped.
 #pragma once
 
+#include <QFuture>
 #include <QRect>
 #include <QString>
 
@@ -53,6 +55,7 @@
 #include "editor/find/BreakpointSet.h"
 #include "editor/find/SearchOptions.h"
 #include "editor/recovery/LineIndexSidecar.h"
+#include "editor/recovery/RecoveryRecord.h"
 #include "editor/recovery/TextPatch.h"
 #include "editor/text/BufferLineIndex.h"
 #include "editor/text/LineNumber.h"
@@ -103,6 +106,9 @@ class EditorWidget : public DocumentTab {
   struct DiskStamp {
     std::int64_t size = 0;      // bytes
     std::int64_t mtime_ms = 0;  // modification time, Unix-epoch milliseconds
+
+    // The file at `path` now; none for an empty path or a file that cannot be stat'ed.
+    static std::optional<DiskStamp> of(const std::filesystem::path& path);
 
     friend bool operator==(const DiskStamp&, const DiskStamp&) = default;
   };
@@ -638,6 +644,64 @@ class EditorWidget : public DocumentTab {
   int hovered_hunk_ = -1;                        // the marker line waiting for the hover timer
   QRect hovered_rect_;
   std::uint64_t edit_group_ = 1;                 // undo group of the tab's own edits; incremented before each use
+
+  // --- Recovery capture and restore (EditorWidgetRecovery.cpp) ---
+ public:
+  // restore_recovery's outcomes. Callers look at is_dirty and
+  // recovery_decision_pending afterwards rather than at these.
+  static constexpr int kRecoveryApplied = 0;
+  static constexpr int kRecoveryFileChanged = 1;  // the banner asks; the file changed since the capture
+  static constexpr int kRecoveryNotFitting = 2;   // the banner reports changes that no longer fit
+  static constexpr int kRecoveryBaseDeleted = 3;  // the banner asks; the file was deleted
+  static constexpr int kRecoveryFileMissing = 4;  // the banner asks; the file was never on disk
+  static constexpr int kRecoveryFailed = 5;       // the failed banner; only Discard
+  // Hunks carry this much context on each side, bytes.
+  static constexpr std::uint64_t kRecoveryContextBytes = 64;
+  // A capture with more changed bytes (removed plus inserted) records nothing.
+  static constexpr std::uint64_t kRecoveryMaxChangeBytes = 67'108'864;
+  // How long restore_recovery waits for the fingerprint of the file on disk, ms.
+  static constexpr int kRestoreBaseWaitMs = 2000;
+  // wait_for_recovery_base looks at the fingerprint job this often, ms.
+  static constexpr int kBasePollMs = 2;
+
+  bool can_recover() const override;
+  RecoveryCapture capture_recovery() const override;
+  void wait_for_recovery_base(int timeout_ms) override;
+  RecoveryCapture capture_recovery_without_base() const override;
+  bool recovery_decision_pending() const override;
+  // Puts a recovery record's changes into the tab: silently when the file on
+  // disk is still the one they were made against, else through the recovery
+  // banner, which then keeps the tab read-only and dirty until answered.
+  // `encoding` forces the file's encoding when it is loaded.
+  int restore_recovery(const editor::recovery::Record& record,
+                       std::optional<editor::encoding::TextEncoding> encoding);
+  // The fingerprint of the file on disk as last loaded or saved; none while
+  // it is computed or when the file changed while it was read.
+  const std::optional<editor::recovery::Fingerprint>& base_fingerprint() const { return base_fingerprint_; }
+
+ private:
+  // Starts the background fingerprint of the file on disk (after every
+  // successful load and save); an older job's answer is then dropped.
+  void capture_base_fingerprint();
+  // A fingerprint job's answer, kept only when the file is still the size
+  // and time it was when the job started.
+  void take_base(std::optional<editor::recovery::Fingerprint> answer);
+  RecoveryCapture capture(bool with_base) const;
+  void begin_recovery(PendingRecovery pending);
+  void end_recovery(bool discarded);
+  int fail_recovery();
+  std::optional<std::vector<std::uint64_t>> locate_pending();
+  void apply_hunks(const std::vector<editor::patch::Hunk>& hunks, const std::vector<std::uint64_t>& positions,
+                   std::optional<editor::EolKind> eol, std::optional<editor::encoding::TextEncoding> encoding);
+  void wire_recovery_banner();
+
+  std::optional<editor::recovery::Fingerprint> base_fingerprint_;
+  std::uint64_t base_expected_size_ = 0;
+  std::uint64_t base_expected_mtime_ = 0;  // Unix-epoch milliseconds, the fingerprint's unit
+  QFuture<std::optional<editor::recovery::Fingerprint>> base_future_;
+  bool base_pending_ = false;           // a job runs whose answer is still wanted
+  std::uint64_t base_generation_ = 0;   // counts jobs; only the newest one's answer is taken
+  bool read_only_before_recovery_ = false;
 };
 
 }  // namespace kiv_app

@@ -22,14 +22,13 @@ namespace {
 constexpr double kGiB = 1'073'741'824.0;
 constexpr double kMiB = 1'048'576.0;
 
-std::optional<EditorWidget::DiskStamp> disk_stamp_of(const std::filesystem::path& path) {
+}  // namespace
+
+std::optional<EditorWidget::DiskStamp> EditorWidget::DiskStamp::of(const std::filesystem::path& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return EditorWidget::DiskStamp{static_cast<std::int64_t>(st.st_size),
-                                 editor::unix_ns_to_ms(editor::mtime_unix_ns(st))};
+  return DiskStamp{static_cast<std::int64_t>(st.st_size), editor::unix_ns_to_ms(editor::mtime_unix_ns(st))};
 }
-
-}  // namespace
 
 void EditorWidget::connect_external_banners() {
   const auto display_name = [this] {
@@ -50,7 +49,7 @@ void EditorWidget::connect_external_banners() {
           [this] { emit helpRequested(help::kBigFileLink); });
 }
 
-void EditorWidget::capture_disk_stamp() { disk_stamp_ = disk_stamp_of(document_->path()); }
+void EditorWidget::capture_disk_stamp() { disk_stamp_ = DiskStamp::of(document_->path()); }
 
 void EditorWidget::arm_file_watcher() {
   if (file_watcher_ == nullptr) {
@@ -68,7 +67,7 @@ void EditorWidget::on_file_changed(const QString&) {
   // A file replaced by a rename drops out of the watch.
   arm_file_watcher();
   const std::filesystem::path path = document_->path();
-  const std::optional<DiskStamp> now = disk_stamp_of(path);
+  const std::optional<DiskStamp> now = DiskStamp::of(path);
   if (!now) {
     emit externalFileDeleted();
     emit statusMessage(tr("File deleted on disk"));

@@ -122,6 +122,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   refresh_big_file_banner();
   capture_disk_stamp();
   arm_file_watcher();
+  capture_base_fingerprint();
   if (!find_bar_->isHidden()) perform_search(false);
 
   if (!document_->path().empty()) {

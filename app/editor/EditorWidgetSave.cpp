@@ -75,6 +75,7 @@ bool EditorWidget::save_as(const std::filesystem::path& target) {
   sidecar_key_ = {};
   capture_disk_stamp();
   arm_file_watcher();
+  capture_base_fingerprint();
   return true;
 }
 

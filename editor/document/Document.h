@@ -227,6 +227,8 @@ class Document {
   // node saved (identity, not content), or the line ending or encoding
   // differ. Undo back to the saved state makes it clean again.
   bool dirty() const;
+  // The state last loaded, saved or replaced; none before any of them.
+  const std::optional<HistoryState>& saved_state() const { return saved_; }
 
   // The first character the saving encoding cannot represent; nothing for a
   // raw or UTF-8 document, or when everything maps.

@@ -1,0 +1,72 @@
+// What the recovery tests share: edits of an editor tab that reach the
+// recovery keeper's signals, banner buttons, and reading records back.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
+#include "app/widgets/RecoveryBanner.h"
+#include "editor/recovery/RecoveryRecord.h"
+#include "editor/recovery/TextPatch.h"
+
+namespace recovery_test {
+
+inline std::string text_of(const kiv_app::EditorWidget& tab) {
+  const editor::PieceTable& table = tab.document()->table();
+  return table.substr(0, table.size());
+}
+
+// Each edit through the document, followed by the signals the tab gives for
+// an edit of the user's (contentChanged for every edit, dirtyChanged with
+// the new state), as the editing controller and the document listener do.
+inline void insert(kiv_app::EditorWidget& tab, std::uint64_t offset, std::string_view bytes) {
+  tab.document()->insert(offset, bytes, 0);
+  emit tab.contentChanged();
+  emit tab.dirtyChanged(tab.is_dirty());
+}
+
+inline void erase(kiv_app::EditorWidget& tab, std::uint64_t offset, std::uint64_t length) {
+  tab.document()->erase(offset, length, 0);
+  emit tab.contentChanged();
+  emit tab.dirtyChanged(tab.is_dirty());
+}
+
+inline void undo(kiv_app::EditorWidget& tab) {
+  tab.undo();
+  emit tab.contentChanged();
+  emit tab.dirtyChanged(tab.is_dirty());
+}
+
+inline QPushButton* banner_button(const kiv_app::EditorWidget& tab, QLatin1StringView name) {
+  return tab.recovery_banner()->findChild<QPushButton*>(QString(name));
+}
+
+// Offered: the banner is up and the button is not hidden (the tab itself
+// need not be shown).
+inline bool offered(const kiv_app::EditorWidget& tab, QLatin1StringView name) {
+  return !tab.recovery_banner()->isHidden() && !banner_button(tab, name)->isHidden();
+}
+
+inline QString banner_text(const kiv_app::EditorWidget& tab) {
+  return tab.recovery_banner()->findChild<QLabel*>()->text();
+}
+
+inline editor::recovery::Record read_record(const QString& path) {
+  return editor::recovery::read(kiv_app::to_fs_path(path)).record;
+}
+
+// A record of `text` as a whole, against the empty text.
+inline editor::recovery::Record whole_text_record(
+    const std::string& path, const std::string& text,
+    editor::encoding::TextEncoding encoding = editor::encoding::TextEncoding::Utf8) {
+  return {"text", std::nullopt, path, {}, std::string(editor::encoding::to_id(encoding)), 0,
+          editor::patch::encode(editor::patch::diff({}, text, kiv_app::EditorWidget::kRecoveryContextBytes))};
+}
+
+}  // namespace recovery_test
