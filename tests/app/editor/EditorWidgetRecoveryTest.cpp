@@ -187,6 +187,31 @@ class EditorWidgetRecoveryTest : public QObject {
     QCOMPARE(tab.capture_recovery().status, Status::Nothing);
   }
 
+  void aDamagedMappingOrAHugeFileRecordsNothingNew() {
+    kiv_app::SettingsStore::instance().setValue(kiv_app::settings::kFileWatchExternalChanges, false);
+    const QString path = write_file(dir, "mapped.log", numbered_lines(2 * editor::kLargeTextBytes));
+    EditorWidget tab(no_plugins(), nullptr);
+    editor_tab_test::SchedulerHold hold(tab.scheduler());
+    QVERIFY(tab.load_file(fs(path)));
+    QVERIFY(tab.document()->table().has_mapping());
+    QTRY_VERIFY(has_base(tab));
+    recovery_test::insert(tab, 0, "x");
+    QCOMPARE(tab.capture_recovery().status, Status::Ready);
+    // Cut short by another program: the lost part reads as zeros.
+    QVERIFY(QFile::resize(path, 1'048'576));
+    QCOMPARE(tab.document()->table().substr(editor::kLargeTextBytes, 16), std::string(16, '\0'));
+    QVERIFY(tab.document()->table().mapping_damaged());
+    QCOMPARE(tab.capture_recovery().status, Status::Busy);
+    QCOMPARE(tab.capture_recovery_without_base().status, Status::Busy);
+    kiv_app::SettingsStore::instance().setValue(kiv_app::settings::kFileWatchExternalChanges, true);
+
+    const QString huge = editor_tab_test::sparse_file(dir, "huge.log", editor::kHugeSliceBytes + 4096, "start\n");
+    QVERIFY(tab.load_file(fs(huge)));
+    QVERIFY(!tab.can_recover());
+    QCOMPARE(tab.capture_recovery().status, Status::Nothing);
+    QVERIFY(!has_base(tab));
+  }
+
   void changesToAnUnchangedFileApplySilentlyAsOneUndoStep() {
     const QByteArray original = numbered_lines(3000);
     const QString path = write_file(dir, "f.txt", original);
