@@ -37,6 +37,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   web_preview_host = std::make_unique<WebPreviewHost>();
   lsp = new LspManager(this);
   tabs = new EditorTabWidget(this);
+  create_recovery_keeper();
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
   connect_document_signals();
 

@@ -17,7 +17,8 @@
 // their panel (MainWindowPlugins.cpp), the menu bar (MainWindowMenus.cpp),
 // the handlers of its actions (MainWindowActions.cpp), the encoding and
 // line-ending commands (MainWindowEncoding.cpp), the language-server
-// session and its diagnostics (MainWindowLsp.cpp).
+// session and its diagnostics (MainWindowLsp.cpp), the recovery keeper
+// and Open beside (MainWindowRecovery.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -64,6 +65,7 @@ class LspManager;
 class MenuKeyPlan;
 class PluginsPanel;
 class QuarantineBanner;
+class RecoveryKeeper;
 class WebPreviewHost;
 
 class MainWindow : public QMainWindow {
@@ -478,6 +480,23 @@ class MainWindow : public QMainWindow {
   QAction* lsp_action = nullptr;       // View > Show LSP Diagnostics
   QString lsp_root;                    // the running session's root; empty without one
   QTimer* lsp_root_timer = nullptr;    // single-shot; made on first use
+
+  // --- Recovery records of the tabs (MainWindowRecovery.cpp) ---
+ public:
+  // The answer to an editor's openBesideRequested: a new untitled text tab
+  // titled `title` holding `text` as unsaved changes in `source`'s
+  // encoding, its recovery record written at once.
+  void open_beside(const EditorWidget* source, const QString& text, const QString& title);
+
+ private:
+  friend class MainWindowRecoveryTest;
+
+  // The keeper of the tabs' recovery records (construction). Every tab's
+  // owner is the free folders' until projects own tabs; whether it keeps
+  // unsaved changes is policy_of's.
+  void create_recovery_keeper();
+
+  RecoveryKeeper* recovery_keeper = nullptr;  // child
 };
 
 }  // namespace kiv_app

@@ -3,7 +3,10 @@
 #include <QTimer>
 
 #include "app/shell/AppRestart.h"
+#include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
+#include "app/tabs/DocumentTab.h"
+#include "app/tabs/EditorTabWidget.h"
 
 namespace kiv_app {
 
@@ -19,6 +22,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::accept_close(QCloseEvent* event) {
   event->accept();
   closing = true;
+  // Unsaved changes stay in their recovery records for the next start.
+  for (int index = 0; index < tabs->count(); ++index) {
+    if (auto* tab = qobject_cast<DocumentTab*>(tabs->widget(index)))
+      recovery_keeper->release(tab, RecoveryKeeper::KeepFile);
+  }
 }
 
 void MainWindow::restart_application() {

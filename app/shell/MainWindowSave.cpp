@@ -4,6 +4,7 @@
 
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectPaths.h"
+#include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/tabs/DocumentTab.h"
@@ -65,12 +66,13 @@ bool MainWindow::refuses_save_over_another_tab(const DocumentTab* tab, const QSt
 void MainWindow::on_tab_close(int index) {
   QWidget* page = tabs->widget(index);
   if (page == nullptr) return;
-  const auto* tab = qobject_cast<const DocumentTab*>(page);
+  auto* tab = qobject_cast<DocumentTab*>(page);
   if (tab != nullptr && tab->is_dirty()) {
     QMessageBox box(QMessageBox::Question, tr("Close"), tr("Document has unsaved changes. Close anyway?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     if (modal::exec(box) != QMessageBox::Yes) return;
   }
+  recovery_keeper->release(tab, RecoveryKeeper::DeleteFile);
   tabs->removeTab(index);
   delete page;
 }
@@ -85,9 +87,17 @@ QList<DocumentTab*> MainWindow::dirty_tabs() const {
 }
 
 QList<DocumentTab*> MainWindow::unprotected(const QList<DocumentTab*>& list) const {
-  // A tab is held only by a recovery record written for its current state;
-  // until the window keeps recovery records, no tab is held.
-  return list;
+  QList<DocumentTab*> asked;
+  for (DocumentTab* tab : list) {
+    // Held: its current state was just written, or a restored record waits
+    // untouched for the banner's answer. An older record of a tab that could
+    // not be captured now holds less than the tab does.
+    const bool held = recovery_keeper->flush(tab) ||
+                      (tab->recovery_decision_pending() && !recovery_keeper->file_of(tab).isEmpty());
+    if (!held) asked.append(tab);
+  }
+  recovery_keeper->wait_for_writes();
+  return asked;
 }
 
 bool MainWindow::save_or_discard(const QList<DocumentTab*>& list) {
@@ -98,7 +108,11 @@ bool MainWindow::save_or_discard(const QList<DocumentTab*>& list) {
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);
   const int answer = modal::exec(box);
-  if (answer == QMessageBox::Discard) return true;
+  if (answer == QMessageBox::Discard) {
+    for (DocumentTab* tab : list) recovery_keeper->discard(tab);
+    recovery_keeper->wait_for_writes();
+    return true;
+  }
   if (answer != QMessageBox::Save) return false;
 
   // Tabs saved before a failure stay saved.

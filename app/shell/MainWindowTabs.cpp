@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/editor/EditorWidget.h"
+#include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabBar.h"
 #include "app/tabs/EditorTabWidget.h"
@@ -21,6 +22,7 @@ void MainWindow::connect_document_signals() {
 
 void MainWindow::connect_tab_signals(DocumentTab* tab) {
   if (tab == nullptr) return;
+  recovery_keeper->watch(tab);
   connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] { refresh_tab_title(tab); });
   connect(tab, &DocumentTab::pathChanged, this, [this, tab] { refresh_tab_title(tab); });
 
@@ -45,6 +47,9 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
   });
   connect(editor, &EditorWidget::statusMessage, this, &MainWindow::show_status_message);
   connect_editor_lsp(editor);
+  connect(editor, &EditorWidget::recoveryDiscarded, this, [this, editor] { recovery_keeper->discard(editor); });
+  connect(editor, &EditorWidget::openBesideRequested, this,
+          [this, editor](const QString& text, const QString& title) { open_beside(editor, text, title); });
 }
 
 void MainWindow::connect_editor_signals(EditorWidget* editor) { connect_tab_signals(editor); }

@@ -19,6 +19,8 @@
 #include "tests/app/editor/EditorTabTestSupport.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/tabs/EditorTabWidget.h"
@@ -109,6 +111,9 @@ class MainWindowDocumentsTest : public QObject {
   }
 
  private slots:
+  // Unsaved changes the recovery keeper held would close without a question.
+  void initTestCase() { SettingsStore::instance().setValue(settings::kSessionKeepUnsaved, false); }
+
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());

@@ -7,6 +7,8 @@
 
 #include "AppTest.h"
 #include "app/editor/EditorWidget.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
 #include "app/shell/AppRestart.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
@@ -19,6 +21,8 @@ class MainWindowRestartCloseTest : public QObject {
 
  private slots:
   void armedRestartClosesWithoutAsking() {
+    // Changes the recovery keeper held would need no question.
+    SettingsStore::instance().setValue(settings::kSessionKeepUnsaved, false);
     MainWindow window;
     window.on_action_new();
     window.current_editor()->document()->insert(0, "unsaved", 1);
