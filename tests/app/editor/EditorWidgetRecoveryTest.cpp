@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <functional>
 #include <memory>
 
 using editor::encoding::TextEncoding;
@@ -64,6 +65,18 @@ std::unique_ptr<EditorWidget> loaded_tab(const QString& path) {
 }
 
 bool has_base(const EditorWidget& tab) { return tab.base_fingerprint().has_value(); }
+
+// The record a tab of `path` captures once its fingerprint is in and `edit`
+// ran; none when it captures no record. The tab is gone afterwards.
+std::optional<editor::recovery::Record> record_after(const QString& path,
+                                                     const std::function<void(EditorWidget&)>& edit) {
+  auto tab = loaded_tab(path);
+  if (!tab || !QTest::qWaitFor([&] { return has_base(*tab); })) return std::nullopt;
+  edit(*tab);
+  RecoveryCapture capture = tab->capture_recovery();
+  if (capture.status != Status::Ready) return std::nullopt;
+  return std::move(capture.record);
+}
 
 std::vector<editor::patch::Hunk> hunks_of(const editor::recovery::Record& record) {
   return editor::patch::decode(record.patch).value_or(std::vector<editor::patch::Hunk>{});
@@ -215,15 +228,11 @@ class EditorWidgetRecoveryTest : public QObject {
   void changesToAnUnchangedFileApplySilentlyAsOneUndoStep() {
     const QByteArray original = numbered_lines(3000);
     const QString path = write_file(dir, "f.txt", original);
-    editor::recovery::Record record;
-    {
-      auto tab = loaded_tab(path);
-      QVERIFY(tab);
-      QTRY_VERIFY(has_base(*tab));
-      recovery_test::insert(*tab, 2500, "late");
-      recovery_test::insert(*tab, 100, "early");
-      record = tab->capture_recovery().record;
-    }
+    const auto record = record_after(path, [](EditorWidget& tab) {
+      recovery_test::insert(tab, 2500, "late");
+      recovery_test::insert(tab, 100, "early");
+    });
+    QVERIFY(record);
     const std::string expected = [&] {
       std::string text = original.toStdString();
       text.insert(2500, "late");
@@ -231,7 +240,7 @@ class EditorWidgetRecoveryTest : public QObject {
     }();
 
     EditorWidget tab(no_plugins(), nullptr);
-    QCOMPARE(tab.restore_recovery(record, std::nullopt), EditorWidget::kRecoveryApplied);
+    QCOMPARE(tab.restore_recovery(*record, std::nullopt), EditorWidget::kRecoveryApplied);
     QCOMPARE(text_of(tab), expected);
     QVERIFY(tab.is_dirty());
     QVERIFY(tab.recovery_banner()->isHidden());
@@ -241,18 +250,12 @@ class EditorWidgetRecoveryTest : public QObject {
 
   void aTouchedFileAsksThroughTheConflictBanner() {
     const QString path = write_file(dir, "g.txt", numbered_lines(500));
-    editor::recovery::Record record;
-    {
-      auto tab = loaded_tab(path);
-      QVERIFY(tab);
-      QTRY_VERIFY(has_base(*tab));
-      recovery_test::insert(*tab, 0, "top ");
-      record = tab->capture_recovery().record;
-    }
+    const auto record = record_after(path, [](EditorWidget& tab) { recovery_test::insert(tab, 0, "top "); });
+    QVERIFY(record);
     QVERIFY(touch(path, 10));
 
     EditorWidget tab(no_plugins(), nullptr);
-    QCOMPARE(tab.restore_recovery(record, std::nullopt), EditorWidget::kRecoveryFileChanged);
+    QCOMPARE(tab.restore_recovery(*record, std::nullopt), EditorWidget::kRecoveryFileChanged);
     QVERIFY(tab.is_dirty());
     QVERIFY(tab.is_read_only());
     QVERIFY(tab.recovery_decision_pending());
@@ -274,15 +277,11 @@ class EditorWidgetRecoveryTest : public QObject {
     QByteArray original;
     for (int block = 0; block < 5; ++block) original += QByteArray(200, char('a' + block)) + '\n';
     const QString path = write_file(dir, "h.txt", original);
-    editor::recovery::Record record;
-    {
-      auto tab = loaded_tab(path);
-      QVERIFY(tab);
-      QTRY_VERIFY(has_base(*tab));
-      for (int block = 4; block >= 0; --block) recovery_test::insert(*tab, block * 201 + 100, "#");
-      record = tab->capture_recovery().record;
-      QCOMPARE(hunks_of(record).size(), std::size_t{5});
-    }
+    const auto record = record_after(path, [](EditorWidget& tab) {
+      for (int block = 4; block >= 0; --block) recovery_test::insert(tab, block * 201 + 100, "#");
+    });
+    QVERIFY(record);
+    QCOMPARE(hunks_of(*record).size(), std::size_t{5});
     // Two of the blocks are rewritten on disk: their changes have no place.
     QByteArray changed = original;
     changed.replace(1 * 201, 200, QByteArray(200, 'x'));
@@ -290,7 +289,7 @@ class EditorWidgetRecoveryTest : public QObject {
     QVERIFY(!write_file(dir, "h.txt", changed).isEmpty());
 
     EditorWidget tab(no_plugins(), nullptr);
-    QCOMPARE(tab.restore_recovery(record, std::nullopt), EditorWidget::kRecoveryNotFitting);
+    QCOMPARE(tab.restore_recovery(*record, std::nullopt), EditorWidget::kRecoveryNotFitting);
     QVERIFY(banner_text(tab).endsWith(QStringLiteral(": 2 of 5 unsaved changes from the last session no longer fit it.")));
     QVERIFY(!offered(tab, RecoveryBanner::kApplyName));
     QVERIFY(offered(tab, RecoveryBanner::kDiscardName));
@@ -299,18 +298,12 @@ class EditorWidgetRecoveryTest : public QObject {
 
   void aDeletedBaseLeavesAnEmptyReadOnlyTabOfferingOnlyDiscard() {
     const QString path = write_file(dir, "i.txt", "gone soon\n");
-    editor::recovery::Record record;
-    {
-      auto tab = loaded_tab(path);
-      QVERIFY(tab);
-      QTRY_VERIFY(has_base(*tab));
-      recovery_test::insert(*tab, 0, "x");
-      record = tab->capture_recovery().record;
-    }
+    const auto record = record_after(path, [](EditorWidget& tab) { recovery_test::insert(tab, 0, "x"); });
+    QVERIFY(record);
     QVERIFY(QFile::remove(path));
 
     EditorWidget tab(no_plugins(), nullptr);
-    QCOMPARE(tab.restore_recovery(record, std::nullopt), EditorWidget::kRecoveryBaseDeleted);
+    QCOMPARE(tab.restore_recovery(*record, std::nullopt), EditorWidget::kRecoveryBaseDeleted);
     QCOMPARE(tab.current_path(), fs(path));
     QVERIFY(text_of(tab).empty());
     QVERIFY(tab.is_read_only());

@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "PlainTab.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
 #include "tests/app/editor/RecoveryTestSupport.h"
 
@@ -30,7 +31,7 @@ namespace {
 // A tab whose captures are scripted: `capture` answers capture_recovery,
 // `without_base` capture_recovery_without_base; wait_for_recovery_base
 // records its limit and turns `capture` into `after_wait`.
-class ScriptedTab : public DocumentTab {
+class ScriptedTab : public kiv_app_test::PlainTab {
  public:
   RecoveryCapture capture{Status::Ready, record("scripted\n")};
   std::optional<RecoveryCapture> after_wait;
@@ -49,16 +50,6 @@ class ScriptedTab : public DocumentTab {
   }
   RecoveryCapture capture_recovery_without_base() const override { return without_base; }
   bool is_dirty() const override { return true; }
-  bool path_empty() const override { return true; }
-  std::filesystem::path current_path() const override { return {}; }
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
-  void copy() override {}
-  void paste() override {}
-  void select_all() override {}
 
   // The keeper's pause, at once: the signal of a tab turning clean.
   void pause_now() { emit dirtyChanged(false); }

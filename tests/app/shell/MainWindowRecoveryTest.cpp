@@ -80,10 +80,7 @@ class MainWindowRecoveryTest : public QObject {
   }
 
   void aTabItsRecordNoLongerHoldsIsAskedAboutAndDiscardRemovesTheFile() {
-    window->on_action_new();
-    EditorWidget* tab = window->current_editor();
-    recovery_test::insert(*tab, 0, "kept ");
-    QVERIFY(window->recovery_keeper->flush(tab));
+    EditorWidget* tab = new_held_tab("kept ");
     const QString file = window->recovery_keeper->file_of(tab);
     QVERIFY(QFileInfo::exists(file));
     // Past the size a record may hold: the old record is all there is.
@@ -118,10 +115,7 @@ class MainWindowRecoveryTest : public QObject {
   }
 
   void closingATabRemovesItsFile() {
-    window->on_action_new();
-    EditorWidget* tab = window->current_editor();
-    recovery_test::insert(*tab, 0, "gone with the tab");
-    QVERIFY(window->recovery_keeper->flush(tab));
+    EditorWidget* tab = new_held_tab("gone with the tab");
     const QString file = window->recovery_keeper->file_of(tab);
     QVERIFY(QFileInfo::exists(file));
 
@@ -153,6 +147,16 @@ class MainWindowRecoveryTest : public QObject {
   }
 
  private:
+  // A new untitled tab holding `text`, its record written (file_of then
+  // names it; empty when the write failed).
+  EditorWidget* new_held_tab(const char* text) {
+    window->on_action_new();
+    EditorWidget* tab = window->current_editor();
+    recovery_test::insert(*tab, 0, text);
+    window->recovery_keeper->flush(tab);
+    return tab;
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<MainWindow> window;
 };
