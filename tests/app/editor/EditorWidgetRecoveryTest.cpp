@@ -6,6 +6,7 @@
 #include "app/editor/EditorWidget.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/view/TextView.h"
 #include "app/widgets/RecoveryBanner.h"
 #include "editor/recovery/RecoveryRecord.h"
 #include "editor/recovery/TextPatch.h"
@@ -379,6 +380,8 @@ class EditorWidgetRecoveryTest : public QObject {
     QVERIFY(!offered(tab, RecoveryBanner::kApplyName));
     QVERIFY(tab.is_read_only());
     QVERIFY(tab.is_dirty());
+    QTest::keyClicks(tab.view(), "typed");
+    QVERIFY(text_of(tab).empty());
     QCOMPARE(tab.capture_recovery().status, Status::Busy);
     QVERIFY(!tab.save_as(fs(dir.filePath("refused.txt"))));
     QVERIFY(tab.last_save_cancelled());
@@ -387,6 +390,8 @@ class EditorWidgetRecoveryTest : public QObject {
     banner_button(tab, RecoveryBanner::kDiscardName)->click();
     QVERIFY(!tab.is_read_only());
     QVERIFY(!tab.is_dirty());
+    QTest::keyClicks(tab.view(), "typed");
+    QCOMPARE(text_of(tab), std::string("typed"));
     QVERIFY(tab.save_as(fs(dir.filePath("refused.txt"))));
     QVERIFY(QFile::remove(dir.filePath("refused.txt")));
   }
