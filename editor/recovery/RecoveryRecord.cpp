@@ -5,6 +5,7 @@
 
 #include "editor/io/AtomicFileWriter.h"
 #include "editor/io/MappedFile.h"
+#include "editor/text/MappingFaultGuard.h"
 #include "editor/util/Fnv1a.h"
 #include "editor/util/LittleEndian.h"
 #include "editor/util/UnixTime.h"
@@ -111,7 +112,15 @@ std::optional<Fingerprint> fingerprint_of(const std::filesystem::path& path) {
   const auto mapped = MappedFile::open(path);
   if (!mapped) return std::nullopt;
   const std::int64_t ns = to_unix_ns(time);
-  return Fingerprint{mapped->size(), static_cast<std::uint64_t>(ns / 1'000'000), fnv1a64(mapped->view())};
+  // A file cut short while it is hashed must not kill the process; its
+  // missing pages read as zeros, and the fingerprint is then of no state
+  // the file ever had.
+  MappingFaultGuard guard;
+  if (mapped->size() > 0) guard = MappingFaultGuard(mapped->view().data(), mapped->size());
+  const std::uint64_t hash = fnv1a64(mapped->view());
+  guard.release();
+  if (guard.damaged()) return std::nullopt;
+  return Fingerprint{mapped->size(), static_cast<std::uint64_t>(ns / 1'000'000), hash};
 }
 
 }  // namespace editor::recovery

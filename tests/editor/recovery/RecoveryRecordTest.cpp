@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <iterator>
 
 #include "editor/util/Fnv1a.h"
@@ -126,6 +130,29 @@ TEST_F(RecoveryRecordTest, FingerprintOfFiles) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(print->mtime_ms, static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000);
   EXPECT_FALSE(fingerprint_of(dir_ / "missing").has_value());
+}
+
+TEST_F(RecoveryRecordTest, AFileCutShortWhileHashedGivesNoFingerprint) {
+  // Like log rotation: the file shrinks while another thread hashes it.
+  constexpr std::uint64_t kSize = 256ull << 20;
+  constexpr std::uint64_t kCutTo = 4096;
+  const fs::path file = put("cut", "head\n");
+  fs::resize_file(file, kSize);
+  std::atomic<bool> started = false;
+  std::optional<Fingerprint> print;
+  std::thread hashing([&] {
+    started = true;
+    print = fingerprint_of(file);
+  });
+  while (!started) std::this_thread::yield();
+  // Hashing the file takes far longer than this: the cut lands mid-hash on
+  // almost every run, and the test holds whichever way the race goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::resize_file(file, kCutTo);
+  hashing.join();
+  // Cut before the file was mapped, it is hashed as it is now; cut during
+  // the hash, there is no fingerprint. The process lives either way.
+  if (print) EXPECT_EQ(print->size, kCutTo);
 }
 
 }  // namespace
