@@ -62,10 +62,14 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   connect(controller_, &EditController::edited, view_, &TextView::after_edit_refresh);
   connect(controller_, &EditController::edited, this, [this] { emit dirtyChanged(is_dirty()); });
   connect(controller_, &EditController::view_jumped, view_, &TextView::scroll_to_primary, Qt::QueuedConnection);
+  connect(controller_, &EditController::indentChanged, this,
+          [this] { view_->set_tab_width(controller_->indent().width); });
   bind_facets();
 
   connect(&EditorSettings::instance(), &EditorSettings::changed, this, &EditorWidget::apply_editor_settings);
   apply_editor_settings();
+  // An unchanged configuration resolves nothing, so no indentChanged says it.
+  view_->set_tab_width(controller_->indent().width);
 
   connect(view_, &TextView::fileDropped, this, &EditorWidget::fileDropped);
   connect(view_, &TextView::caretMoved, this, [this] {
@@ -94,9 +98,15 @@ EditorWidget::~EditorWidget() {
 }
 
 void EditorWidget::apply_editor_settings() {
+  apply_editor_indent_settings();
   const EditorSettings& settings = EditorSettings::instance();
   view_->set_word_wrap(wraps(document_.get()));
   view_->set_wrap_indent_mode(settings.wrapIndentMode());
+}
+
+void EditorWidget::apply_editor_indent_settings() {
+  const EditorSettings& settings = EditorSettings::instance();
+  controller_->apply_indent_config(settings.indentAutoDetect(), settings.indentType(), settings.indentWidth());
 }
 
 bool EditorWidget::wraps(const editor::Document* document) const {
@@ -121,10 +131,9 @@ void EditorWidget::on_lsp_timer() {
 
 bool EditorWidget::is_dirty() const { return pending_recovery_.has_value() || document_->dirty(); }
 
-bool EditorWidget::is_read_only() const { return read_only_; }
+bool EditorWidget::is_read_only() const { return controller_->read_only(); }
 
 void EditorWidget::set_read_only(bool read_only) {
-  read_only_ = read_only;
   controller_->set_read_only(read_only);
   // An input method asks whether it may compose here.
   if (view_->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
@@ -136,17 +145,21 @@ std::filesystem::path EditorWidget::current_path() const { return document_->pat
 
 bool EditorWidget::last_save_cancelled() const { return save_cancelled_; }
 
-void EditorWidget::undo() { document_->undo(); }
+void EditorWidget::undo() { controller_->undo(); }
 
-void EditorWidget::redo() { document_->redo(); }
+void EditorWidget::redo() { controller_->redo(); }
 
-void EditorWidget::cut() {}
+void EditorWidget::cut() { controller_->cut(); }
 
-void EditorWidget::copy() {}
+void EditorWidget::copy() { controller_->copy(); }
 
-void EditorWidget::paste() {}
+void EditorWidget::paste() { controller_->paste(); }
 
-void EditorWidget::select_all() {}
+void EditorWidget::select_all() {
+  controller_->select_all();
+  // Selecting everything moves no text into or out of view.
+  view_->after_user_action(false);
+}
 
 void EditorWidget::toggle_fold_at_caret() { view_->toggle_fold_at_caret(); }
 

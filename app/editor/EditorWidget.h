@@ -213,8 +213,9 @@ class EditorWidget : public DocumentTab {
   void set_eol(editor::EolKind eol);
   // Then dirtyChanged(is_dirty()).
   void set_encoding(editor::encoding::TextEncoding encoding);
-  // Refuses or allows edits. A load sets it for a document the core holds
-  // read-only (a mapped file's raw bytes in a code page).
+  // Refuses or allows edits (the editing controller's flag). A load sets it
+  // for a document the core holds read-only (a mapped file's raw bytes in a
+  // code page).
   void set_read_only(bool read_only);
   // The size mode allows re-encoding and the text is held decoded, not as a
   // mapped file's raw bytes.
@@ -523,6 +524,8 @@ class EditorWidget : public DocumentTab {
   // The settings that follow EditorSettings::changed: indentation, soft
   // wrap and its indent mode.
   void apply_editor_settings();
+  // The indentation settings handed to the controller.
+  void apply_editor_indent_settings();
   // Soft wrap for `document`: off for a fragment or a null document, else
   // the setting where the size mode allows it.
   bool wraps(const editor::Document* document) const;
@@ -577,8 +580,6 @@ class EditorWidget : public DocumentTab {
   bool fragment_look_ = false;
   QStackedWidget* pages_ = nullptr;     // page 0 the view
   WebPreviewHost* web_host_ = nullptr;  // not owned; may be null; the preview pages' host
-  // Edits are refused (the status bar shows "read-only").
-  bool read_only_ = false;
   BackgroundScheduler scheduler_;  // the view's workers run on it
   QTimer* lsp_timer_ = nullptr;
   FindBar* find_bar_ = nullptr;  // hidden at start

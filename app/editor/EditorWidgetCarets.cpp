@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/editor/EditController.h"
 #include "app/layout/Utf8Mapping.h"
 #include "app/view/TextView.h"
 
@@ -52,6 +53,8 @@ std::uint64_t visible_line_end(const editor::PieceTable& table, std::uint64_t st
 
 void EditorWidget::place_primary_caret(std::uint64_t offset) {
   view_->carets().set_primary_range(offset, offset);
+  // The next keystroke starts an undo step of its own.
+  controller_->on_caret_moved_externally();
   view_->scroll_to_primary();
 }
 

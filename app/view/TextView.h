@@ -627,7 +627,8 @@ class TextView : public QAbstractScrollArea {
   void draw_row_text_fallback(QPainter& painter, const editor::layout::RowRef& row,
                               const std::vector<EditorTokenSpan>* spans, int y, int x_origin, int h_scroll);
   void draw_preedit(QPainter& painter, int x, int y, const ThemeTokens& tokens);
-  // All carets replaced by one at `offset` with nothing remembered.
+  // All carets replaced by one at `offset` with nothing remembered; the
+  // controller's next edit starts an undo step of its own.
   void place_single_caret(std::uint64_t offset);
 
   // Members in this order: the layout manager keeps references to the

@@ -139,7 +139,6 @@ bool TextView::bookmark_key(Qt::KeyboardModifiers modifiers) {
   }
   if (!modifiers.testFlag(Qt::ShiftModifier) && modifiers != Qt::NoModifier) return false;  // the text rule's
   jump_to_bookmark(modifiers.testFlag(Qt::ShiftModifier) ? -1 : 1);
-  if (controller_ != nullptr) controller_->on_caret_moved_externally();
   return true;
 }
 

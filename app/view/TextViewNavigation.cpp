@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/editor/EditController.h"
 #include "app/shell/Modal.h"
 #include "app/view/TextView.h"
 
@@ -61,7 +62,10 @@ void TextView::goto_matching_bracket() {
   after_user_action(true);
 }
 
-void TextView::place_single_caret(std::uint64_t offset) { carets_.reset_to(offset); }
+void TextView::place_single_caret(std::uint64_t offset) {
+  carets_.reset_to(offset);
+  if (controller_ != nullptr) controller_->on_caret_moved_externally();
+}
 
 void TextView::toggle_bookmark_on_primary_line() {
   if (document_ == nullptr) return;
