@@ -13,11 +13,11 @@
 
 #include "app/editor/EditorWidget.h"
 #include "app/plugins/LspManager.h"
-#include "app/plugins/PluginsPanel.h"
 #include "app/plugins/WebPreviewHost.h"
 #include "app/settings/FontManager.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/shell/ActivityBar.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/theme/ThemeManager.h"
 #include "app/widgets/EditorStatusBar.h"
@@ -44,12 +44,6 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   build_shell();
   build_menus();
 
-  // Its place in the side panel comes with the activity bar; until then it
-  // is made, hidden, so plug-in loading and its switches work the same.
-  plugins_panel = new PluginsPanel(this);
-  plugins_panel->hide();
-  connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
-
   autosave_timer = new QTimer(this);
   connect(autosave_timer, &QTimer::timeout, this, &MainWindow::autosave_now);
   connect(&SettingsStore::instance(), &SettingsStore::changed, this, [this](const QString& key) {
@@ -72,10 +66,12 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   apply_update_pill_theme();
   connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::apply_update_pill_theme);
 
+  build_command_palette();
+
   statusBar()->showMessage(tr("Ready"));
 
   // The chrome is not text: no I-beam leaks onto it from a child's cursor.
-  for (QWidget* chrome : std::initializer_list<QWidget*>{menuBar(), statusBar(), status_segments, tabs->tabBar()})
+  for (QWidget* chrome : std::initializer_list<QWidget*>{menuBar(), statusBar(), activity_bar, status_segments, tabs->tabBar()})
     chrome->setCursor(Qt::ArrowCursor);
 
   update_title();
@@ -98,9 +94,14 @@ void MainWindow::build_shell() {
   central_layout->setContentsMargins(0, 0, 0, 0);
   central_layout->setSpacing(0);
 
+  activity_bar = new ActivityBar(central);
+  sync_vcs_nav();
+  // No panel belongs to the book item yet.
+  activity_bar->setItemEnabled(QString(ActivityBar::kBook), false);
+  connect(activity_bar, &ActivityBar::activated, this, &MainWindow::on_activity);
+
   main_splitter = new QSplitter(Qt::Horizontal, central);
-  side_stack = new QStackedWidget(main_splitter);
-  side_stack->setMinimumWidth(kSideMinWidth);
+  build_side_panel();
   main_splitter->addWidget(side_stack);
 
   auto* editor_column = new QWidget(main_splitter);
@@ -116,16 +117,26 @@ void MainWindow::build_shell() {
   main_splitter->setStretchFactor(1, 1);
   main_splitter->setCollapsible(0, true);
   main_splitter->setCollapsible(1, false);
+  side_stack->setMinimumWidth(kSideMinWidth);
 
   page_stack = new QStackedWidget(central);
   page_stack->addWidget(main_splitter);
-  page_stack->setCurrentIndex(0);
+  settings_view = new QWidget(page_stack);
+  page_stack->addWidget(settings_view);
+  page_stack->setCurrentIndex(kEditorPage);
+  central_layout->addWidget(activity_bar);
   central_layout->addWidget(page_stack);
   setCentralWidget(central);
 
+  active_activity = QString(ActivityBar::kFiles);
+  side_stack->setCurrentIndex(kFilesPage);
   main_splitter->setSizes({side_width, kEditorColumnWidth});
 
-  connect(&FontManager::instance(), &FontManager::fontsChanged, this, &MainWindow::apply_ui_fonts);
+  apply_panel_fonts();
+  connect(&FontManager::instance(), &FontManager::fontsChanged, this, [this] {
+    apply_panel_fonts();
+    apply_ui_fonts();
+  });
 }
 
 void MainWindow::on_current_changed(int index) {

@@ -18,7 +18,9 @@
 // the handlers of its actions (MainWindowActions.cpp), the encoding and
 // line-ending commands (MainWindowEncoding.cpp), the language-server
 // session and its diagnostics (MainWindowLsp.cpp), the recovery keeper
-// and Open beside (MainWindowRecovery.cpp).
+// and Open beside (MainWindowRecovery.cpp), the activity bar, the side
+// panel, the settings page switching and the command palette
+// (MainWindowPanels.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -63,6 +65,8 @@ class EditorTabWidget;
 class EditorWidget;
 class LspManager;
 class MenuKeyPlan;
+class ActivityBar;
+class CommandPalette;
 class PluginsPanel;
 class QuarantineBanner;
 class RecoveryKeeper;
@@ -166,12 +170,13 @@ class MainWindow : public QMainWindow {
   void refresh_plugins_panel();
   // A switch of the panel: turns the plug-in on or off in the manager and in
   // kDisabledPluginsKey (no copy of the id left, one added when off), and
-  // installs the plug-in themes again. Open documents keep what they have.
+  // installs the plug-in themes again; "git" then follows the version-control
+  // provider (sync_vcs_nav). Open documents keep what they have.
   void on_plugin_toggled(const QString& id, bool enabled);
 
   // The web-preview host every editor tab of the window renders through.
   WebPreviewHost* web_host() const { return web_preview_host.get(); }
-  // The plug-ins side panel (hidden until the side panel shows it).
+  // The plug-ins page of the side panel.
   PluginsPanel* plugins_side_panel() const { return plugins_panel; }
 
   // Accepts `event` and marks the window closing; it is then hidden, not
@@ -497,6 +502,61 @@ class MainWindow : public QMainWindow {
   void create_recovery_keeper();
 
   RecoveryKeeper* recovery_keeper = nullptr;  // child
+
+  // --- Activity bar, side panel, settings page and command palette
+  // (MainWindowPanels.cpp) ---
+ public:
+  // A revealed search result's line sits this many rows below the top.
+  static constexpr int kSearchResultRowsAbove = 3;
+  // The side-stack pages, by activity-bar id.
+  static constexpr int kFilesPage = 0;
+  static constexpr int kSearchPage = 1;
+  static constexpr int kPluginsPage = 2;
+  static constexpr int kSourceControlPage = 3;
+  // The page-stack pages.
+  static constexpr int kEditorPage = 0;
+  static constexpr int kSettingsPage = 1;
+
+  // Shows the editor page and the side panel of `id` ("files", "search",
+  // "plugin", "git"), at its last width when it was collapsed. Other ids
+  // only close the settings page.
+  void show_panel(const QString& id);
+  // Hides the side panel, keeping its width for the next show_panel.
+  void collapse_panel();
+  void open_settings();
+  void close_settings();
+  // The font manager's panel font on every side panel.
+  void apply_panel_fonts();
+  // "git" is enabled only while an enabled version-control plug-in is
+  // loaded; its panel collapses when the provider goes.
+  void sync_vcs_nav();
+  // Opens `path`; for a line >= 0 the position is revealed on the next turn
+  // of the event loop in the tab that open made current, if that tab is
+  // still current and still shows the file.
+  void open_search_result(const QString& path, int line, int column);
+
+ public slots:
+  // An activity-bar click: the gear opens or closes the settings page; the
+  // item of the panel shown collapses it; any other item shows its panel.
+  void on_activity(const QString& id);
+  void on_toggle_side_bar();
+  void on_action_command_palette();
+
+ private:
+  friend class MainWindowPanelsTest;
+
+  // The side stack and its four pages; the plug-ins panel is page 2.
+  void build_side_panel();
+  // The hidden palette over the central widget.
+  void build_command_palette();
+  bool settings_shown() const;
+
+  ActivityBar* activity_bar = nullptr;
+  // Page 1 of the page stack; an empty page until the settings page lands.
+  QWidget* settings_view = nullptr;
+  CommandPalette* command_palette = nullptr;
+  // The side panel shown; empty while it is collapsed.
+  QString active_activity;
 };
 
 }  // namespace kiv_app

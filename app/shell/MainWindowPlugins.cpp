@@ -70,6 +70,7 @@ void MainWindow::on_plugin_toggled(const QString& id, bool enabled) {
   if (!enabled) disabled.append(id);
   settings.setValue(kDisabledPluginsKey, disabled);
   install_plugin_themes();
+  sync_vcs_nav();
 }
 
 void MainWindow::install_plugin_themes() {
