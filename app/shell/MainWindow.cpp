@@ -18,6 +18,7 @@
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/ActivityBar.h"
+#include "app/shell/CommandPalette.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/theme/ThemeManager.h"
 #include "app/widgets/EditorStatusBar.h"
@@ -84,6 +85,8 @@ MainWindow::~MainWindow() {
   // Tabs reach the window while they go (their signals, the status bar); the
   // window stops listening first, and they go while its members still exist.
   disconnect(tabs, nullptr, this, nullptr);
+  // An open palette loses its focus while the children go, and reports that.
+  disconnect(command_palette, nullptr, this, nullptr);
   delete tabs;
   tabs = nullptr;
 }

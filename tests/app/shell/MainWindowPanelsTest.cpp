@@ -219,6 +219,18 @@ class MainWindowPanelsTest : public QObject {
     QVERIFY(focus && (focus == window->current_editor() || window->current_editor()->isAncestorOf(focus)));
   }
 
+  void theWindowGoesWithThePaletteOpen() {
+    QTemporaryDir dir;
+    QVERIFY(window->open_file_in_tab(write_file(dir, "a.txt", "text\n")));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->on_action_command_palette();
+    QVERIFY(window->command_palette->isVisible());
+    // The palette loses its focus while the window's children go; the
+    // window must not be called back by then.
+    window.reset();
+  }
+
   // Last: the loaded plug-in stays in the process's one plug-in manager.
   void thePluginToggleKeepsOneDisabledEntryAndFollowsTheProvider() {
     editor::PluginManager& plugins = MainWindow::plugin_manager();
