@@ -217,17 +217,11 @@ class MainWindowPanelsTest : public QObject {
     QVERIFY(!window->command_palette->isVisible());
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus && (focus == window->current_editor() || window->current_editor()->isAncestorOf(focus)));
-  }
 
-  void theWindowGoesWithThePaletteOpen() {
-    QTemporaryDir dir;
-    QVERIFY(window->open_file_in_tab(write_file(dir, "a.txt", "text\n")));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // Left open, the palette loses its focus while the window's children
+    // go; the window must not be called back by then.
     window->on_action_command_palette();
     QVERIFY(window->command_palette->isVisible());
-    // The palette loses its focus while the window's children go; the
-    // window must not be called back by then.
     window.reset();
   }
 
