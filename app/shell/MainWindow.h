@@ -541,6 +541,11 @@ class MainWindow : public QMainWindow {
   void on_activity(const QString& id);
   void on_toggle_side_bar();
   void on_action_command_palette();
+  // Edit > Find in Files: the find-in-files panel.
+  void on_action_find_in_files();
+  // View > Source Control: its panel, or the side panel collapsed when that
+  // is the panel shown.
+  void on_action_source_control();
 
  private:
   friend class MainWindowPanelsTest;
@@ -555,6 +560,8 @@ class MainWindow : public QMainWindow {
   // Page 1 of the page stack; an empty page until the settings page lands.
   QWidget* settings_view = nullptr;
   CommandPalette* command_palette = nullptr;
+  // View > Source Control, enabled by sync_vcs_nav.
+  QAction* source_control_action = nullptr;
   // The side panel shown; empty while it is collapsed.
   QString active_activity;
 };

@@ -212,7 +212,8 @@ void MainWindow::build_edit_menu(MenuKeyPlan& keys) {
   MenuKeyPlan::fixed(
       text_row(named(menu->addAction(tr("Select &Line"), this, &MainWindow::on_action_select_line), "selectLine")),
       EditorWidget::kSelectLineShortcut);
-  MenuKeyPlan::fixed(pending(named(menu->addAction(tr("Find in &Files...")), "findInFiles")), kFindInFilesKey);
+  MenuKeyPlan::fixed(named(menu->addAction(tr("Find in &Files..."), this, &MainWindow::on_action_find_in_files), "findInFiles"),
+                     kFindInFilesKey);
   keys.standard(named(menu->addAction(tr("&Replace..."), this, &MainWindow::on_action_replace), "replace"),
                 QKeySequence::Replace, nullptr, kReplaceFallbackKey);
   MenuKeyPlan::fixed(
@@ -267,15 +268,17 @@ void MainWindow::build_view_menu() {
   menu->setObjectName(QStringLiteral("menuView"));
   SettingsStore& store = SettingsStore::instance();
 
-  MenuKeyPlan::fixed(pending(menu->addAction(tr("Toggle &Side Bar"))), kToggleSideBarKey);
-  QAction* palette = pending(menu->addAction(tr("Command &Palette…")));
+  MenuKeyPlan::fixed(menu->addAction(tr("Toggle &Side Bar"), this, &MainWindow::on_toggle_side_bar), kToggleSideBarKey);
+  QAction* palette = menu->addAction(tr("Command &Palette…"), this, &MainWindow::on_action_command_palette);
   palette->setObjectName(QStringLiteral("commandPalette"));
   MenuKeyPlan::fixed(palette, kCommandPaletteKey);
-  QAction* settings_action = pending(menu->addAction(tr("Settings")));
+  QAction* settings_action = menu->addAction(tr("Settings"), this, &MainWindow::open_settings);
   settings_action->setObjectName(QStringLiteral("openSettings"));
   settings_action->setMenuRole(QAction::PreferencesRole);
   MenuKeyPlan::fixed(settings_action, kSettingsKey);
-  MenuKeyPlan::fixed(pending(menu->addAction(tr("&Source Control"))), kSourceControlKey);
+  source_control_action = menu->addAction(tr("&Source Control"), this, &MainWindow::on_action_source_control);
+  MenuKeyPlan::fixed(source_control_action, kSourceControlKey);
+  sync_vcs_nav();
   QAction* preview = pending(menu->addAction(tr("&Preview")));
   preview->setCheckable(true);
   MenuKeyPlan::fixed(preview, kPreviewKey);

@@ -1,6 +1,7 @@
 // The activity bar's switching of the side panel and the settings page, the
 // side stack, the plug-in toggle, opening a search result, and the command
 // palette.
+#include <QAction>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSplitter>
@@ -43,6 +44,15 @@ void MainWindow::build_command_palette() {
 }
 
 void MainWindow::on_action_command_palette() { command_palette->open_for(menuBar()); }
+
+void MainWindow::on_action_find_in_files() { show_panel(QString(ActivityBar::kSearch)); }
+
+void MainWindow::on_action_source_control() {
+  if (active_activity == ActivityBar::kGit && !settings_shown())
+    collapse_panel();
+  else
+    show_panel(QString(ActivityBar::kGit));
+}
 
 bool MainWindow::settings_shown() const { return page_stack->currentIndex() == kSettingsPage; }
 
@@ -110,10 +120,10 @@ void MainWindow::apply_panel_fonts() {
   for (int page = 0; page < side_stack->count(); ++page) side_stack->widget(page)->setFont(font);
 }
 
-// The Source Control menu action joins this when source control lands.
 void MainWindow::sync_vcs_nav() {
   const bool provided = plugin_manager().find_vcs_provider() != nullptr;
   activity_bar->setItemEnabled(QString(ActivityBar::kGit), provided);
+  if (source_control_action) source_control_action->setEnabled(provided);
   if (!provided && active_activity == ActivityBar::kGit) collapse_panel();
 }
 

@@ -157,6 +157,36 @@ class MainWindowPanelsTest : public QObject {
     QCOMPARE(side_page(), MainWindow::kFilesPage);
   }
 
+  void theMenuRowsReachThePanels() {
+    QTemporaryDir dir;
+    QVERIFY(window->open_file_in_tab(write_file(dir, "a.txt", "text\n")));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->current_editor()->view(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(!side_shown());
+    QTest::keyClick(window->current_editor()->view(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(side_shown());
+    QCOMPARE(window->active_activity, QString(ActivityBar::kFiles));
+
+    window->on_action_find_in_files();
+    QCOMPARE(side_page(), MainWindow::kSearchPage);
+    QVERIFY(!window->source_control_action->isEnabled());
+  }
+
+  void thePaletteOffersTheWindowsMenuCommands() {
+    QTemporaryDir dir;
+    QVERIFY(window->open_file_in_tab(write_file(dir, "a.txt", "text\n")));
+    const QStringList offered = [&] {
+      QStringList labels;
+      for (const Command& command : collect_commands(window->menuBar())) labels << command.label;
+      return labels;
+    }();
+    QVERIFY2(offered.contains(QStringLiteral("Edit: Go to Line…")), qPrintable(offered.join(u'|')));
+    QVERIFY2(offered.contains(QStringLiteral("Reopen with Encoding: UTF-8")), qPrintable(offered.join(u'|')));
+    QVERIFY(!offered.contains(QStringLiteral("View: Command Palette…")));
+    QVERIFY(!offered.contains(QStringLiteral("View: Source Control")));  // no provider: disabled
+  }
+
   void aSearchResultIsRevealedOnTheNextTurnInTheTabItOpened() {
     QTemporaryDir dir;
     const QString other = write_file(dir, "other.txt", "one\ntwo\n");
@@ -248,6 +278,7 @@ class MainWindowPanelsTest : public QObject {
     window->on_plugin_toggled(kVcsPluginId, true);
     QCOMPARE(store.value(kDisabledKey).toStringList(), QStringList{"other"});
     QVERIFY(plugins.find_vcs_provider());
+    QVERIFY(window->source_control_action->isEnabled());
     click(ActivityBar::kGit);
     QCOMPARE(window->active_activity, QString(ActivityBar::kGit));
   }
