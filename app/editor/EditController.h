@@ -128,6 +128,10 @@ class EditController : public QObject {
 
   // Inserts a dropped text at `offset`; the view places the carets.
   void paste_text_at(std::uint64_t offset, const QString& text);
+  // `utf8` with every CRLF, lone CR and LF written as the document's break.
+  std::string with_document_breaks(std::string utf8) const;
+  // The line break a command inserts into the document.
+  std::string_view document_line_break() const;
   // [start, end) becomes `text`; one caret behind it.
   void replace_primary(std::uint64_t start, std::uint64_t end, const QString& text);
   // Every range becomes `text` in one edit of the document (a million
@@ -173,10 +177,6 @@ class EditController : public QObject {
   // tells whether there was one.
   bool erase_selection(Caret& caret);
   void insert_at(Caret& caret, std::string_view bytes);
-  // `utf8` with every CRLF, lone CR and LF written as the document's break.
-  std::string with_document_breaks(std::string utf8) const;
-  // The line break a command inserts into the document.
-  std::string_view document_line_break() const;
   // Undo or redo (`step`) of the document; on success the carets saved in
   // `restore_from` come back and the current ones go to `save_to`.
   void step_history(bool (editor::Document::*step)(), std::vector<std::vector<Caret>>& restore_from,

@@ -82,9 +82,14 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   connect(view_->verticalScrollBar(), &QScrollBar::sliderMoved, this, &EditorWidget::scrolledByUser);
   connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &EditorWidget::scrolledByUser);
   connect_find();
+  connect_preview();
 }
 
 EditorWidget::~EditorWidget() {
+  // The web page goes first, while everything its provider may call back
+  // into still exists.
+  delete markdown_page_;
+  markdown_page_ = nullptr;
   // Nothing running may reach the document, the view or this tab any more.
   if (vcs_watcher_ != nullptr) vcs_watcher_->waitForFinished();
   scheduler_.drain_all();

@@ -20,7 +20,8 @@
 // (EditorWidgetSyntax.cpp), the language server and breakpoints
 // (EditorWidgetLsp.cpp), the source-control gutter, change navigation and
 // the change peek (EditorWidgetVcs.cpp), recovery capture and restore
-// (EditorWidgetRecovery.cpp).
+// (EditorWidgetRecovery.cpp), the Markdown and HTML preview
+// (EditorWidgetPreview.cpp).
 //
 // GUI thread only. Background work (layout, row counts, the line index, the
 // sidecar's reading and writing) gets copies or shared immutable data and
@@ -60,7 +61,10 @@
 #include "editor/text/BufferLineIndex.h"
 #include "editor/text/LineNumber.h"
 #include "editor/text/PieceTable.h"
+#include "plugins/webapi/PreviewEditEvent.h"
 
+class IMarkdownPreviewProvider;
+class IPageglanceProvider;
 class QFileSystemWatcher;
 class QFont;
 class QHideEvent;
@@ -80,6 +84,7 @@ class EditController;
 class DiffPeekPopover;
 class ExternalChangeBanner;
 class FindBar;
+class MarkdownPreview;
 class RecoveryBanner;
 class TextView;
 class WebPreviewHost;
@@ -497,6 +502,76 @@ class EditorWidget : public DocumentTab {
   bool insel_active_ = false;
   std::uint64_t insel_start_ = 0;
   std::uint64_t insel_end_ = 0;
+
+  // --- Markdown and HTML preview (EditorWidgetPreview.cpp) ---
+ public:
+  // The preview's font size when the editor font has no point size (one set
+  // in pixels) or one below 1.
+  static constexpr int kFallbackPreviewPointSize = 11;
+  // The point size of `font`, or kFallbackPreviewPointSize.
+  static int preview_point_size(const QFont& font);
+
+  // The document's language is "markdown" or "md"; is "htm", "html" or
+  // "xhtml".
+  bool is_markdown() const;
+  bool is_html() const;
+  // A preview page is the shown page instead of the text view.
+  bool preview_active() const { return preview_active_; }
+  // The shown web page has its block editor open.
+  bool preview_editing() const { return preview_editing_; }
+  // Shows the rendered preview of a Markdown or HTML document, or goes back
+  // to the text view (which then has the focus). Other documents: nothing.
+  void toggle_preview();
+  // Back to the text view, forgetting an open block edit (said in the
+  // status bar); nothing while the text view is shown.
+  void reset_preview_to_source();
+  // Renders the whole text (through the web Markdown provider, or else the
+  // plain preview in the editor font) and returns the page that shows it.
+  QWidget* markdown_preview_page();
+  // Renders the document through the HTML provider and returns its page;
+  // null (said in the status bar) without that provider.
+  QWidget* pageglance_page();
+  // The current text into the shown preview; nothing while it is hidden.
+  void render_preview_now();
+  // The document's bytes into the HTML page; false without one.
+  bool render_html_now();
+  // What the web Markdown page reports: its block editor opened or closed,
+  // or a block was edited.
+  void on_preview_edit_event(const PreviewEditEvent& event);
+  // Lines [first_line, end_line) of the document become `text`, as one
+  // undo step at the primary caret, the page left as it is. A refused edit
+  // is said in the status bar and the page rendered again.
+  void apply_preview_edit(int first_line, int end_line, const QString& text);
+  // Writes the rendered Markdown as a PDF to `path`, renders the page again
+  // and then calls `done` with the outcome (later, through the event loop).
+  // False, with no call, without the web page or its PDF support.
+  bool export_preview_pdf(const QString& path, std::function<void(bool)> done);
+
+  QStackedWidget* pages() const { return pages_; }
+  MarkdownPreview* markdown_preview() const { return markdown_preview_; }
+  // Null until first shown.
+  QWidget* markdown_page() const { return markdown_page_; }
+  QWidget* html_page() const { return html_page_; }
+
+ private:
+  // The plain preview as page 1 and the re-render on theme and font
+  // changes (construction).
+  void connect_preview();
+  // The theme or the fonts changed.
+  void on_preview_look_changed();
+  int preview_font_size() const;
+  IMarkdownPreviewProvider* markdown_provider() const;
+  IPageglanceProvider* html_provider() const;
+
+  MarkdownPreview* markdown_preview_ = nullptr;  // child, page 1
+  QWidget* markdown_page_ = nullptr;             // child, made on first use; deleted first
+  QWidget* html_page_ = nullptr;                 // child, made on first use
+  bool preview_active_ = false;
+  bool preview_applying_edit_ = false;  // the page's own edit is reaching the document
+  bool preview_editing_ = false;
+  bool preview_render_deferred_ = false;  // a render waits for the block editor to close
+  bool preview_render_queued_ = false;    // a re-render is posted and has not run yet
+  editor::Document::Subscription preview_listener_;  // registered while the preview is shown
 
  signals:
   void previewModeChanged(bool active);

@@ -58,6 +58,8 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   const std::optional<editor::encoding::TextEncoding> effective = reload && !encoding ? forced_encoding_ : encoding;
   const QString new_path = to_qstring(path);
   const std::string extension = editor::Document::infer_language(path);
+  // A reload comes back to the preview, unless a block edit was open there.
+  const bool restore_preview = reload && preview_active_ && !preview_editing_;
 
   std::error_code size_error;
   const std::uintmax_t size = std::filesystem::file_size(path, size_error);
@@ -95,6 +97,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   rebind_breakpoint_listener(loaded.get());
   rebind_vcs(loaded.get());
   set_diagnostics({});
+  reset_preview_to_source();
   view_->set_word_wrap(wraps(loaded.get()));
   // The view drops the old document's line-index job and starts the new
   // one's before the old document goes.
@@ -129,6 +132,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
     if (!old_path.isEmpty()) emit lspSync(kLspClosed, old_path, QString());
     if (lsp_follows(*document_)) emit lspSync(kLspOpened, new_path, whole_text());
   }
+  if (restore_preview) toggle_preview();
   return kLoaded;
 }
 

@@ -43,6 +43,12 @@ class WebPreviewHost {
   // Null when none loaded.
   IMarkdownPreviewProvider* markdown_provider() const { return markdown_; }
   IPageglanceProvider* html_provider() const { return html_; }
+  // Providers made in this process instead of loaded from files (tests);
+  // either may be null. Not owned; they must outlive every preview page.
+  void install_providers(IMarkdownPreviewProvider* markdown, IPageglanceProvider* html) {
+    markdown_ = markdown;
+    html_ = html;
+  }
 
  private:
   // The plug-in `name` of `folder` cast to `iid`, its metadata appended;
