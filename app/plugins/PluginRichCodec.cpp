@@ -67,6 +67,17 @@ std::unique_ptr<RichDocumentBuilder> PluginRichCodec::begin_read(const QByteArra
   return builder;
 }
 
+QString PluginRichCodec::read_text(const QByteArray& bytes) const {
+  if (!can_read()) return {};
+  EditorRichResult result;
+  if (call_rich_read(bytes, result) != EDITOR_OK) return {};
+  QString text;
+  // The length is a byte count of any size, never a terminator marker.
+  if (result.text != nullptr) text = QString::fromUtf8(result.text, static_cast<qsizetype>(result.text_len));
+  if (result.free) result.free(&result);
+  return text;
+}
+
 std::string PluginRichCodec::plugin_id() const {
   if (!plugin_ || !plugin_->info || !plugin_->info->id) return {};
   return plugin_->info->id;

@@ -55,6 +55,10 @@ class PluginRichCodec : public richtext::IRichFormatCodec {
   std::unique_ptr<RichDocumentBuilder> begin_read(const QByteArray& bytes,
                                                   QTextDocument& document) override;
 
+  // The reader's text, its `text_len` bytes as UTF-8 (a null text is
+  // empty), the result released; empty as read fails.
+  QString read_text(const QByteArray& bytes) const;
+
   // The plug-in's id; empty without a plug-in.
   std::string plugin_id() const;
   // The plug-in has rich_read, recovery_diff and recovery_apply.

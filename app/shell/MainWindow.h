@@ -20,7 +20,8 @@
 // session and its diagnostics (MainWindowLsp.cpp), the recovery keeper
 // and Open beside (MainWindowRecovery.cpp), the activity bar, the side
 // panel, the settings page switching and the command palette
-// (MainWindowPanels.cpp).
+// (MainWindowPanels.cpp), the preview and PDF actions
+// (MainWindowExport.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -415,8 +416,11 @@ class MainWindow : public QMainWindow {
   // window's title and segments when it is current.
   void refresh_tab_title(DocumentTab* tab);
   void show_status_message(const QString& text);
-  // A file name from a modal file dialog; empty when none was chosen.
-  QString ask_file_path(const QString& caption, bool for_saving);
+  // A file name from a modal file dialog, proposing `proposed` (when not
+  // empty) and offering `filter` (when not empty); empty when none was
+  // chosen.
+  QString ask_file_path(const QString& caption, bool for_saving, const QString& proposed = {},
+                        const QString& filter = {});
 
   // Set by the session restore while it opens a queued tab: the open path
   // then logs instead of asking.
@@ -564,6 +568,42 @@ class MainWindow : public QMainWindow {
   QAction* source_control_action = nullptr;
   // The side panel shown; empty while it is collapsed.
   QString active_activity;
+
+  // --- The preview and PDF actions (MainWindowExport.cpp) ---
+ public:
+  // How long an export's report stays, ms.
+  static constexpr int kExportReportMs = 5000;
+
+  // View > Preview: enabled for a text tab of Markdown, or of HTML when the
+  // HTML provider is loaded; checked while its preview is shown.
+  void update_preview_action();
+  // File > Export to PDF: enabled for a Markdown tab showing its web
+  // preview, not editing in it, whose provider exports PDF.
+  void update_export_pdf_action();
+  // Undo and Redo may act: false while the current text tab's preview page
+  // has its block editor open (the page then has the keys).
+  bool undo_allowed() const;
+  // The text layer of the PDF at `source` through the PDF reader plug-in.
+  // Empty, after a box that says why, when the file cannot be read or holds
+  // no text.
+  QString extract_pdf_text(const QString& source);
+
+ public slots:
+  // View > Preview on the current text tab, then update_preview_action.
+  void on_action_toggle_preview();
+  // File > Export to PDF: the Markdown preview of the current tab, to a
+  // file the user chooses; the outcome arrives in the status bar.
+  void on_action_export_pdf();
+
+ private:
+  friend class MainWindowExportTest;
+
+  // A text tab's preview signals (connect_tab_signals).
+  void connect_preview_signals(EditorWidget* editor);
+
+  // Set by the menus; null until then, and the updates do nothing.
+  QAction* preview_action = nullptr;
+  QAction* export_pdf_action = nullptr;
 };
 
 }  // namespace kiv_app

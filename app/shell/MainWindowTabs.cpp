@@ -50,6 +50,8 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
   connect(editor, &EditorWidget::recoveryDiscarded, this, [this, editor] { recovery_keeper->discard(editor); });
   connect(editor, &EditorWidget::openBesideRequested, this,
           [this, editor](const QString& text, const QString& title) { open_beside(editor, text, title); });
+  connect_preview_signals(editor);
+  update_preview_action();
 }
 
 void MainWindow::connect_editor_signals(EditorWidget* editor) { connect_tab_signals(editor); }
