@@ -25,28 +25,24 @@ inline int unanswered_modal(QDialog& dialog) {
 
 }  // namespace kiv_app_test
 
-#define KIV_APP_TEST_MAIN(TestClass)                    \
-  int main(int argc, char** argv) {                     \
-    kiv_app_test::isolate_environment();                \
-    QApplication app(argc, argv);                       \
-    kiv_app_test::name_application();                   \
+// `before_application` runs after the environment is isolated and before the
+// application object exists.
+#define KIV_APP_TEST_MAIN_WITH(TestClass, before_application)      \
+  int main(int argc, char** argv) {                                \
+    kiv_app_test::isolate_environment();                           \
+    before_application;                                            \
+    QApplication app(argc, argv);                                  \
+    kiv_app_test::name_application();                              \
     kiv_app::modal::set_answerer(&kiv_app_test::unanswered_modal); \
-    TestClass test;                                     \
-    QTEST_SET_MAIN_SOURCE_PATH                          \
-    return QTest::qExec(&test, argc, argv);             \
+    TestClass test;                                                \
+    QTEST_SET_MAIN_SOURCE_PATH                                     \
+    return QTest::qExec(&test, argc, argv);                        \
   }
+
+#define KIV_APP_TEST_MAIN(TestClass) KIV_APP_TEST_MAIN_WITH(TestClass, (void)0)
 
 // The same for a program that makes web views: they share the application's
 // OpenGL context, which can only be asked for before the application object
 // exists (as kiv's own main does).
-#define KIV_APP_WEB_TEST_MAIN(TestClass)                \
-  int main(int argc, char** argv) {                     \
-    kiv_app_test::isolate_environment();                \
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
-    QApplication app(argc, argv);                       \
-    kiv_app_test::name_application();                   \
-    kiv_app::modal::set_answerer(&kiv_app_test::unanswered_modal); \
-    TestClass test;                                     \
-    QTEST_SET_MAIN_SOURCE_PATH                          \
-    return QTest::qExec(&test, argc, argv);             \
-  }
+#define KIV_APP_WEB_TEST_MAIN(TestClass) \
+  KIV_APP_TEST_MAIN_WITH(TestClass, QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts))
