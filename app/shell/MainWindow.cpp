@@ -146,8 +146,6 @@ void MainWindow::on_current_changed(int index) {
   update_title();
   refresh_document_actions();
   update_status_segments();
-  update_preview_action();
-  update_export_pdf_action();
   if (QWidget* page = tabs->widget(index)) page->setFocus(Qt::OtherFocusReason);
 }
 

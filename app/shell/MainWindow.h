@@ -211,8 +211,8 @@ class MainWindow : public QMainWindow {
   static constexpr QLatin1StringView kWrapIndentSame{"same"};
   static constexpr QLatin1StringView kWrapIndentDeep{"deep"};
 
-  // Undo and Redo enabled; the Markdown preview's own editing will disable
-  // them while it has the user's keys.
+  // Undo and Redo enabled unless the current text tab's preview page has
+  // its block editor open (undo_allowed), which then has the user's keys.
   void update_undo_actions();
   // The actions that act on a text tab are enabled exactly while one is
   // current.
@@ -601,7 +601,7 @@ class MainWindow : public QMainWindow {
   // A text tab's preview signals (connect_tab_signals).
   void connect_preview_signals(EditorWidget* editor);
 
-  // Set by the menus; null until then, and the updates do nothing.
+  // View > Preview and File > Export to PDF (build_menus).
   QAction* preview_action = nullptr;
   QAction* export_pdf_action = nullptr;
 };

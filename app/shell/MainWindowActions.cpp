@@ -15,12 +15,15 @@ void MainWindow::refresh_document_actions() {
   update_text_actions();
   update_line_separators_menu();
   update_encoding_menu();
+  update_preview_action();
+  update_export_pdf_action();
 }
 
 void MainWindow::update_undo_actions() {
   if (undo_action == nullptr || redo_action == nullptr) return;
-  undo_action->setEnabled(true);
-  redo_action->setEnabled(true);
+  const bool allowed = undo_allowed();
+  undo_action->setEnabled(allowed);
+  redo_action->setEnabled(allowed);
 }
 
 void MainWindow::update_text_actions() {

@@ -27,6 +27,7 @@ void MainWindow::connect_preview_signals(EditorWidget* editor) {
   connect(editor, &EditorWidget::previewModeChanged, this, [this] {
     update_preview_action();
     update_export_pdf_action();
+    update_undo_actions();
   });
   connect(editor, &EditorWidget::pathChanged, this, &MainWindow::update_preview_action);
 }

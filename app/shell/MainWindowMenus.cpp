@@ -142,7 +142,9 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
   keys.standard(menu->addAction(tr("Save &As..."), this, &MainWindow::on_action_save_as), QKeySequence::SaveAs,
                 nullptr, kSaveAsFallbackKey);
   menu->addSeparator();
-  pending(menu->addAction(tr("Export to PDF…")));
+  // Both follow the current tab from here on (update_export_pdf_action).
+  export_pdf_action = menu->addAction(tr("Export to PDF…"), this, &MainWindow::on_action_export_pdf);
+  export_pdf_action->setEnabled(false);
   menu->addSeparator();
 
   QAction* new_window = menu->addAction(tr("&New Window"), this, &MainWindow::on_action_new_window);
@@ -279,9 +281,10 @@ void MainWindow::build_view_menu() {
   source_control_action = menu->addAction(tr("&Source Control"), this, &MainWindow::on_action_source_control);
   MenuKeyPlan::fixed(source_control_action, kSourceControlKey);
   sync_vcs_nav();
-  QAction* preview = pending(menu->addAction(tr("&Preview")));
-  preview->setCheckable(true);
-  MenuKeyPlan::fixed(preview, kPreviewKey);
+  preview_action = menu->addAction(tr("&Preview"), this, &MainWindow::on_action_toggle_preview);
+  preview_action->setCheckable(true);
+  preview_action->setEnabled(false);
+  MenuKeyPlan::fixed(preview_action, kPreviewKey);
 
   // These three follow their settings only here: the settings page changes
   // them without updating the menu.

@@ -110,14 +110,9 @@ class MainWindowExportTest : public QObject {
     window = std::make_unique<MainWindow>();
     window->web_host()->install_providers(&provider, nullptr);
     provider = TestMarkdownProvider();
-    // As the menus give them.
-    preview = new QAction(window.get());
-    preview->setCheckable(true);
-    export_pdf = new QAction(window.get());
-    window->preview_action = preview;
-    window->export_pdf_action = export_pdf;
-    window->update_preview_action();
-    window->update_export_pdf_action();
+    preview = window->preview_action;
+    export_pdf = window->export_pdf_action;
+    QVERIFY(preview && export_pdf);
   }
 
   void cleanup() {
@@ -147,17 +142,20 @@ class MainWindowExportTest : public QObject {
     QVERIFY(!preview->isChecked());
     QVERIFY(!export_pdf->isEnabled());
 
-    window->on_action_toggle_preview();
+    preview->trigger();
+    QVERIFY(notes->preview_active());
     QVERIFY(preview->isChecked());
     QVERIFY(export_pdf->isEnabled());
-    QVERIFY(window->undo_allowed());
+    QVERIFY(window->undo_action->isEnabled());
 
     provider.send(PreviewEditEvent::Begin);
     QVERIFY(!export_pdf->isEnabled());
-    QVERIFY(!window->undo_allowed());
+    QVERIFY(!window->undo_action->isEnabled());
+    QVERIFY(!window->redo_action->isEnabled());
     provider.send(PreviewEditEvent::End);
     QVERIFY(export_pdf->isEnabled());
-    QVERIFY(window->undo_allowed());
+    QVERIFY(window->undo_action->isEnabled());
+    QVERIFY(window->redo_action->isEnabled());
 
     provider.pdf_support = false;
     window->update_export_pdf_action();
@@ -179,7 +177,7 @@ class MainWindowExportTest : public QObject {
     user.save_to = dir->filePath(QStringLiteral("out.pdf"));
     const int renders = provider.renders;
 
-    window->on_action_export_pdf();
+    export_pdf->trigger();
     QCOMPARE(user.proposed, QStringList{dir->filePath(QStringLiteral("notes.pdf"))});
     QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), "Exported to " + user.save_to, 30000);
     QCOMPARE(provider.renders, renders + 1);
