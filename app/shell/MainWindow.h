@@ -26,6 +26,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QMainWindow>
@@ -604,6 +605,28 @@ class MainWindow : public QMainWindow {
   // View > Preview and File > Export to PDF (build_menus).
   QAction* preview_action = nullptr;
   QAction* export_pdf_action = nullptr;
+
+  // --- The crash quarantine and the open journal (MainWindowOpen.cpp) ---
+ public:
+  // False when the file must not be opened because the program crashed
+  // opening it before: while the session restores it is skipped, logged and
+  // filed under restore_owner; otherwise the user is asked, and opening it
+  // anyway forgets its quarantine entry.
+  bool pass_quarantine_gate(const QString& path);
+  // The quarantine banner names `path` as a file the program crashed on;
+  // nothing for a recovery record, whose notice is its own.
+  void show_quarantine_notice(const QString& path);
+  // For a document tab with a path that was not built by open_file_in_tab:
+  // the open marker names its file for journal::kHoldMs from now, so a crash
+  // while it first shows is blamed on it.
+  void give_open_marker_to(QWidget* tab);
+
+ private:
+  // Per session owner, the files the quarantine gate skipped while the
+  // session restored, in the order they were skipped.
+  QHash<QString, QStringList> quarantine_skips;
+  // The owner whose tab the session restore is opening.
+  QString restore_owner;
 };
 
 }  // namespace kiv_app

@@ -3,10 +3,14 @@
 // the questions asked before unsaved changes are lost.
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -15,10 +19,15 @@
 #include <functional>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "AppTest.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
+#include "app/session/OpenJournal.h"
+#include "app/session/RecoveryStore.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
@@ -44,7 +53,30 @@ struct Asked {
   QString title;
   QString text;
   int default_button = QMessageBox::NoButton;
+  QString pending_open;  // the open marker while the question was up
 };
+
+QString pending_open() { return QSettings().value(journal::kPendingOpenKey).toString(); }
+
+// Quarantines `path` the way the next start does after a crash while it opened.
+void quarantine(const QString& path) {
+  journal::OpenAttempt crashed(path);
+  crashed.held = true;
+  journal::promote_pending();
+}
+
+// Leaves the legacy lock of `path` behind as a process does that ended
+// without unlocking it; false when no such lock could be made.
+bool leave_dead_lock(const QString& lock_path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    QLockFile lock(lock_path);
+    ::_exit(lock.tryLock(0) ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         QFile::exists(lock_path);
+}
 
 // Plays the user: records every dialog and answers message boxes by title
 // and file dialogs from a queue of paths (an empty path cancels).
@@ -68,7 +100,7 @@ class User {
  private:
   int answer(QDialog& dialog) {
     if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
-      asked.append({files->windowTitle(), {}, QMessageBox::NoButton});
+      asked.append({files->windowTitle(), {}, QMessageBox::NoButton, pending_open()});
       const QString path = file_answers.isEmpty() ? QString() : file_answers.takeFirst();
       if (path.isEmpty()) return QDialog::Rejected;
       files->selectFile(path);
@@ -76,7 +108,7 @@ class User {
     }
     auto* box = qobject_cast<QMessageBox*>(&dialog);
     if (box == nullptr) return QDialog::Rejected;
-    asked.append({box->windowTitle(), box->text(), box->standardButton(box->defaultButton())});
+    asked.append({box->windowTitle(), box->text(), box->standardButton(box->defaultButton()), pending_open()});
     return replies.value(box->windowTitle(), QDialog::Rejected);
   }
 
@@ -118,6 +150,10 @@ class MainWindowDocumentsTest : public QObject {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     window = std::make_unique<MainWindow>();
+    QSettings settings;
+    settings.remove(journal::kPendingOpenKey);
+    settings.remove(journal::kQuarantineKey);
+    settings.sync();
   }
 
   void cleanup() {
@@ -261,6 +297,127 @@ class MainWindowDocumentsTest : public QObject {
     window->report_open_failure(QStringLiteral("Open"), QStringLiteral("Failed to open %1").arg(missing));
     QVERIFY(user.asked.isEmpty());
     QCOMPARE(tabs().count(), 0);
+  }
+
+  void asksBeforeOpeningAFileTheProgramCrashedOn_data() {
+    QTest::addColumn<int>("reply");
+    QTest::newRow("Open") << int(QMessageBox::Open);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel);
+  }
+
+  void asksBeforeOpeningAFileTheProgramCrashedOn() {
+    QFETCH(int, reply);
+    const QString path = file(QStringLiteral("crash.txt"));
+    quarantine(path);
+    User user;
+    user.replies[QStringLiteral("Open")] = reply;
+    const bool opens = reply == QMessageBox::Open;
+    QCOMPARE(window->open_file_in_tab(path), opens);
+    QCOMPARE(user.asked.size(), 1);
+    QCOMPARE(user.asked[0].title, QStringLiteral("Open"));
+    QCOMPARE(user.asked[0].text,
+             QStringLiteral("On crash.txt the application previously terminated abnormally.\n\nOpen it anyway?"));
+    QCOMPARE(user.asked[0].default_button, int(QMessageBox::Cancel));
+    QCOMPARE(tabs().count(), opens ? 1 : 0);
+    QCOMPARE(journal::is_quarantined(path), !opens);
+    // Refused at the gate, the file never became the one being opened.
+    if (!opens) QVERIFY(!QSettings().contains(journal::kPendingOpenKey));
+  }
+
+  void restoringSkipsQuarantinedFilesUnderTheirOwner() {
+    const QString first = file(QStringLiteral("first.txt"));
+    const QString second = file(QStringLiteral("second.txt"));
+    quarantine(first);
+    quarantine(second);
+    const QString owner = dir->filePath(QStringLiteral("p.kivproject"));
+    User user;
+    window->restoring = true;
+    window->restore_owner = owner;
+    for (const QString& path : {first, second}) {
+      QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Skipping %1 during session restore: quarantined "
+                                                                   "after a previous abnormal termination")
+                                                        .arg(path)));
+      QVERIFY(!window->open_file_in_tab(path));
+    }
+    QVERIFY(user.asked.isEmpty());
+    QCOMPARE(window->quarantine_skips.value(owner), (QStringList{first, second}));
+
+    // Opened anyway later, the file is no longer a skip of the restore.
+    window->restoring = false;
+    user.replies[QStringLiteral("Open")] = QMessageBox::Open;
+    QVERIFY(window->open_file_in_tab(first));
+    QCOMPARE(window->quarantine_skips.value(owner), QStringList{second});
+    QVERIFY(journal::is_quarantined(second));
+  }
+
+  void theOpenMarkerNamesTheFileUntilAWhileAfterItShows_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("reply");  // to the binary question, or the failure report
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opened as text after all") << true << int(QMessageBox::Open) << true;
+    QTest::newRow("declined") << true << int(QMessageBox::Cancel) << false;
+    QTest::newRow("failed") << false << int(QMessageBox::Ok) << false;
+  }
+
+  void theOpenMarkerNamesTheFileUntilAWhileAfterItShows() {
+    QFETCH(bool, exists);
+    QFETCH(int, reply);
+    QFETCH(bool, opens);
+    const QString path = exists ? file(QStringLiteral("dump.bin"), QByteArray("\0\1", 2)) : dir->filePath("gone.bin");
+    User user;
+    user.replies[QStringLiteral("Open")] = reply;
+    QCOMPARE(window->open_file_in_tab(path), opens);
+    QCOMPARE(user.asked.size(), 1);
+    QCOMPARE(user.asked[0].pending_open, path);
+    if (!opens) {
+      QVERIFY(!QSettings().contains(journal::kPendingOpenKey));
+      return;
+    }
+    QElapsedTimer shown;
+    shown.start();
+    QCOMPARE(pending_open(), path);
+    QTRY_VERIFY_WITH_TIMEOUT(!QSettings().contains(journal::kPendingOpenKey), 3 * journal::kHoldMs);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(shown.elapsed() >= journal::kHoldMs * 9 / 10, qPrintable(QString::number(shown.elapsed())));
+  }
+
+  void aRestoredTabGetsTheMarkerForAWhile() {
+    QVERIFY(window->open_file_in_tab(file(QStringLiteral("restored.txt"))));
+    DocumentTab* restored = window->current_tab();
+    window->on_action_new();
+    QSettings().remove(journal::kPendingOpenKey);
+
+    // A tab without a file, and no tab at all, name nothing.
+    window->give_open_marker_to(window->current_tab());
+    window->give_open_marker_to(nullptr);
+    QVERIFY(!QSettings().contains(journal::kPendingOpenKey));
+    window->give_open_marker_to(restored);
+    QCOMPARE(pending_open(), to_qstring(restored->current_path()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QSettings().contains(journal::kPendingOpenKey), 3 * journal::kHoldMs);
+  }
+
+  void theCrashNoticeNamesTheFileButNotARecoveryRecord() {
+    window->show_quarantine_notice(dir->filePath(QStringLiteral("0e5c") + recovery_store::kSuffix));
+    QVERIFY(!window->quarantine_banner->is_shown());
+    const QString path = file(QStringLiteral("crash.txt"));
+    window->show_quarantine_notice(path);
+    QVERIFY(window->quarantine_banner->is_shown());
+    QCOMPARE(window->quarantine_banner->findChild<QLabel*>()->text(),
+             QStringLiteral("crash.txt not opened: the app crashed on it"));
+    // The user opened it after all.
+    quarantine(path);
+    User user;
+    user.replies[QStringLiteral("Open")] = QMessageBox::Open;
+    QVERIFY(window->open_file_in_tab(path));
+    QVERIFY(!window->quarantine_banner->is_shown());
+  }
+
+  void aTextTabRemovesTheStaleLockOfAnEarlierVersion() {
+    const QString path = file(QStringLiteral("notes.txt"));
+    const QString lock = dir->filePath(QStringLiteral(".notes.txt.editor.lock"));
+    QVERIFY(leave_dead_lock(lock));
+    QVERIFY(window->open_file_in_tab(path));
+    QVERIFY(!QFile::exists(lock));
   }
 
   void opensDroppedLocalFilesOnly() {
