@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
   kiv_app::SingleInstance instance(kiv_app::single_instance_name());
   if (instance.sendToRunning(paths)) return 0;
   instance.startPrimary();
+  kiv_app::start_services();
 
   auto window = std::make_unique<kiv_app::MainWindow>();
   kiv_app::load_plugins_at_start(*window);
   window->show();
+  kiv_app::mark_run_started();
+  kiv_app::quarantine_crashed_open(*window);
+  kiv_app::connect_quit_handler(app);
   QObject::connect(&instance, &kiv_app::SingleInstance::pathsReceived, window.get(),
                    &kiv_app::MainWindow::handle_external_open);
   QObject::connect(&app, &kiv_app::EditorApplication::filesOpenRequested, window.get(),

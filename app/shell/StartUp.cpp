@@ -1,5 +1,9 @@
 #include "app/shell/StartUp.h"
 
+#include "app/services/ContentIndexService.h"
+#include "app/services/FileTableService.h"
+#include "app/session/OpenJournal.h"
+#include "app/session/SessionRecord.h"
 #include "app/settings/EditorSettings.h"
 #include "app/settings/FontManager.h"
 #include "app/shell/AppRestart.h"
@@ -50,6 +54,34 @@ QStringList command_line_paths(const QCoreApplication& app) {
   for (const QString& argument : parser.positionalArguments())
     paths.append(QFileInfo(argument).absoluteFilePath());
   return paths;
+}
+
+void start_services() { ContentIndexService::instance(); }
+
+void mark_run_started() {
+  if (!session::mark_running()) qInfo("Previous run did not exit cleanly");
+}
+
+void quarantine_crashed_open(MainWindow& window) {
+  const QString crashed = journal::promote_pending();
+  if (crashed.isEmpty()) return;
+  window.show_quarantine_notice(crashed);
+  session::drop_tabs({crashed});
+}
+
+void connect_quit_handler(QCoreApplication& app) {
+  ContentIndexService& indexes = ContentIndexService::instance();
+  FileTableService& tables = FileTableService::instance();
+  QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &indexes, nullptr);
+  QObject::disconnect(&app, &QCoreApplication::aboutToQuit, &tables, nullptr);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&indexes, &tables] {
+    session::mark_clean_shutdown();
+    journal::clear_pending_on_quit();
+    // A build that is stopping hands what it learned to the file tables,
+    // which must still be running to write it.
+    indexes.shutdown();
+    tables.shutdown();
+  });
 }
 
 void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window) {

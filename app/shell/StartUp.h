@@ -7,7 +7,12 @@
 //   SingleInstance instance(single_instance_name());
 //   if (instance.sendToRunning(paths)) return 0;  // the running instance has them
 //   instance.startPrimary();
-//   ... the window, the event loop ...
+//   start_services();                             // file tables, content indexes
+//   ... the window, shown ...
+//   mark_run_started();                           // "was the last run clean?"
+//   quarantine_crashed_open(*window);             // the file the last run died opening
+//   connect_quit_handler(app);
+//   ... the files, the event loop ...
 //   relaunch_if_armed(instance, window);
 //
 // Main thread only.
@@ -39,6 +44,25 @@ void prepare_application();
 // do errors) and returns the positional arguments as absolute paths, in
 // order, duplicates kept. The hidden "--self-test <report>" is accepted.
 QStringList command_line_paths(const QCoreApplication& app);
+
+// Makes the long-lived services of the running instance: the file-table
+// service and the content-index service over it.
+void start_services();
+
+// Marks this run as started; when the previous run did not end cleanly,
+// says so in the log.
+void mark_run_started();
+
+// When the previous run died while it opened a file, quarantines that file:
+// the window's notice names it and the global session record drops it, so
+// the session restore does not open it again.
+void quarantine_crashed_open(MainWindow& window);
+
+// At quit, in this order: marks a clean shutdown, clears the open marker,
+// shuts the content-index service down and then the file-table service. The
+// handler takes the services' own shutdown at quit over, since those would
+// run in the order the services were made.
+void connect_quit_handler(QCoreApplication& app);
 
 // When a restart is armed: stops the single-instance server (so the new
 // process can take the name), destroys the window, and starts the program

@@ -1,0 +1,141 @@
+// The program kiv killed while it opens a file, and started again: the file
+// it died on is quarantined and leaves the session record; one killed well
+// after the file showed is not blamed on it.
+#include "AppTest.h"
+
+#include "tests/app/session/SessionTestSupport.h"
+#include "app/session/OpenJournal.h"
+#include "app/session/SessionRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using session_test::on_disk;
+namespace journal = kiv_app::journal;
+namespace session = kiv_app::session;
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 30000;
+
+// One run of kiv, offscreen like the tests, in the tests' home; its output
+// is collected as it comes.
+class Run {
+ public:
+  explicit Run(const QStringList& arguments) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral(KIV_PROGRAM), arguments);
+  }
+  ~Run() { kill(); }
+
+  bool started() { return process_.waitForStarted(kProcessTimeoutMs); }
+  const QString& output() {
+    output_ += QString::fromUtf8(process_.readAll());
+    return output_;
+  }
+  // SIGKILL: nothing of the program runs any more.
+  bool kill() {
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.kill();
+    return process_.waitForFinished(kProcessTimeoutMs);
+  }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+QString pending_on_disk() { return on_disk(journal::kPendingOpenKey).toString(); }
+
+// The entries stored in the quarantine record on disk.
+QJsonArray quarantine_on_disk() {
+  return QJsonDocument::fromJson(on_disk(journal::kQuarantineKey).toString().toUtf8()).object().value("items").toArray();
+}
+
+// The paths of the global session record on disk, in order.
+QStringList session_paths_on_disk() {
+  QStringList paths;
+  const QJsonDocument record = QJsonDocument::fromJson(on_disk(session::kTabsKey).toString().toUtf8());
+  for (const QJsonValue& tab : record.object().value("tabs").toArray()) paths << tab.toObject().value("path").toString();
+  return paths;
+}
+
+}  // namespace
+
+class CrashQuarantineTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString file;
+  QString other;
+
+  static bool write(const QString& path) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write("text\n") == 5;
+  }
+
+ private slots:
+  void init() {
+    // What the previous case's runs wrote is not in this process's view of
+    // the settings, so clearing through it could leave some behind.
+    QFile::remove(QSettings().fileName());
+    dir = std::make_unique<QTemporaryDir>();
+    file = dir->filePath("FILE.txt");
+    other = dir->filePath("OTHER.txt");
+    QVERIFY(write(file) && write(other));
+    session::SessionState state;
+    for (const QString& path : {file, other}) {
+      session::TabRecord tab;
+      tab.path = path;
+      state.tabs.append(tab);
+    }
+    state.activeIndex = 0;
+    QVERIFY(session::save(state));
+  }
+
+  void aKillWhileTheFileOpensQuarantinesIt() {
+    {
+      Run opening({file});
+      QVERIFY(opening.started());
+      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProcessTimeoutMs);
+      QVERIFY(opening.kill());
+    }
+
+    Run next({});
+    QVERIFY(next.started());
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProcessTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quarantine_on_disk().size(), 1, kProcessTimeoutMs);
+    const QJsonObject entry = quarantine_on_disk().first().toObject();
+    QCOMPARE(entry.value("path").toString(), file);
+    QCOMPARE(entry.value("strikes").toInt(), 1);
+    QCOMPARE(on_disk(journal::kPendingOpenKey), QVariant());
+    QCOMPARE(session_paths_on_disk(), QStringList{other});
+  }
+
+  void aKillWellAfterTheFileShowedBlamesNothing() {
+    {
+      Run shown({file});
+      QVERIFY(shown.started());
+      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProcessTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProcessTimeoutMs);
+      QVERIFY(shown.kill());
+    }
+
+    // The next start names its own file once it is past the quarantine step.
+    Run next({other});
+    QVERIFY(next.started());
+    QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), other, kProcessTimeoutMs);
+    QVERIFY(next.output().contains("Previous run did not exit cleanly"));
+    QVERIFY(quarantine_on_disk().isEmpty());
+    QCOMPARE(session_paths_on_disk(), (QStringList{file, other}));
+  }
+};
+
+KIV_APP_TEST_MAIN(CrashQuarantineTest)
+#include "CrashQuarantineTest.moc"
