@@ -21,7 +21,9 @@
 // and Open beside (MainWindowRecovery.cpp), the activity bar, the side
 // panel, the settings page switching and the command palette
 // (MainWindowPanels.cpp), the preview and PDF actions
-// (MainWindowExport.cpp).
+// (MainWindowExport.cpp), recording and restoring the session
+// (MainWindowSession.cpp), tabs restored from recovery records and orphan
+// records (MainWindowRecovered.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -31,6 +33,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,6 +44,8 @@
 #include <vector>
 
 #include "app/help/HelpTarget.h"
+#include "app/session/RecordCache.h"
+#include "app/session/SessionPlan.h"
 #include "editor/PluginAPI.h"
 #include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
@@ -627,6 +633,94 @@ class MainWindow : public QMainWindow {
   QHash<QString, QStringList> quarantine_skips;
   // The owner whose tab the session restore is opening.
   QString restore_owner;
+
+  // --- Recording and restoring the session (MainWindowSession.cpp) ---
+ public:
+  // Claims the session for this window when no window of the process has
+  // yet; only the claiming window records tabs and the workspace keys.
+  void set_session_owner();
+  // The project file of every open project, then the empty owner (the free
+  // folders). Until projects open, only the empty owner.
+  QStringList session_owners() const;
+  // The owner a tab with `path` records under: empty for an empty path and
+  // for a "recovery:" key.
+  QString session_owner_of(const QString& path) const;
+  // Records the tab strip into every owner's record, when this window owns
+  // the session, its restore has started and finished, and writes are not
+  // held.
+  void persist_session_tabs();
+  // Plans the restore of every owner's record and opens it one tab per
+  // event-loop turn; sessionRestoreFinished when done. A second call while
+  // one runs is refused with a log line.
+  void restore_session_tabs();
+  // While a restore runs, `widget` (a document tab with a path) stays
+  // current when it ends.
+  void keep_in_front(QWidget* widget);
+  // Removes `path` from the records of the open projects.
+  void drop_from_session(const QString& path);
+
+ signals:
+  // A restore's queue is done.
+  void sessionRestoreFinished();
+
+ private:
+  friend class MainWindowSessionTest;
+
+  // The tabs worth recording, in strip order; `active_key` gets the current
+  // tab's key. With `recovery_only`, only tabs whose changes a recovery
+  // record holds.
+  QList<session::StripTab> recordable_strip(QString& active_key, bool recovery_only) const;
+  // The part of a stored state `owner` may restore.
+  session::SessionState restorable(const QString& owner, const session::SessionState& state) const;
+  // Opens the next queued tab and schedules the next turn, or finishes.
+  void restore_next_tab();
+  void finish_restore();
+  // Adds open tabs of `owner` missing from its stored record.
+  void add_open_tabs_to_record(const QString& owner, const QList<session::StripTab>& strip,
+                               const QString& active_key);
+  void record_tabs_opened_meanwhile(const QStringList& owners, bool take_active);
+  // Removes the paths the quarantine gate skipped from the records.
+  void drop_quarantine_skips();
+
+  bool session_owner = false;
+  bool session_restored = false;
+  bool restore_started = false;
+  QList<session::QueuedTab> restore_queue;
+  QString front_tab_key;
+  QPointer<QWidget> front_tab;
+  bool front_tab_chosen = false;
+  session::RecordCache session_records;
+  QHash<QString, QString> active_tab_keys;  // by owner
+  bool session_writes_held = false;
+
+  // --- Tabs restored from recovery records, and orphan records
+  // (MainWindowRecovered.cpp) ---
+ public:
+  // One pending scan of a recovery folder for records no session names.
+  struct OrphanScan {
+    QString folder;
+    QSet<QString> known_ids;
+    QString owner;  // empty for the application folder
+  };
+
+  // Opens (or creates) the tab `queued` names and applies the recovery
+  // record in `file` to it; the tab that shows it afterwards, or null.
+  // Every refusal is logged and leaves the file on disk.
+  DocumentTab* restore_recovered_tab(const session::QueuedTab& queued, const QString& file);
+  // Works every pending orphan scan, appending a queued tab per restorable
+  // orphan record to the restore queue.
+  void queue_orphans();
+
+ private:
+  friend class MainWindowRecoveredTest;
+
+  // The quarantine banner's Restore Anyway (construction).
+  void on_restore_skipped_recovery();
+
+  QList<OrphanScan> orphan_scans;
+  QHash<QString, QString> orphan_files;  // recovery id -> its file
+  session::QueuedTab skipped_recovery_tab;
+  QString skipped_recovery_path;  // empty when nothing is held back
 };
 
 }  // namespace kiv_app
