@@ -4,6 +4,7 @@
 
 #include "BookFixtures.h"
 #include "PluginLibrary.h"
+#include "RecordChecks.h"
 
 using book_test::Book;
 using book_test::chapter_xhtml;
@@ -49,35 +50,14 @@ class EpubReadTest : public QObject {
     QCOMPARE(codec.manager().find_rich_reader("epub")->info, info);
     QCOMPARE(codec.manager().find_rich_reader("EPUB")->info, info);
     QVERIFY(!codec.manager().find_rich_reader("fb2"));
-    QCOMPARE(info->api_version, 19u);
-    QCOMPARE(info->id, "com.editor.format.epub");
-    QCOMPARE(info->name, "EPUB");
-    QCOMPARE(info->version, "1.0.0");
-    QVERIFY(!info->author);
-    QCOMPARE(info->description, "EPUB reader/writer");
-    QCOMPARE(info->capabilities, 0x180u);
-    QCOMPARE(info->rich_extensions[0], "epub");
-    QVERIFY(!info->rich_extensions[1]);
-    QVERIFY(info->rich_read);
-    QCOMPARE(info->rich_features, 0u);
-    QVERIFY(info->rich_write);
     QCOMPARE(codec.manager().find_rich_writer("epub")->info, info);
-    QCOMPARE(info->rich_paragraph_styles, 3u);
-    QCOMPARE(info->rich_image_scheme, "epub");
 
-    // With the fields above cleared, every byte of the record is zero.
+    // With the fields named here cleared, every byte of the record is zero.
     EditorPluginInfo rest;
-    std::memcpy(&rest, info, sizeof rest);
-    rest.api_version = 0;
-    rest.id = rest.name = rest.version = rest.description = nullptr;
-    rest.capabilities = 0;
-    rest.rich_extensions = nullptr;
-    rest.rich_read = nullptr;
-    rest.rich_write = nullptr;
-    rest.rich_paragraph_styles = 0;
-    rest.rich_image_scheme = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    plugin_test::compare_rich_codec_record(
+        *info, {"com.editor.format.epub", "EPUB", "EPUB reader/writer", 0x180u, "epub", 0u, 3u, "epub"}, rest);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(plugin_test::all_zero(rest));
   }
 
   void exportsOnlyTheRegisterFunction() {
@@ -232,8 +212,7 @@ class EpubReadTest : public QObject {
     LoadedCodec codec;
     const RichRead read(codec.info(), bytes);
     QCOMPARE(read.status, EDITOR_ERR_INVALID);
-    const EditorRichResult zero{};
-    QVERIFY(std::memcmp(&read.result, &zero, sizeof zero) == 0);
+    QVERIFY(plugin_test::all_zero(read.result));
   }
 
   void argumentsAreChecked() {
@@ -256,8 +235,7 @@ class EpubReadTest : public QObject {
     QCOMPARE(read.result.image_count, 1u);
     void (*release)(EditorRichResult*) = read.result.free;
     release(&read.result);
-    const EditorRichResult zero{};
-    QVERIFY(std::memcmp(&read.result, &zero, sizeof zero) == 0);
+    QVERIFY(plugin_test::all_zero(read.result));
     release(&read.result);
     release(nullptr);
   }

@@ -3,6 +3,7 @@
 #include "ClangdClient.h"
 #include "DiagnosticsTestSupport.h"
 #include "PluginLibrary.h"
+#include "RecordChecks.h"
 
 #include <cstring>
 
@@ -36,8 +37,7 @@ class PluginRecordTest : public QObject {
     rest.lsp_did_open = nullptr;
     rest.lsp_did_change = nullptr;
     rest.lsp_did_close = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    QVERIFY(plugin_test::all_zero(rest));
   }
 
   void exportsOnlyTheRegisterFunction() {

@@ -9,16 +9,11 @@
 
 #include "PdfFixtures.h"
 #include "QtTestMain.h"
+#include "RecordChecks.h"
 
 using rich_test::RichRead;
 
 namespace {
-
-// The result record after a refusal: every byte zero.
-bool is_zero(const EditorRichResult& result) {
-  const EditorRichResult zero{};
-  return std::memcmp(&result, &zero, sizeof result) == 0;
-}
 
 QStringList words(const QString& text) { return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts); }
 
@@ -34,30 +29,16 @@ class PdfReadTest : public QObject {
     QVERIFY(info);
     QCOMPARE(plugin.manager().find_rich_reader("PDF")->info, info);
     QCOMPARE(plugin.manager().find_rich_writer("pdf")->info, info);
-    QCOMPARE(info->api_version, 19u);
-    QCOMPARE(info->id, "com.editor.format.pdftext");
-    QCOMPARE(info->name, "PDF Text");
-    QCOMPARE(info->version, "1.0.0");
-    QVERIFY(!info->author);
-    QCOMPARE(info->description, "PDF text-extract reader / PDF export writer");
-    QCOMPARE(info->capabilities, 0x180u);
-    QCOMPARE(info->rich_extensions[0], "pdf");
-    QVERIFY(!info->rich_extensions[1]);
-    QVERIFY(info->rich_read);
-    QVERIFY(info->rich_write);
-
-    // With the fields above cleared, every byte of the record is zero:
-    // features 0 (all of them), no paragraph styles, no image scheme.
+    // Features 0 (all of them), no paragraph styles, no image scheme; with
+    // those fields cleared, every byte of the record is zero.
     EditorPluginInfo rest;
-    std::memcpy(&rest, info, sizeof rest);
-    rest.api_version = 0;
-    rest.id = rest.name = rest.version = rest.description = nullptr;
-    rest.capabilities = 0;
-    rest.rich_extensions = nullptr;
-    rest.rich_read = nullptr;
-    rest.rich_write = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    plugin_test::compare_rich_codec_record(*info,
+                                           {"com.editor.format.pdftext", "PDF Text",
+                                            "PDF text-extract reader / PDF export writer", 0x180u, "pdf", 0u, 0u,
+                                            nullptr},
+                                           rest);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(plugin_test::all_zero(rest));
 
     QCOMPARE(plugin_test::defined_dynamic_symbols(pdf_test::kPlugin), QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
   }
@@ -92,7 +73,7 @@ class PdfReadTest : public QObject {
                  read.result.source_bytes_len + read.result.opf_path_len,
              0u);
     read.result.free(&read.result);
-    QVERIFY(is_zero(read.result));
+    QVERIFY(plugin_test::all_zero(read.result));
   }
 
   void refusesWhatHasNoText_data() {
@@ -119,7 +100,7 @@ class PdfReadTest : public QObject {
     std::memset(&result, 0x5A, sizeof result);
     const auto* data = null_bytes ? nullptr : reinterpret_cast<const std::uint8_t*>(bytes.constData());
     QCOMPARE(plugin.info()->rich_read(data, std::size_t(bytes.size()), &result), EDITOR_ERR_INVALID);
-    QVERIFY(is_zero(result));
+    QVERIFY(plugin_test::all_zero(result));
     QCOMPARE(plugin.info()->rich_read(data, std::size_t(bytes.size()), nullptr), EDITOR_ERR_INVALID);
   }
 

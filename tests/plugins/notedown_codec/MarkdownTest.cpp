@@ -10,6 +10,7 @@
 
 #include "PluginLibrary.h"
 #include "QtTestMain.h"
+#include "RecordChecks.h"
 #include "RichPluginHarness.h"
 #include "app/plugins/SaveDocument.h"
 #include "editor/encoding/Decoding.h"
@@ -72,8 +73,7 @@ class MarkdownTest : public QObject {
     rest.supported_extensions = nullptr;
     rest.read = nullptr;
     rest.write = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    QVERIFY(plugin_test::all_zero(rest));
 
     QCOMPARE(plugin_test::defined_dynamic_symbols(kPlugin), QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
     const QString libraries = plugin_test::linked_libraries(kPlugin);
@@ -132,8 +132,7 @@ class MarkdownTest : public QObject {
     QCOMPARE(call(plugin.info(), entry, nullptr, length, null_out ? nullptr : &out), status);
     if (null_out) return;
     if (status != EDITOR_OK) {
-      const EditorBuffer zero{};
-      QVERIFY(std::memcmp(&out, &zero, sizeof out) == 0);
+      QVERIFY(plugin_test::all_zero(out));
       return;
     }
     QVERIFY(out.data);

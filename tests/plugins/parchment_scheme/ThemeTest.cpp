@@ -9,6 +9,7 @@
 
 #include "AppTest.h"
 #include "PluginLibrary.h"
+#include "RecordChecks.h"
 #include "RichPluginHarness.h"
 #include "app/theme/SyntaxTheme.h"
 #include "app/theme/ThemeDocument.h"
@@ -86,8 +87,7 @@ class ThemeTest : public QObject {
     rest.id = rest.name = rest.version = rest.author = rest.description = nullptr;
     rest.capabilities = 0;
     rest.theme_json = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    QVERIFY(plugin_test::all_zero(rest));
 
     QCOMPARE(plugin_test::defined_dynamic_symbols(kPlugin), QSet<QString>{EDITOR_PLUGIN_REGISTER_SYMBOL});
     const QString libraries = plugin_test::linked_libraries(kPlugin);

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "PluginLibrary.h"
+#include "RecordChecks.h"
 #include "RtfFixtures.h"
 
 using rtf_test::LoadedCodec;
@@ -123,39 +124,18 @@ class RtfReadTest : public QObject {
     QVERIFY(info);
     QCOMPARE(codec.manager().find_rich_reader("rtf")->info, info);
     QCOMPARE(codec.manager().find_rich_reader("RTF")->info, info);
-    QCOMPARE(info->api_version, 19u);
-    QCOMPARE(info->id, "com.editor.format.rtf");
-    QCOMPARE(info->name, "RTF");
-    QCOMPARE(info->version, "1.0.0");
-    QVERIFY(!info->author);
-    QCOMPARE(info->description, "Rich Text Format reader/writer");
-    QCOMPARE(info->capabilities, 0x2180u);
-    QCOMPARE(info->rich_extensions[0], "rtf");
-    QVERIFY(!info->rich_extensions[1]);
-    QVERIFY(info->rich_read);
-    QCOMPARE(info->rich_features, 0u);
-    QVERIFY(info->rich_write);
-    QCOMPARE(info->rich_paragraph_styles, 1u);
-    QCOMPARE(info->rich_image_scheme, "rtf");
     QVERIFY(info->recovery_diff);
     QVERIFY(info->recovery_apply);
 
-    // With the fields above cleared, every byte of the record is zero: no
+    // With the fields named here cleared, every byte of the record is zero: no
     // plain read or write, no lifecycle entries.
     EditorPluginInfo rest;
-    std::memcpy(&rest, info, sizeof rest);
-    rest.api_version = 0;
-    rest.id = rest.name = rest.version = rest.description = nullptr;
-    rest.capabilities = 0;
-    rest.rich_extensions = nullptr;
-    rest.rich_read = nullptr;
-    rest.rich_write = nullptr;
-    rest.rich_paragraph_styles = 0;
-    rest.rich_image_scheme = nullptr;
+    plugin_test::compare_rich_codec_record(
+        *info, {"com.editor.format.rtf", "RTF", "Rich Text Format reader/writer", 0x2180u, "rtf", 0u, 1u, "rtf"}, rest);
+    if (QTest::currentTestFailed()) return;
     rest.recovery_diff = nullptr;
     rest.recovery_apply = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    QVERIFY(plugin_test::all_zero(rest));
   }
 
   void exportsOnlyTheRegisterFunction() {
@@ -186,9 +166,7 @@ class RtfReadTest : public QObject {
       // The scan runs over the bytes as given, leading blanks and all.
       QVERIFY(html_of(read).startsWith("<html><body>"));
     } else {
-      EditorRichResult zero;
-      std::memset(&zero, 0, sizeof zero);
-      QVERIFY(std::memcmp(&read.result, &zero, sizeof zero) == 0);
+      QVERIFY(plugin_test::all_zero(read.result));
     }
   }
 
@@ -200,9 +178,7 @@ class RtfReadTest : public QObject {
     EditorRichResult result;
     std::memset(&result, 0xAB, sizeof result);
     QCOMPARE(codec.info()->rich_read(nullptr, 5, &result), EDITOR_ERR_INVALID);
-    EditorRichResult zero;
-    std::memset(&zero, 0, sizeof zero);
-    QVERIFY(std::memcmp(&result, &zero, sizeof zero) == 0);
+    QVERIFY(plugin_test::all_zero(result));
   }
 
   void readsRtfAsHtml_data() {

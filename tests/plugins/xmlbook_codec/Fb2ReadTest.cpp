@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 
 #include "Fb2Fixtures.h"
+#include "RecordChecks.h"
 #include "app/plugins/RichDocumentBuilder.h"
 
 using fb2_test::binary;
@@ -38,35 +39,13 @@ class Fb2ReadTest : public QObject {
     QVERIFY(info);
     QCOMPARE(plugin.manager().find_rich_reader("fb2")->info, info);
     QCOMPARE(plugin.manager().find_rich_writer("fb2")->info, info);
-    QCOMPARE(info->api_version, 19u);
-    QCOMPARE(info->id, "com.editor.format.fb2");
-    QCOMPARE(info->name, "FB2");
-    QCOMPARE(info->version, "1.0.0");
-    QVERIFY(!info->author);
-    QCOMPARE(info->description, "FictionBook 2 reader/writer");
-    QCOMPARE(info->capabilities, 0x180u);
-    QCOMPARE(info->rich_extensions[0], "fb2");
-    QVERIFY(!info->rich_extensions[1]);
-    QVERIFY(info->rich_read);
-    QCOMPARE(info->rich_features, 0x80000000u);
-    QVERIFY(info->rich_write);
-    QCOMPARE(info->rich_paragraph_styles, 1u);
-    QCOMPARE(info->rich_image_scheme, "fb2");
-
-    // With the fields above cleared, every byte of the record is zero.
+    // With the fields named here cleared, every byte of the record is zero.
     EditorPluginInfo rest;
-    std::memcpy(&rest, info, sizeof rest);
-    rest.api_version = 0;
-    rest.id = rest.name = rest.version = rest.description = nullptr;
-    rest.capabilities = 0;
-    rest.rich_extensions = nullptr;
-    rest.rich_read = nullptr;
-    rest.rich_features = 0;
-    rest.rich_write = nullptr;
-    rest.rich_paragraph_styles = 0;
-    rest.rich_image_scheme = nullptr;
-    const EditorPluginInfo zero{};
-    QVERIFY(std::memcmp(&rest, &zero, sizeof rest) == 0);
+    plugin_test::compare_rich_codec_record(
+        *info, {"com.editor.format.fb2", "FB2", "FictionBook 2 reader/writer", 0x180u, "fb2", 0x80000000u, 1u, "fb2"},
+        rest);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(plugin_test::all_zero(rest));
   }
 
   void onlyBooksWithTheRootAreRead_data() {
@@ -90,8 +69,7 @@ class Fb2ReadTest : public QObject {
                                       std::size_t(bytes.size()), &result),
              status);
     if (status != EDITOR_OK) {
-      const EditorRichResult zero{};
-      QVERIFY(std::memcmp(&result, &zero, sizeof result) == 0);
+      QVERIFY(plugin_test::all_zero(result));
       return;
     }
     QCOMPARE(result.kind, EDITOR_RICH_TEXT_HTML);
