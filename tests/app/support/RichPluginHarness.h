@@ -52,6 +52,16 @@ class RichRead {
   RichRead& operator=(const RichRead&) = delete;
 
   QByteArray text() const { return QByteArray(result.text, static_cast<qsizetype>(result.text_len)); }
+  // The HTML between "<html><body>" and "</body></html>"; the whole text when
+  // it is not so framed.
+  QByteArray body() const {
+    static constexpr char kOpen[] = "<html><body>";
+    static constexpr char kClose[] = "</body></html>";
+    const QByteArray html = text();
+    if (!html.startsWith(kOpen) || !html.endsWith(kClose)) return html;
+    const qsizetype open = qsizetype(sizeof kOpen) - 1;
+    return html.mid(open, html.size() - open - (qsizetype(sizeof kClose) - 1));
+  }
   QByteArray metadata() const { return QByteArray(result.metadata, static_cast<qsizetype>(result.metadata_len)); }
   QStringList chapter_ids() const {
     QStringList ids;

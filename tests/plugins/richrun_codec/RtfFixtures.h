@@ -32,15 +32,7 @@ class LoadedCodec : public rich_test::LoadedPlugin {
 
 inline QString html_of(const rich_test::RichRead& read) { return QString::fromUtf8(read.text()); }
 
-// The HTML between the opening and closing markup; the whole HTML when that
-// markup is not there.
-inline QString body_of(const rich_test::RichRead& read) {
-  const QString all = html_of(read);
-  const QString open = QStringLiteral("<html><body>");
-  const QString close = QStringLiteral("</body></html>");
-  if (!all.startsWith(open) || !all.endsWith(close)) return all;
-  return all.mid(open.size(), all.size() - open.size() - close.size());
-}
+inline QString body_of(const rich_test::RichRead& read) { return QString::fromUtf8(read.body()); }
 
 // The document the host builds from the plug-in's reading of `bytes`.
 inline void read_into(const EditorPluginInfo* info, const QByteArray& bytes, QTextDocument& document) {

@@ -41,14 +41,6 @@ inline QByteArray binary(const QByteArray& id, const QByteArray& bytes, const QB
 
 using test_pictures::png;
 
-// The HTML between "<html><body>" and "</body></html>" of a read, or the
-// whole text when it is not so framed.
-inline QByteArray body_html(const rich_test::RichRead& read) {
-  const QByteArray html = read.text();
-  if (!html.startsWith("<html><body>") || !html.endsWith("</body></html>")) return html;
-  return html.mid(12, html.size() - 12 - 14);
-}
-
 // Empty when xmllint finds `xml` well-formed, else what it says.
 inline QString xmllint_complaint(const QByteArray& xml) {
   QProcess xmllint;

@@ -143,7 +143,7 @@ class Fb2ReadTest : public QObject {
     rich_test::LoadedPlugin plugin(fb2_test::kPlugin);
     const RichRead read(plugin.info(), book(body));
     QCOMPARE(read.status, EDITOR_OK);
-    QCOMPARE(fb2_test::body_html(read), html);
+    QCOMPARE(read.body(), html);
   }
 
   void anEscapedTargetStaysOneLink() {
@@ -204,7 +204,7 @@ class Fb2ReadTest : public QObject {
     }
     const RichRead read(plugin.info(), whole.left(whole.indexOf("second") + 3));
     // The open paragraph's last text is held back by the XML reader.
-    QCOMPARE(fb2_test::body_html(read), "<h1>Head</h1>" + p("first") + p(""));
+    QCOMPARE(read.body(), "<h1>Head</h1>" + p("first") + p(""));
   }
 
   void aDeclaredEncodingIsReadAndTheDescriptionBecomesUtf8_data() {
@@ -232,7 +232,7 @@ class Fb2ReadTest : public QObject {
     rich_test::LoadedPlugin plugin(fb2_test::kPlugin);
     const RichRead read(plugin.info(), bytes);
     QCOMPARE(read.status, EDITOR_OK);
-    QCOMPARE(fb2_test::body_html(read), p(text.toUtf8()));
+    QCOMPARE(read.body(), p(text.toUtf8()));
     QCOMPARE(read.metadata(), description.toUtf8());
   }
 
