@@ -6,7 +6,21 @@
 
 namespace {
 
-// Aliases in braces name another value of the same scheme.
+// Aliases in braces name another value of the same scheme. The syntax
+// classes whose colours are aliases read the same in both schemes; they are
+// a macro so that the compiler joins them into the document's one literal
+// and the record stays a constant.
+#define PARCHMENT_ALIASED_SYNTAX \
+  R"json("plain": {"color": "{text}", "bold": false, "italic": false, "underline": false},)json" \
+  R"json("operator": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},)json" \
+  R"json("punctuation": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},)json" \
+  R"json("heading": {"color": "{syn.keyword.color}", "bold": true, "italic": false, "underline": false},)json" \
+  R"json("link": {"color": "{accent}", "bold": false, "italic": false, "underline": true},)json" \
+  R"json("emphasis": {"color": "{text}", "bold": false, "italic": true, "underline": false},)json" \
+  R"json("strong": {"color": "{text}", "bold": true, "italic": false, "underline": false},)json" \
+  R"json("code_inline": {"color": "{syn.number.color}", "bold": false, "italic": false, "underline": false},)json" \
+  R"json("table_header": {"color": "{syn.type.color}", "bold": true, "italic": false, "underline": false})json"
+
 constexpr const char kThemeJson[] = R"json({
   "id": "paper-gradients",
   "name": "Paper",
@@ -50,22 +64,14 @@ constexpr const char kThemeJson[] = R"json({
       "sheetInkDim": "#55575b",
       "sheetCanvas": "{bg}",
       "syn": {
-        "plain": {"color": "{text}", "bold": false, "italic": false, "underline": false},
         "comment": {"color": "#606164", "bold": false, "italic": true, "underline": false},
         "keyword": {"color": "#793534", "bold": true, "italic": false, "underline": false},
         "type": {"color": "#2c629c", "bold": false, "italic": false, "underline": false},
         "string": {"color": "#4c6a2c", "bold": false, "italic": false, "underline": false},
         "number": {"color": "#7c5618", "bold": false, "italic": false, "underline": false},
-        "operator": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},
         "function": {"color": "#6e5335", "bold": false, "italic": false, "underline": false},
         "variable": {"color": "#3b4f66", "bold": false, "italic": false, "underline": false},
-        "punctuation": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},
-        "heading": {"color": "{syn.keyword.color}", "bold": true, "italic": false, "underline": false},
-        "link": {"color": "{accent}", "bold": false, "italic": false, "underline": true},
-        "emphasis": {"color": "{text}", "bold": false, "italic": true, "underline": false},
-        "strong": {"color": "{text}", "bold": true, "italic": false, "underline": false},
-        "code_inline": {"color": "{syn.number.color}", "bold": false, "italic": false, "underline": false},
-        "table_header": {"color": "{syn.type.color}", "bold": true, "italic": false, "underline": false}
+)json" PARCHMENT_ALIASED_SYNTAX R"json(
       },
       "hover": "rgba(44,45,48,0.055)",
       "scrim": "rgba(44,45,48,0.16)",
@@ -122,22 +128,14 @@ constexpr const char kThemeJson[] = R"json({
       "sheetInkDim": "#b4b3b6",
       "sheetCanvas": "{bg}",
       "syn": {
-        "plain": {"color": "{text}", "bold": false, "italic": false, "underline": false},
         "comment": {"color": "#a6a5a7", "bold": false, "italic": true, "underline": false},
         "keyword": {"color": "#dc958d", "bold": true, "italic": false, "underline": false},
         "type": {"color": "#78aade", "bold": false, "italic": false, "underline": false},
         "string": {"color": "#9bb871", "bold": false, "italic": false, "underline": false},
         "number": {"color": "#cc9740", "bold": false, "italic": false, "underline": false},
-        "operator": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},
         "function": {"color": "#ccb18b", "bold": false, "italic": false, "underline": false},
         "variable": {"color": "#b9c4d6", "bold": false, "italic": false, "underline": false},
-        "punctuation": {"color": "{textDim}", "bold": false, "italic": false, "underline": false},
-        "heading": {"color": "{syn.keyword.color}", "bold": true, "italic": false, "underline": false},
-        "link": {"color": "{accent}", "bold": false, "italic": false, "underline": true},
-        "emphasis": {"color": "{text}", "bold": false, "italic": true, "underline": false},
-        "strong": {"color": "{text}", "bold": true, "italic": false, "underline": false},
-        "code_inline": {"color": "{syn.number.color}", "bold": false, "italic": false, "underline": false},
-        "table_header": {"color": "{syn.type.color}", "bold": true, "italic": false, "underline": false}
+)json" PARCHMENT_ALIASED_SYNTAX R"json(
       },
       "hover": "rgba(210,217,218,0.04)",
       "scrim": "rgba(0,0,0,0.32)",
@@ -164,6 +162,7 @@ constexpr const char kThemeJson[] = R"json({
   ]
 }
 )json";
+#undef PARCHMENT_ALIASED_SYNTAX
 
 // Every field not set here stays null.
 constexpr EditorPluginInfo make_info() {
