@@ -1,19 +1,17 @@
 #include "app/io/AtomicFile.h"
 
-#include <QSaveFile>
+#include "app/io/FsPath.h"
+#include "editor/io/AtomicFileWriter.h"
+
+#include <cstddef>
 
 namespace kiv_app {
 
 bool write_file_atomically(const QString& path, QByteArrayView bytes) {
-  QSaveFile file(path);
-  // Unbuffered: Qt 6.4 commits a buffered save file whose final flush failed
-  // (a full disk), replacing the file with a truncated one. Written directly,
-  // the failure reaches commit and the old file stays.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    return false;
-  if (file.write(bytes.data(), bytes.size()) != bytes.size())
-    return false;  // the save file is discarded unwritten
-  return file.commit();
+  // An uncommitted writer removes its temporary file when it goes.
+  editor::AtomicFileWriter writer;
+  return writer.open(to_fs_path(path)) && writer.write(bytes.data(), static_cast<std::size_t>(bytes.size())) &&
+         writer.commit();
 }
 
 }  // namespace kiv_app

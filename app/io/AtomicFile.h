@@ -1,5 +1,6 @@
 // Whole-file writes that replace a file only when every byte reached the
-// disk: a temporary file next to the target, renamed over it on success.
+// disk: the core's editor::AtomicFileWriter (a temporary file next to the
+// target, synced and renamed over it on success) for a Qt path and bytes.
 //
 //   if (!write_file_atomically(path, bytes)) report();  // `path` is unchanged
 //
