@@ -37,13 +37,7 @@ void EditorWidget::rebind_vcs(editor::Document* document) {
 }
 
 void EditorWidget::schedule_vcs_recompute() {
-  if (vcs_timer_ == nullptr) {
-    vcs_timer_ = new QTimer(this);
-    vcs_timer_->setSingleShot(true);
-    vcs_timer_->setInterval(kVcsDelayMs);
-    connect(vcs_timer_, &QTimer::timeout, this, &EditorWidget::recompute_vcs);
-  }
-  vcs_timer_->start();
+  restart_quiet_timer(vcs_timer_, kVcsDelayMs, &EditorWidget::recompute_vcs);
 }
 
 const EditorPluginInfo* EditorWidget::vcs_provider_for_document() const {
