@@ -215,6 +215,9 @@ void TextView::set_word_wrap(bool on) {
 }
 
 void TextView::set_wrap_indent_mode(editor::layout::WrapIndentMode mode) {
+  // Every display setting's change re-applies the mode; the same one must
+  // not restart the row-count sweep.
+  if (mode == wrap_indent_mode_) return;
   wrap_indent_mode_ = mode;
   if (layout_) layout_->set_wrap_indent_mode(mode);
   recompute_scrollbars();

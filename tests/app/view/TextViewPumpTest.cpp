@@ -325,6 +325,27 @@ class TextViewPumpTest : public QObject {
     QCOMPARE(sweep[0].anchor, 0);
   }
 
+  // Every display setting re-applies the wrap indent: only a new mode may
+  // throw away what the sweep has counted.
+  void onlyANewWrapIndentRestartsTheSweep() {
+    Fixture fixture(view_test::numbered_lines(5000), true);
+    QVERIFY(fixture.shown);
+    TextView& view = fixture.view;
+    view.on_rowcount_ready(fixture.counted(0, std::vector<int>(2000, 1), false));
+    QCOMPARE(view.sweep_cursor(), 2000u);
+    const std::uint64_t generation = view.sweep_generation();
+    const editor::layout::WrapIndentMode mode = view.wrap_indent_mode();
+
+    view.set_wrap_indent_mode(mode);
+    QCOMPARE(view.sweep_generation(), generation);
+    QCOMPARE(view.sweep_cursor(), 2000u);
+
+    view.set_wrap_indent_mode(mode == editor::layout::WrapIndentMode::Deep ? editor::layout::WrapIndentMode::None
+                                                                         : editor::layout::WrapIndentMode::Deep);
+    QCOMPARE(view.sweep_generation(), generation + 1);
+    QCOMPARE(view.sweep_cursor(), 0u);
+  }
+
   // A rebuilt row index forgets what the sweep counted; the sweep counts
   // again, so the scroll range ends up exact (the layout manager's own
   // layout of every line is the yardstick).
