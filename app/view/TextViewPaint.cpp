@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "app/settings/EditorSettings.h"
@@ -260,15 +261,20 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
   }
 
   if (frame.bracket) {
-    painter.save();
-    painter.setPen(frame.tokens->accent);
-    QVector<QRect> outlines;
+    // At most the pair, kept on the stack: this runs for every painted row.
+    std::array<QRect, 2> outlines;
+    int outline_count = 0;
     for (const std::uint64_t bracket : {frame.bracket->first, frame.bracket->second}) {
       if (bracket < A || bracket >= B) continue;
-      outlines.append(QRect(QPoint(pixel_x(bracket - S), y), QPoint(pixel_x(bracket - S + 1) - 2, y + line_height_ - 2)));
+      outlines[outline_count++] =
+          QRect(QPoint(pixel_x(bracket - S), y), QPoint(pixel_x(bracket - S + 1) - 2, y + line_height_ - 2));
     }
-    if (!outlines.isEmpty()) painter.drawRects(outlines);
-    painter.restore();
+    if (outline_count > 0) {
+      painter.save();
+      painter.setPen(frame.tokens->accent);
+      painter.drawRects(outlines.data(), outline_count);
+      painter.restore();
+    }
   }
 
   const std::vector<EditorTokenSpan>* spans = spans_of_line(row.line);
