@@ -1,10 +1,10 @@
 #include "app/shell/UiLanguage.h"
 
 #include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 
 #include <memory>
@@ -71,7 +71,7 @@ QLatin1StringView ui_language_code(UiLanguage language) {
 }
 
 UiLanguage stored_ui_language() {
-  const QString stored = QSettings().value(settings::kAppearanceLanguage).toString();
+  const QString stored = SettingsStore::instance().value(settings::kAppearanceLanguage).toString();
   for (const UiLanguage language : {UiLanguage::Russian, UiLanguage::Spanish})
     if (stored == ui_language_code(language)) return language;
   return UiLanguage::English;
