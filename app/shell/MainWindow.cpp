@@ -43,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   connect_document_signals();
 
   build_shell();
+  connect(quarantine_banner, &QuarantineBanner::restoreRequested, this, &MainWindow::on_restore_skipped_recovery);
   build_menus();
 
   autosave_timer = new QTimer(this);

@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/help/HelpTarget.h"
@@ -703,6 +704,10 @@ class MainWindow : public QMainWindow {
     QString owner;  // empty for the application folder
   };
 
+  // What the kind of a rich-text tab's recovery record starts with; any
+  // other kind belongs to a text tab.
+  static constexpr std::string_view kPluginRecordKind{"plugin:"};
+
   // Opens (or creates) the tab `queued` names and applies the recovery
   // record in `file` to it; the tab that shows it afterwards, or null.
   // Every refusal is logged and leaves the file on disk.
@@ -716,6 +721,9 @@ class MainWindow : public QMainWindow {
 
   // The quarantine banner's Restore Anyway (construction).
   void on_restore_skipped_recovery();
+  // A new text tab titled `title`, added, current and wired, for changes
+  // that come from a record rather than a file.
+  EditorWidget* add_titled_text_tab(const QString& title, const QString& tool_tip);
 
   QList<OrphanScan> orphan_scans;
   QHash<QString, QString> orphan_files;  // recovery id -> its file

@@ -21,9 +21,7 @@ void MainWindow::open_beside(const EditorWidget* source, const QString& text, co
       editor::patch::diff({}, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                           EditorWidget::kRecoveryContextBytes));
 
-  auto* tab = new EditorWidget(plugin_manager(), web_host());
-  tab->title = title;
-  add_document_tab(tab, title, QString());
+  EditorWidget* tab = add_titled_text_tab(title, QString());
   tab->restore_recovery(record, std::nullopt);
   if (!recovery_keeper->flush(tab)) qWarning("recovery: the tab opened beside could not be written");
 }
