@@ -10,12 +10,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
-
 #include <memory>
 
 #include "AppTest.h"
-#include "tests/app/editor/EditorTabTestSupport.h"
-#include "tests/app/editor/RecoveryTestSupport.h"
+#include "PlainTab.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/session/OpenJournal.h"
@@ -26,6 +24,8 @@
 #include "app/widgets/QuarantineBanner.h"
 #include "editor/recovery/RecoveryRecord.h"
 #include "editor/recovery/TextPatch.h"
+#include "tests/app/editor/EditorTabTestSupport.h"
+#include "tests/app/editor/RecoveryTestSupport.h"
 
 namespace kiv_app {
 
@@ -34,20 +34,11 @@ namespace {
 using editor_tab_test::fs;
 
 // A tab of a kind the window cannot apply text records to.
-class ViewerTab : public DocumentTab {
+class ViewerTab : public kiv_app_test::PlainTab {
  public:
   explicit ViewerTab(const QString& path) : path(path) {}
-  bool is_dirty() const override { return false; }
   bool path_empty() const override { return false; }
   std::filesystem::path current_path() const override { return fs(path); }
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
-  void copy() override {}
-  void paste() override {}
-  void select_all() override {}
 
   const QString path;
 };
@@ -59,9 +50,14 @@ QString new_id() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 // The record of `original` edited into `edited`, made against the file at
 // `path` as it is now.
 editor::recovery::Record record_against(const QString& path, const std::string& original, const std::string& edited) {
-  editor::recovery::Record record{"text", editor::recovery::fingerprint_of(fs(path)), utf8(path), {}, "utf-8", 0,
-                                  editor::patch::encode(editor::patch::diff(original, edited,
-                                                                            EditorWidget::kRecoveryContextBytes))};
+  editor::recovery::Record record{
+      "text",
+      editor::recovery::fingerprint_of(fs(path)),
+      utf8(path),
+      {},
+      "utf-8",
+      0,
+      editor::patch::encode(editor::patch::diff(original, edited, EditorWidget::kRecoveryContextBytes))};
   return record;
 }
 
@@ -98,7 +94,8 @@ void crash_on(const QString& file) {
 
 // The record's changes applied to `base` where they were made.
 std::string applied_to(const std::string& base, const editor::recovery::Record& record) {
-  const std::vector<editor::patch::Hunk> hunks = editor::patch::decode(record.patch).value_or(std::vector<editor::patch::Hunk>{});
+  const std::vector<editor::patch::Hunk> hunks =
+      editor::patch::decode(record.patch).value_or(std::vector<editor::patch::Hunk>{});
   std::vector<std::uint64_t> positions;
   for (const editor::patch::Hunk& hunk : hunks) positions.push_back(hunk.offset);
   return editor::patch::apply(base, hunks, positions);
@@ -211,9 +208,9 @@ class MainWindowRecoveredTest : public QObject {
   void aRecordThatLeavesNothingIsRemovedWithTheTabMadeForIt() {
     QFETCH(bool, untitled);
     const QString id = new_id();
-    const QString file =
-        write_record(recovery_store::app_dir(), id,
-                     untitled ? untitled_record(QStringLiteral("Empty"), {}) : record_against(document, kOriginal, kOriginal));
+    const QString file = write_record(
+        recovery_store::app_dir(), id,
+        untitled ? untitled_record(QStringLiteral("Empty"), {}) : record_against(document, kOriginal, kOriginal));
     const int before = window->tabs->count();
 
     DocumentTab* tab = window->restore_recovered_tab(queued(untitled ? QString() : document, id), file);
@@ -244,9 +241,9 @@ class MainWindowRecoveredTest : public QObject {
     QFETCH(QString, named);
     const QString id = new_id();
     const QString path = with_path ? document : QString();
-    const QString file = write_record(recovery_store::app_dir(), id,
-                                      with_path ? record_against(document, kOriginal, "alpha\nbeta gamma\n")
-                                                : untitled_record(title, "draft\n"));
+    const QString file = write_record(
+        recovery_store::app_dir(), id,
+        with_path ? record_against(document, kOriginal, "alpha\nbeta gamma\n") : untitled_record(title, "draft\n"));
     crash_on(file);
     QVERIFY(journal::is_quarantined(file));
 
@@ -287,17 +284,20 @@ class MainWindowRecoveredTest : public QObject {
         << int(Refusal::Missing)
         << QString(unreadable).replace("%3", QString::number(int(editor::recovery::ReadStatus::NotFound))) << false;
     QTest::newRow("untitled record for a file") << int(Refusal::RecordWithoutPathForAFile) << foreign << true;
-    QTest::newRow("record of a file for an untitled tab") << int(Refusal::RecordWithPathForAnUntitledTab) << foreign << false;
-    QTest::newRow("open and dirty")
-        << int(Refusal::OpenWithChanges) << QStringLiteral("recovery: %1 is open with changes; %2 left for the next start")
-        << true;
+    QTest::newRow("record of a file for an untitled tab")
+        << int(Refusal::RecordWithPathForAnUntitledTab) << foreign << false;
+    QTest::newRow("open and dirty") << int(Refusal::OpenWithChanges)
+                                    << QStringLiteral("recovery: %1 is open with changes; %2 left for the next start")
+                                    << true;
     QTest::newRow("plug-in record without a tab")
-        << int(Refusal::PluginKindWithoutATab) << QStringLiteral("recovery: no plugin opens %1; %2 left as it is") << false;
+        << int(Refusal::PluginKindWithoutATab) << QStringLiteral("recovery: no plugin opens %1; %2 left as it is")
+        << false;
     QTest::newRow("plug-in record for a text tab")
         << int(Refusal::PluginKindOpenAsText)
         << QStringLiteral("recovery: %1 is open in another kind of tab than %2 needs; left as it is") << true;
-    QTest::newRow("open in a viewer")
-        << int(Refusal::NotAnEditor) << QStringLiteral("recovery: %1 did not open in an editor; %2 left as it is") << true;
+    QTest::newRow("open in a viewer") << int(Refusal::NotAnEditor)
+                                      << QStringLiteral("recovery: %1 did not open in an editor; %2 left as it is")
+                                      << true;
     QTest::newRow("folder of another system") << int(Refusal::ForeignFolder) << QString() << false;
   }
   void aRefusedRecordIsLoggedAndLeftOnDisk() {
@@ -408,7 +408,8 @@ class MainWindowRecoveredTest : public QObject {
                                         .arg(int(editor::recovery::ReadStatus::Truncated))));
     QTest::ignoreMessage(
         QtWarningMsg,
-        qPrintable(QStringLiteral("recovery: orphan %1 names a path outside the project; left as it is").arg(elsewhere_file)));
+        qPrintable(
+            QStringLiteral("recovery: orphan %1 names a path outside the project; left as it is").arg(elsewhere_file)));
     window->queue_orphans();
 
     QVERIFY(window->orphan_scans.isEmpty());
