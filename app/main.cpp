@@ -6,6 +6,8 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StartUp.h"
 
+#include <QTimer>
+
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -25,8 +27,11 @@ int main(int argc, char** argv) {
   auto window = std::make_unique<kiv_app::MainWindow>();
   kiv_app::load_plugins_at_start(*window);
   window->show();
+  window->set_session_owner();
   kiv_app::mark_run_started();
   kiv_app::quarantine_crashed_open(*window);
+  // The restore runs once the event loop turns, after the files below.
+  QTimer::singleShot(0, window.get(), &kiv_app::MainWindow::restore_session_tabs);
   kiv_app::connect_quit_handler(app);
   QObject::connect(&instance, &kiv_app::SingleInstance::pathsReceived, window.get(),
                    &kiv_app::MainWindow::handle_external_open);

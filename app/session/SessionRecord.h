@@ -28,6 +28,9 @@ namespace kiv_app::session {
 
 inline constexpr QLatin1StringView kTabsKey{"session/tabs"};
 inline constexpr QLatin1StringView kCleanShutdownKey{"session/cleanShutdown"};
+// The owner (a project file, or empty for the free folders) of the tab that
+// was current when the session was last recorded.
+inline constexpr QLatin1StringView kActiveOwnerKey{"session/activeOwner"};
 // The "version" every record is written with.
 inline constexpr int kRecordVersion = 1;
 // What tab_key puts before the recovery id of a tab without a path.

@@ -41,6 +41,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   create_recovery_keeper();
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_current_changed);
   connect_document_signals();
+  connect_session_signals();
 
   build_shell();
   connect(quarantine_banner, &QuarantineBanner::restoreRequested, this, &MainWindow::on_restore_skipped_recovery);

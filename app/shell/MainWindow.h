@@ -667,6 +667,9 @@ class MainWindow : public QMainWindow {
  private:
   friend class MainWindowSessionTest;
 
+  // persist_session_tabs on every change of the tab strip and of the
+  // "settings/session/restoreTabs" setting (construction).
+  void connect_session_signals();
   // The tabs worth recording, in strip order; `active_key` gets the current
   // tab's key. With `recovery_only`, only tabs whose changes a recovery
   // record holds.
@@ -679,6 +682,8 @@ class MainWindow : public QMainWindow {
   // Adds open tabs of `owner` missing from its stored record.
   void add_open_tabs_to_record(const QString& owner, const QList<session::StripTab>& strip,
                                const QString& active_key);
+  // add_open_tabs_to_record for each of `owners` once a restore is done;
+  // with `take_active`, the current tab becomes its owner's active tab.
   void record_tabs_opened_meanwhile(const QStringList& owners, bool take_active);
   // Removes the paths the quarantine gate skipped from the records.
   void drop_quarantine_skips();

@@ -24,6 +24,7 @@ void MainWindow::open_beside(const EditorWidget* source, const QString& text, co
   EditorWidget* tab = add_titled_text_tab(title, QString());
   tab->restore_recovery(record, std::nullopt);
   if (!recovery_keeper->flush(tab)) qWarning("recovery: the tab opened beside could not be written");
+  persist_session_tabs();
 }
 
 }  // namespace kiv_app

@@ -23,8 +23,14 @@ void MainWindow::connect_document_signals() {
 void MainWindow::connect_tab_signals(DocumentTab* tab) {
   if (tab == nullptr) return;
   recovery_keeper->watch(tab);
-  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] { refresh_tab_title(tab); });
-  connect(tab, &DocumentTab::pathChanged, this, [this, tab] { refresh_tab_title(tab); });
+  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] {
+    refresh_tab_title(tab);
+    persist_session_tabs();
+  });
+  connect(tab, &DocumentTab::pathChanged, this, [this, tab] {
+    refresh_tab_title(tab);
+    persist_session_tabs();
+  });
 
   auto* editor = qobject_cast<EditorWidget*>(tab);
   if (editor == nullptr) return;

@@ -67,6 +67,7 @@ void quarantine_crashed_open(MainWindow& window) {
   if (crashed.isEmpty()) return;
   window.show_quarantine_notice(crashed);
   session::drop_tabs({crashed});
+  window.drop_from_session(crashed);
 }
 
 void connect_quit_handler(QCoreApplication& app) {

@@ -9,8 +9,10 @@
 //   instance.startPrimary();
 //   start_services();                             // file tables, content indexes
 //   ... the window, shown ...
+//   window->set_session_owner();                  // this window keeps the session
 //   mark_run_started();                           // "was the last run clean?"
 //   quarantine_crashed_open(*window);             // the file the last run died opening
+//   ... restore_session_tabs queued on a zero-delay timer ...
 //   connect_quit_handler(app);
 //   ... the files, the event loop ...
 //   relaunch_if_armed(instance, window);
@@ -54,8 +56,8 @@ void start_services();
 void mark_run_started();
 
 // When the previous run died while it opened a file, quarantines that file:
-// the window's notice names it and the global session record drops it, so
-// the session restore does not open it again.
+// the window's notice names it and the global record and the window's
+// session owners drop it, so the session restore does not open it again.
 void quarantine_crashed_open(MainWindow& window);
 
 // At quit, in this order: marks a clean shutdown, clears the open marker,

@@ -1,0 +1,317 @@
+#include <QFileInfo>
+#include <QSettings>
+#include <QTabBar>
+#include <QTimer>
+#include <optional>
+#include <utility>
+
+#include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
+#include "app/projects/ProjectFile.h"
+#include "app/projects/ProjectPaths.h"
+#include "app/session/RecoveryKeeper.h"
+#include "app/session/RecoveryStore.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
+#include "app/shell/MainWindow.h"
+#include "app/tabs/EditorTabWidget.h"
+#include "editor/encoding/TextEncoding.h"
+
+namespace kiv_app {
+
+namespace {
+
+// Set by the first window that claims the session; never cleared, so a
+// later window of the same process cannot take the records over.
+bool session_claimed = false;
+
+session::Target target_of(const QString& owner) {
+  return owner.isEmpty() ? session::Target{} : session::Target{project::session_file_for(owner)};
+}
+
+bool restore_tabs_setting() { return SettingsStore::instance().value(settings::kSessionRestoreTabs).toBool(); }
+
+// Writes the key only when it changes: recording runs on every tab change.
+void store_active_owner(const QString& owner) {
+  QSettings settings;
+  if (!settings.contains(session::kActiveOwnerKey) || settings.value(session::kActiveOwnerKey).toString() != owner)
+    settings.setValue(session::kActiveOwnerKey, owner);
+}
+
+// The tabs of a project's record that this system can reach; a record of
+// the free folders as it is. The active mark follows its tab, -1 when that
+// tab went.
+session::SessionState usable_session(const QString& owner, const session::SessionState& state) {
+  if (owner.isEmpty()) return state;
+  session::SessionState usable;
+  for (qsizetype index = 0; index < state.tabs.size(); ++index) {
+    const session::TabRecord& tab = state.tabs.at(index);
+    if (!tab.path.isEmpty() && reach_of(owner, tab.path) != 0) continue;
+    if (index == state.activeIndex) usable.activeIndex = int(usable.tabs.size());
+    usable.tabs.append(tab);
+  }
+  if (!state.activeRoot.isEmpty() && reach_of(owner, state.activeRoot) == 0) usable.activeRoot = state.activeRoot;
+  return usable;
+}
+
+// The tabs whose unsaved changes a recovery record holds, in order.
+session::SessionState recovered_only(const session::SessionState& state) {
+  const bool has_active = state.activeIndex >= 0 && state.activeIndex < state.tabs.size();
+  const QString active_key = has_active ? session::tab_key(state.tabs.at(state.activeIndex)) : QString();
+  session::SessionState kept;
+  kept.activeRoot = state.activeRoot;
+  for (const session::TabRecord& tab : state.tabs) {
+    if (tab.recovery.isEmpty()) continue;
+    if (has_active && session::tab_key(tab) == active_key) kept.activeIndex = int(kept.tabs.size());
+    kept.tabs.append(tab);
+  }
+  return kept;
+}
+
+// A tab without a path is told apart by its recovery id alone; paths are
+// the same file under any spelling same_path accepts.
+bool same_tab_key(const QString& a, const QString& b) {
+  if (a.startsWith(session::kRecoveryKeyPrefix) || b.startsWith(session::kRecoveryKeyPrefix)) return a == b;
+  return same_path(a, b);
+}
+
+}  // namespace
+
+void MainWindow::connect_session_signals() {
+  connect(tabs, &EditorTabWidget::tabsChanged, this, &MainWindow::persist_session_tabs);
+  connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::persist_session_tabs);
+  connect(tabs->tabBar(), &QTabBar::tabMoved, this, &MainWindow::persist_session_tabs);
+  connect(&SettingsStore::instance(), &SettingsStore::changed, this, [this](const QString& key) {
+    if (key != settings::kSessionRestoreTabs) return;
+    // Only the window that keeps the records may drop one: another window
+    // would remove what the owner just wrote and could not write it back.
+    if (session_owner && !restore_tabs_setting()) {
+      session::clear();
+      session_records.forget(session::Target{});
+    }
+    persist_session_tabs();
+  });
+}
+
+void MainWindow::set_session_owner() {
+  if (session_claimed) return;
+  session_claimed = true;
+  session_owner = true;
+}
+
+QStringList MainWindow::session_owners() const { return {QString()}; }
+
+QString MainWindow::session_owner_of(const QString&) const { return {}; }
+
+QList<session::StripTab> MainWindow::recordable_strip(QString& active_key, bool recovery_only) const {
+  QList<session::StripTab> strip;
+  active_key.clear();
+  for (int index = 0; index < tabs->count(); ++index) {
+    const auto* tab = qobject_cast<const DocumentTab*>(tabs->widget(index));
+    if (tab == nullptr) continue;
+    const QString path = tab->path_empty() ? QString() : to_qstring(tab->current_path());
+    const QString owner = session_owner_of(path);
+    // A dirty tab the keeper has not written yet will be written within
+    // its pause, so it counts as held already.
+    const bool held = !recovery_keeper->file_of(tab).isEmpty() ||
+                      (tab->is_dirty() && tab->can_recover() && policy_of(owner).keep_unsaved);
+    if (!held && (recovery_only || path.isEmpty())) continue;
+
+    session::TabRecord record;
+    record.path = path;
+    if (held) record.recovery = tab->recovery_id;
+    if (const auto* editor = qobject_cast<const EditorWidget*>(tab); editor != nullptr && editor->forced_encoding())
+      record.encoding = QString::fromLatin1(editor::encoding::to_id(*editor->forced_encoding()));
+    if (path.isEmpty()) record.title = tab->title;
+    if (tab == tabs->currentWidget()) active_key = session::tab_key(record);
+    strip.append({record, owner});
+  }
+  return strip;
+}
+
+void MainWindow::persist_session_tabs() {
+  if (!session_owner || restore_started || session_writes_held || !session_restored) return;
+  QString active_key;
+  const QList<session::StripTab> strip = recordable_strip(active_key, !restore_tabs_setting());
+  if (!active_key.isEmpty()) {
+    const QString owner = session_owner_of(active_key);
+    active_tab_keys.insert(owner, active_key);
+    store_active_owner(owner);
+  }
+  QList<session::OwnerSlice> slices;
+  for (const QString& owner : session_owners()) slices.append({owner, active_tab_keys.value(owner)});
+  for (const session::OwnedState& owned : session::split_by_owner(strip, slices))
+    session_records.save(target_of(owned.owner), owned.state);
+}
+
+session::SessionState MainWindow::restorable(const QString& owner, const session::SessionState& state) const {
+  return usable_session(owner, state);
+}
+
+void MainWindow::restore_session_tabs() {
+  if (restore_started) {
+    qWarning("Session restore already in progress; ignoring re-entry");
+    return;
+  }
+  session_restored = true;
+  restore_started = true;
+  restore_queue.clear();
+  front_tab_key.clear();
+  front_tab = nullptr;
+  front_tab_chosen = false;
+  quarantine_skips.clear();
+  orphan_scans.clear();
+
+  const bool restore_tabs = restore_tabs_setting();
+  QSet<QString> known_ids;
+  QList<session::OwnedState> planned;
+  for (const QString& owner : session_owners()) {
+    const session::Target target = target_of(owner);
+    const session::SessionState stored = session::load(target);
+    session_records.note(target, stored);
+    const session::SessionState usable = restorable(owner, stored);
+    if (usable.activeIndex >= 0 && usable.activeIndex < usable.tabs.size())
+      active_tab_keys.insert(owner, session::tab_key(usable.tabs.at(usable.activeIndex)));
+    // A record's own recovery files are never orphans, even when this
+    // restore leaves its tab out.
+    for (const session::TabRecord& tab : stored.tabs)
+      if (!tab.recovery.isEmpty()) known_ids.insert(tab.recovery);
+    planned.append({owner, restore_tabs ? usable : recovered_only(usable)});
+  }
+  orphan_scans.append({recovery_store::app_dir(), known_ids, QString()});
+
+  const QString preferred = QSettings().value(session::kActiveOwnerKey).toString();
+  const session::RestorePlan plan = session::restore_plan(planned, preferred);
+  restore_queue = plan.queue;
+  front_tab_key = plan.activeKey;
+  keep_in_front(tabs->currentWidget());
+  QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
+}
+
+void MainWindow::restore_next_tab() {
+  if (restore_queue.isEmpty() && !orphan_scans.isEmpty()) queue_orphans();
+  if (restore_queue.isEmpty()) {
+    finish_restore();
+    return;
+  }
+
+  const session::QueuedTab queued = restore_queue.takeFirst();
+  const session::TabRecord& tab = queued.tab;
+  QString file;
+  // A live id belongs to a tab some window of this process still shows:
+  // its file is that tab's, not this one's to apply.
+  if (!tab.recovery.isEmpty() && !recovery_store::is_live(tab.recovery)) {
+    file = orphan_files.take(tab.recovery);
+    if (file.isEmpty()) file = recovery_store::find(queued.owner, tab.recovery);
+  }
+
+  const bool was_restoring = std::exchange(restoring, true);
+  const QString previous_owner = std::exchange(restore_owner, queued.owner);
+  if (!file.isEmpty()) {
+    DocumentTab* restored = restore_recovered_tab(queued, file);
+    if (restored != nullptr && session::tab_key(tab) == front_tab_key) {
+      front_tab = restored;
+      front_tab_key.clear();
+    }
+  } else if (QFileInfo(tab.path).isFile()) {
+    std::optional<editor::encoding::TextEncoding> encoding;
+    if (!tab.encoding.isEmpty()) {
+      encoding = editor::encoding::from_id(tab.encoding.toStdString());
+      if (!encoding)
+        qWarning("session: unknown encoding id %s for %s - detecting", qUtf8Printable(tab.encoding),
+                 qUtf8Printable(tab.path));
+    }
+    open_file_in_tab(tab.path, false, encoding);
+    if (tab.path == front_tab_key) {
+      front_tab = tabs->currentWidget();
+      front_tab_key.clear();
+    }
+  }
+  restoring = was_restoring;
+  restore_owner = previous_owner;
+
+  QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
+}
+
+void MainWindow::finish_restore() {
+  if (front_tab != nullptr && tabs->indexOf(front_tab) >= 0 && tabs->currentWidget() != front_tab) {
+    tabs->setCurrentWidget(front_tab);
+    give_open_marker_to(front_tab);
+  }
+  const bool take_active = front_tab_chosen && front_tab != nullptr && tabs->currentWidget() == front_tab;
+  front_tab = nullptr;
+  front_tab_chosen = false;
+  front_tab_key.clear();
+  restore_started = false;
+  drop_quarantine_skips();
+  record_tabs_opened_meanwhile(session_owners(), take_active);
+  emit sessionRestoreFinished();
+}
+
+void MainWindow::keep_in_front(QWidget* widget) {
+  if (!restore_started) return;
+  const auto* tab = qobject_cast<const DocumentTab*>(widget);
+  if (tab == nullptr || tab->path_empty()) return;
+  front_tab = widget;
+  front_tab_chosen = true;
+  front_tab_key.clear();
+}
+
+void MainWindow::record_tabs_opened_meanwhile(const QStringList& owners, bool take_active) {
+  if (!session_owner || !restore_tabs_setting()) return;
+  QString active_key;
+  const QList<session::StripTab> strip = recordable_strip(active_key, false);
+  const QString key = take_active ? active_key : QString();
+  const QString key_owner = key.isEmpty() ? QString() : session_owner_of(key);
+  for (const QString& owner : owners) add_open_tabs_to_record(owner, strip, owner == key_owner ? key : QString());
+  if (!key.isEmpty() && owners.contains(key_owner)) {
+    active_tab_keys.insert(key_owner, key);
+    store_active_owner(key_owner);
+  }
+}
+
+void MainWindow::add_open_tabs_to_record(const QString& owner, const QList<session::StripTab>& strip,
+                                         const QString& active_key) {
+  const session::Target target = target_of(owner);
+  session::SessionState state = session::load(target);
+  const auto stored_index = [&state](const QString& key) -> int {
+    for (qsizetype index = 0; index < state.tabs.size(); ++index)
+      if (same_tab_key(session::tab_key(state.tabs.at(index)), key)) return int(index);
+    return -1;
+  };
+  bool changed = false;
+  for (const session::StripTab& strip_tab : strip) {
+    if (strip_tab.owner != owner || stored_index(session::tab_key(strip_tab.tab)) >= 0) continue;
+    state.tabs.append(strip_tab.tab);
+    changed = true;
+  }
+  if (!active_key.isEmpty()) {
+    const int index = stored_index(active_key);
+    if (index >= 0 && index != state.activeIndex) {
+      state.activeIndex = index;
+      changed = true;
+    }
+  }
+  // A failed write leaves the cache as it was, so the next record tries again.
+  if (changed && session::save(target, state)) session_records.note(target, state);
+}
+
+void MainWindow::drop_quarantine_skips() {
+  for (auto skipped = quarantine_skips.cbegin(); skipped != quarantine_skips.cend(); ++skipped) {
+    const session::Target target = target_of(skipped.key());
+    if (target.is_project() && !session_owner) continue;
+    if (session::drop_tabs(target, skipped.value())) session_records.forget(target);
+  }
+  quarantine_skips.clear();
+}
+
+void MainWindow::drop_from_session(const QString& path) {
+  for (const QString& owner : session_owners()) {
+    // The start-up drops the path from the global record itself.
+    if (owner.isEmpty()) continue;
+    const session::Target target = target_of(owner);
+    if (session::drop_tabs(target, {path})) session_records.forget(target);
+  }
+}
+
+}  // namespace kiv_app

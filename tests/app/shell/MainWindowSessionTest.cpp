@@ -1,0 +1,353 @@
+// The main window's session: which tabs it records and when, and how it
+// brings a record back one tab per event-loop turn.
+#include <QDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "AppTest.h"
+#include "tests/app/editor/EditorTabTestSupport.h"
+#include "tests/app/editor/RecoveryTestSupport.h"
+#include "tests/app/projects/ProjectTestFiles.h"
+#include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
+#include "app/session/OpenJournal.h"
+#include "app/session/RecoveryKeeper.h"
+#include "app/session/RecoveryStore.h"
+#include "app/session/SessionRecord.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Modal.h"
+#include "app/tabs/EditorTabWidget.h"
+
+namespace kiv_app {
+
+namespace {
+
+// A recovery id no file on disk belongs to.
+const QString kUnwrittenId = QStringLiteral("1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+
+session::TabRecord file_tab(const QString& path, const QString& encoding = {}) {
+  session::TabRecord tab;
+  tab.path = path;
+  tab.encoding = encoding;
+  return tab;
+}
+
+void store(const QList<session::TabRecord>& tabs, int active) {
+  session::SessionState state;
+  state.tabs = tabs;
+  state.activeIndex = active;
+  QVERIFY(session::save(state));
+}
+
+// Quarantines `path` the way the next start does after a crash while it opened.
+void quarantine(const QString& path) {
+  journal::OpenAttempt crashed(path);
+  crashed.held = true;
+  journal::promote_pending();
+}
+
+}  // namespace
+
+class MainWindowSessionTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    asked = 0;
+    previous_answerer = modal::set_answerer([this](QDialog&) {
+      ++asked;
+      return int(QDialog::Rejected);
+    });
+    window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty);
+    // The claim is the process's once; every window here records as its owner.
+    window->session_owner = true;
+    window->show();
+  }
+  void cleanup() {
+    window.reset();
+    modal::set_answerer(previous_answerer);
+    QSettings().clear();
+    QDir(recovery_store::app_dir()).removeRecursively();
+  }
+
+  void recordsTheStripWithItsActiveTabOnceRestored() {
+    const QString a = write("a.txt"), b = write("b.txt");
+    QVERIFY(window->open_path(a));
+    QVERIFY(window->open_path(b));
+    QVERIFY(!QSettings().contains(session::kTabsKey));  // nothing before the record was read
+
+    restore();
+    window->on_action_new();  // clean and without a path: nothing to bring back
+    window->tabs->setCurrentIndex(0);
+    const session::SessionState state = session::load();
+    QCOMPARE(paths_of(state), (QStringList{a, b}));
+    QCOMPARE(state.activeIndex, 0);
+    QCOMPARE(QSettings().value(session::kActiveOwnerKey), QVariant(QString()));
+
+    window->tabs->tabBar()->moveTab(0, 1);
+    QCOMPARE(paths_of(session::load()), (QStringList{b, a}));
+    QCOMPARE(session::load().activeIndex, 1);
+  }
+
+  void turningRestoreTabsOffRecordsOnlyHeldTabsAtOnce() {
+    restore();
+    QVERIFY(window->open_path(write("dirty.txt")));
+    EditorWidget* dirty = window->current_editor();
+    recovery_test::insert(*dirty, 0, "unsaved ");
+    const session::TabRecord held{to_qstring(dirty->current_path()), {}, false, dirty->recovery_id, {}};
+    QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
+
+    // The record is rewritten even though it holds the same tabs as before.
+    SettingsStore::instance().setValue(settings::kSessionRestoreTabs, false);
+    QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
+
+    QVERIFY(window->open_path(write("clean.txt")));
+    QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
+  }
+
+  void aTabWithoutPathIsRecordedOnlyWhileARecoveryRecordHoldsIt() {
+    restore();
+    window->on_action_new();
+    EditorWidget* tab = window->current_editor();
+    tab->title = QStringLiteral("Notes");
+    const session::TabRecord held{{}, {}, false, tab->recovery_id, QStringLiteral("Notes")};
+    QVERIFY(session::load().tabs.isEmpty());
+
+    // Clean, but its record is on disk (a restored record waiting for an answer).
+    QVERIFY(recovery_store::make_private_dir(recovery_store::app_dir()));
+    const QString file = recovery_store::file_for(recovery_store::app_dir(), tab->recovery_id);
+    QVERIFY(editor::recovery::write(editor_tab_test::fs(file), recovery_test::whole_text_record({}, "kept\n")));
+    window->recovery_keeper->adopt(tab, file);
+    window->persist_session_tabs();
+    QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
+    QCOMPARE(session::load().activeIndex, 0);
+
+    window->recovery_keeper->discard(tab);
+    window->recovery_keeper->wait_for_writes();
+    window->persist_session_tabs();
+    QVERIFY(session::load().tabs.isEmpty());
+
+    // Dirty: held before the keeper's pause has written anything.
+    recovery_test::insert(*tab, 0, "draft");
+    QVERIFY(window->recovery_keeper->file_of(tab).isEmpty());
+    QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
+
+    SettingsStore::instance().setValue(settings::kSessionKeepUnsaved, false);
+    window->persist_session_tabs();
+    QVERIFY(session::load().tabs.isEmpty());
+  }
+
+  void restoresOneTabPerEventLoopTurnAndFinishesOnce() {
+    const QString a = write("a.txt"), b = write("b.txt"), c = write("c.txt");
+    store({file_tab(a), file_tab(b), file_tab(c)}, 1);
+    int tabs_when_timer_fired = -1;
+    connect(window->tabs, &EditorTabWidget::tabsChanged, this, [&] {
+      if (window->tabs->count() == 1 && tabs_when_timer_fired < 0)
+        QTimer::singleShot(0, this, [&] { tabs_when_timer_fired = window->tabs->count(); });
+    });
+    QSignalSpy finished(window.get(), &MainWindow::sessionRestoreFinished);
+
+    window->restore_session_tabs();
+    QTest::ignoreMessage(QtWarningMsg, "Session restore already in progress; ignoring re-entry");
+    window->restore_session_tabs();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(tabs_when_timer_fired, 1);
+    QCOMPARE(window->tabs->count(), 3);
+
+    bool turned = false;
+    QTimer::singleShot(0, this, [&] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(finished.count(), 1);
+  }
+
+  void thePlannedActiveTabEndsCurrent_data() {
+    QTest::addColumn<bool>("active_exists");
+    QTest::addColumn<QString>("expected_current");
+    QTest::newRow("planned tab opened") << true << QStringLiteral("b.txt");
+    // Each open makes its tab current; nothing is brought to the front.
+    QTest::newRow("planned tab missing on disk") << false << QStringLiteral("c.txt");
+  }
+  void thePlannedActiveTabEndsCurrent() {
+    QFETCH(bool, active_exists);
+    QFETCH(QString, expected_current);
+    const QString a = write("a.txt"), c = write("c.txt");
+    const QString b = active_exists ? write("b.txt") : dir->filePath(QStringLiteral("b.txt"));
+    store({file_tab(a), file_tab(b), file_tab(c)}, 1);
+
+    restore();
+    QCOMPARE(window->tabs->count(), active_exists ? 3 : 2);
+    QCOMPARE(current_path(), dir->filePath(expected_current));
+    QCOMPARE(asked, 0);
+  }
+
+  void aTabTheUserHasOrOpensDuringTheRestoreStaysCurrentAndJoinsTheRecord_data() {
+    QTest::addColumn<bool>("open_before");
+    QTest::newRow("open before the restore") << true;
+    QTest::newRow("opened while it runs") << false;
+  }
+  void aTabTheUserHasOrOpensDuringTheRestoreStaysCurrentAndJoinsTheRecord() {
+    QFETCH(bool, open_before);
+    const QString a = write("a.txt"), b = write("b.txt"), user = write("user.txt");
+    store({file_tab(a), file_tab(b)}, 0);
+    QSignalSpy finished(window.get(), &MainWindow::sessionRestoreFinished);
+
+    if (open_before) QVERIFY(window->open_path(user));
+    window->restore_session_tabs();
+    if (!open_before) {
+      // Before the first turn: the plan's active tab still opens after it.
+      window->open_paths({user});
+    }
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(window->tabs->count(), 3);
+    QCOMPARE(current_path(), user);
+    const session::SessionState state = session::load();
+    QCOMPARE(paths_of(state), (QStringList{a, b, user}));
+    QCOMPARE(state.activeIndex, 2);
+  }
+
+  void tabsOpenedDuringTheRestoreJoinTheRecordUnderTheirOwnSpelling() {
+    // Two files on this system, however alike their names.
+    const QString upper = write("Notes.txt"), lower = write("notes.txt");
+    store({file_tab(upper)}, 0);
+    QVERIFY(window->open_path(lower));
+
+    restore();
+    QCOMPARE(paths_of(session::load()), (QStringList{upper, lower}));
+    QCOMPARE(session::load().activeIndex, 1);
+  }
+
+  void aRecordThatCouldNotBeWrittenIsWrittenAtTheNextRecording() {
+    const QString kept = write("kept.txt"), opened = write("opened.txt");
+    restore();
+    QVERIFY(window->open_path(opened));
+    store({file_tab(kept)}, 0);
+    QString active_key;
+    const QList<session::StripTab> strip = window->recordable_strip(active_key, false);
+    {
+      project_test::FailingWrites failing;
+      QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^session: could not write")));
+      window->add_open_tabs_to_record(QString(), strip, active_key);
+    }
+    session::SessionState merged;
+    merged.tabs = {file_tab(kept), file_tab(opened)};
+    merged.activeIndex = 1;
+    QVERIFY2(window->session_records.save(session::Target{}, merged), "the failed write was taken as written");
+  }
+
+  void restoresTheRecordedEncoding_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("known id") << QStringLiteral("windows-1251") << true;
+    QTest::newRow("unknown id") << QStringLiteral("x-martian") << false;
+  }
+  void restoresTheRecordedEncoding() {
+    QFETCH(QString, id);
+    QFETCH(bool, known);
+    // "Привет" in Windows-1251, which detection does not take for it.
+    const QString path = write("cyrillic.txt", QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"));
+    store({file_tab(path, id)}, 0);
+    if (!known)
+      QTest::ignoreMessage(QtWarningMsg,
+                           qPrintable(QStringLiteral("session: unknown encoding id %1 for %2 - detecting").arg(id, path)));
+
+    restore();
+    EditorWidget* tab = window->current_editor();
+    QVERIFY(tab != nullptr);
+    QCOMPARE(to_qstring(tab->current_path()), path);
+    if (known) {
+      QVERIFY(tab->forced_encoding() == editor::encoding::TextEncoding::Windows1251);
+      QCOMPARE(QString::fromStdString(recovery_test::text_of(*tab)), QStringLiteral("Привет"));
+    } else {
+      QVERIFY(!tab->forced_encoding());
+    }
+    window->persist_session_tabs();
+    QCOMPARE(session::load().tabs.value(0).encoding, known ? id : QString());
+  }
+
+  void aQuarantinedFileIsSkippedSilentlyAndLeavesTheRecord() {
+    const QString a = write("a.txt"), crashed = write("crashed.txt");
+    quarantine(crashed);
+    store({file_tab(crashed), file_tab(a)}, 0);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Skipping %1 during session restore: quarantined after "
+                                                                 "a previous abnormal termination")
+                                                      .arg(crashed)));
+    restore();
+    QCOMPARE(asked, 0);
+    QCOMPARE(window->tabs->count(), 1);
+    QCOMPARE(paths_of(session::load()), QStringList{a});
+  }
+
+  void withRestoreTabsOffOnlyTabsWithRecoveryComeBack() {
+    const QString plain = write("plain.txt"), held = write("held.txt");
+    session::TabRecord recovered = file_tab(held);
+    recovered.recovery = kUnwrittenId;
+    SettingsStore::instance().setValue(settings::kSessionRestoreTabs, false);
+    store({file_tab(plain), recovered}, 0);
+
+    restore();
+    QCOMPARE(window->tabs->count(), 1);
+    QCOMPARE(current_path(), held);
+  }
+
+  void aRecoveryFileOfATabLiveInThisProcessIsNotApplied() {
+    const QString path = write("shared.txt");
+    const QByteArray before = editor_tab_test::read_file(path);
+    QVERIFY(recovery_store::make_private_dir(recovery_store::app_dir()));
+    const QString file = recovery_store::file_for(recovery_store::app_dir(), kUnwrittenId);
+    QVERIFY(editor::recovery::write(editor_tab_test::fs(file),
+                                    recovery_test::whole_text_record(path.toStdString(), "another window's\n")));
+    session::TabRecord tab = file_tab(path);
+    tab.recovery = kUnwrittenId;
+    store({tab}, 0);
+    recovery_store::mark_live(kUnwrittenId);
+
+    restore();
+    recovery_store::unmark_live(kUnwrittenId);
+    QCOMPARE(window->tabs->count(), 1);
+    QVERIFY(!window->current_tab()->is_dirty());
+    QCOMPARE(QByteArray::fromStdString(recovery_test::text_of(*window->current_editor())), before);
+    QVERIFY(QFileInfo::exists(file));
+  }
+
+ private:
+  QString write(const QString& name, const QByteArray& bytes = QByteArrayLiteral("text\n")) {
+    return editor_tab_test::write_file(*dir, name, bytes);
+  }
+
+  void restore() {
+    QSignalSpy finished(window.get(), &MainWindow::sessionRestoreFinished);
+    window->restore_session_tabs();
+    QTRY_COMPARE(finished.count(), 1);
+  }
+
+  QString current_path() const {
+    const DocumentTab* tab = window->current_tab();
+    return tab == nullptr ? QString() : to_qstring(tab->current_path());
+  }
+
+  static QStringList paths_of(const session::SessionState& state) {
+    QStringList paths;
+    for (const session::TabRecord& tab : state.tabs) paths << tab.path;
+    return paths;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<MainWindow> window;
+  modal::Answerer previous_answerer;
+  int asked = 0;
+};
+
+}  // namespace kiv_app
+
+KIV_APP_TEST_MAIN(kiv_app::MainWindowSessionTest)
+#include "MainWindowSessionTest.moc"
