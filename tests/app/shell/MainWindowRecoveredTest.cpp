@@ -184,20 +184,37 @@ class MainWindowRecoveredTest : public QObject {
     QCOMPARE(window->recovery_keeper->file_of(editor), file);
   }
 
+  void aDeletedFileGivesATabWithTheRecordsPathAndTheBaseMissingBanner_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("other_case_open");  // doc.txt open and dirty beside it
+    QTest::newRow("alone") << QStringLiteral("doc.txt") << false;
+    QTest::newRow("beside a name in another case") << QStringLiteral("Doc.txt") << true;
+  }
   void aDeletedFileGivesATabWithTheRecordsPathAndTheBaseMissingBanner() {
+    QFETCH(QString, name);
+    QFETCH(bool, other_case_open);
+    const QString path = editor_tab_test::write_file(*dir, name, kOriginal);
     const QString id = new_id();
     const QString file =
-        write_record(recovery_store::app_dir(), id, record_against(document, kOriginal, "alpha\nbeta gamma\n"));
-    QVERIFY(QFile::remove(document));
+        write_record(recovery_store::app_dir(), id, record_against(path, kOriginal, "alpha\nbeta gamma\n"));
+    QVERIFY(QFile::remove(path));
+    EditorWidget* open = nullptr;
+    if (other_case_open) {
+      QVERIFY(window->open_file_in_tab(document));
+      open = window->current_editor();
+      recovery_test::insert(*open, 0, "typed ");
+    }
 
-    auto* editor = qobject_cast<EditorWidget*>(window->restore_recovered_tab(queued(document, id), file));
+    auto* editor = qobject_cast<EditorWidget*>(window->restore_recovered_tab(queued(path, id), file));
     QVERIFY(editor != nullptr);
-    QCOMPARE(to_qstring(editor->current_path()), document);
-    QCOMPARE(window->tabs->tabToolTip(window->tabs->indexOf(editor)), document);
+    QVERIFY(editor != open);
+    QCOMPARE(to_qstring(editor->current_path()), path);
+    QCOMPARE(window->tabs->tabToolTip(window->tabs->indexOf(editor)), path);
     QVERIFY(editor->recovery_decision_pending());
-    QVERIFY2(recovery_test::banner_text(*editor).startsWith(QStringLiteral("doc.txt was deleted")),
+    QVERIFY2(recovery_test::banner_text(*editor).startsWith(name + QStringLiteral(" was deleted")),
              qPrintable(recovery_test::banner_text(*editor)));
     QCOMPARE(window->recovery_keeper->file_of(editor), file);
+    if (open != nullptr) QCOMPARE(editor_tab_test::text_of(*open), std::string("typed alpha\nbeta\n"));
   }
 
   void aRecordThatLeavesNothingIsRemovedWithTheTabMadeForIt_data() {
