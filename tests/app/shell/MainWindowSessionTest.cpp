@@ -124,9 +124,8 @@ class MainWindowSessionTest : public QObject {
     QVERIFY(session::load().tabs.isEmpty());
 
     // Clean, but its record is on disk (a restored record waiting for an answer).
-    QVERIFY(recovery_store::make_private_dir(recovery_store::app_dir()));
+    write_record(tab->recovery_id, "kept\n");
     const QString file = recovery_store::file_for(recovery_store::app_dir(), tab->recovery_id);
-    QVERIFY(editor::recovery::write(editor_tab_test::fs(file), recovery_test::whole_text_record({}, "kept\n")));
     window->recovery_keeper->adopt(tab, file);
     window->persist_session_tabs();
     QCOMPARE(session::load().tabs, QList<session::TabRecord>{held});
@@ -188,6 +187,31 @@ class MainWindowSessionTest : public QObject {
     QCOMPARE(window->tabs->count(), active_exists ? 3 : 2);
     QCOMPARE(current_path(), dir->filePath(expected_current));
     QCOMPARE(asked, 0);
+  }
+
+  void recoveredTabsComeBackInPlanOrderWithOrphansLastAndJoinTheRecord() {
+    const QString a = write("a.txt");
+    const QString draft_id = QStringLiteral("6f1c2a9e-8d3b-4c7a-9e2f-1a5b3c7d9e01");
+    const QString orphan_id = QStringLiteral("0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d");
+    write_record(draft_id, "draft text\n");
+    write_record(orphan_id, "orphan text\n");
+    session::TabRecord draft;
+    draft.recovery = draft_id;
+    draft.title = QStringLiteral("Draft");
+    store({file_tab(a), draft}, 1);
+
+    restore();
+    QCOMPARE(window->tabs->count(), 3);
+    auto* first = qobject_cast<EditorWidget*>(window->tabs->widget(0));
+    QCOMPARE(first->title, QStringLiteral("Draft"));
+    QCOMPARE(recovery_test::text_of(*first), std::string("draft text\n"));
+    QCOMPARE(to_qstring(qobject_cast<DocumentTab*>(window->tabs->widget(1))->current_path()), a);
+    QCOMPARE(recovery_test::text_of(*qobject_cast<EditorWidget*>(window->tabs->widget(2))), std::string("orphan text\n"));
+    QCOMPARE(window->tabs->currentWidget(), first);
+
+    QStringList keys;
+    for (const session::TabRecord& tab : session::load().tabs) keys << session::tab_key(tab);
+    QCOMPARE(keys, (QStringList{a, session::kRecoveryKeyPrefix + draft_id, session::kRecoveryKeyPrefix + orphan_id}));
   }
 
   void aTabTheUserHasOrOpensDuringTheRestoreStaysCurrentAndJoinsTheRecord_data() {
@@ -302,10 +326,8 @@ class MainWindowSessionTest : public QObject {
   void aRecoveryFileOfATabLiveInThisProcessIsNotApplied() {
     const QString path = write("shared.txt");
     const QByteArray before = editor_tab_test::read_file(path);
-    QVERIFY(recovery_store::make_private_dir(recovery_store::app_dir()));
+    write_record(kUnwrittenId, "another window's\n", path);
     const QString file = recovery_store::file_for(recovery_store::app_dir(), kUnwrittenId);
-    QVERIFY(editor::recovery::write(editor_tab_test::fs(file),
-                                    recovery_test::whole_text_record(path.toStdString(), "another window's\n")));
     session::TabRecord tab = file_tab(path);
     tab.recovery = kUnwrittenId;
     store({tab}, 0);
@@ -322,6 +344,14 @@ class MainWindowSessionTest : public QObject {
  private:
   QString write(const QString& name, const QByteArray& bytes = QByteArrayLiteral("text\n")) {
     return editor_tab_test::write_file(*dir, name, bytes);
+  }
+
+  // A text tab's recovery record holding `text` for `path` (untitled when
+  // empty), in the application folder.
+  static void write_record(const QString& id, const std::string& text, const QString& path = {}) {
+    QVERIFY(recovery_store::make_private_dir(recovery_store::app_dir()));
+    QVERIFY(editor::recovery::write(editor_tab_test::fs(recovery_store::file_for(recovery_store::app_dir(), id)),
+                                    recovery_test::whole_text_record(path.toStdString(), text)));
   }
 
   void restore() {
