@@ -23,9 +23,13 @@ void MainWindow::connect_document_signals() {
 void MainWindow::connect_tab_signals(DocumentTab* tab) {
   if (tab == nullptr) return;
   recovery_keeper->watch(tab);
-  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] {
+  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab](bool dirty) {
+    // Every edit reports the flag; the record changes only when it flips,
+    // and recording reads the settings, which a keystroke must not.
+    const int index = tabs->indexOf(tab);
+    const bool flipped = index < 0 || tabs->tabBar()->tabData(index).toBool() != dirty;
     refresh_tab_title(tab);
-    persist_session_tabs();
+    if (flipped) persist_session_tabs();
   });
   connect(tab, &DocumentTab::pathChanged, this, [this, tab] {
     refresh_tab_title(tab);
