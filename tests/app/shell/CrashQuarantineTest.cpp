@@ -114,7 +114,9 @@ class CrashQuarantineTest : public QObject {
     const QJsonObject entry = quarantine_on_disk().first().toObject();
     QCOMPARE(entry.value("path").toString(), file);
     QCOMPARE(entry.value("strikes").toInt(), 1);
-    QCOMPARE(on_disk(journal::kPendingOpenKey), QVariant());
+    // The marker left by the crash is gone; the restore of OTHER may name
+    // OTHER now.
+    QVERIFY(on_disk(journal::kPendingOpenKey).toString() != file);
     QCOMPARE(session_paths_on_disk(), QStringList{other});
   }
 
