@@ -7,7 +7,9 @@
 #include "app/settings/EditorSettings.h"
 #include "app/settings/FontManager.h"
 #include "app/shell/AppRestart.h"
+#include "app/shell/EditorApplication.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PluginStart.h"
 #include "app/shell/SettingsMigration.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/UiLanguage.h"
@@ -18,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -68,6 +71,27 @@ void quarantine_crashed_open(MainWindow& window) {
   window.show_quarantine_notice(crashed);
   session::drop_tabs({crashed});
   window.drop_from_session(crashed);
+}
+
+std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInstance& instance,
+                                              const QStringList& paths) {
+  start_services();
+  auto window = std::make_unique<MainWindow>();
+  load_plugins_at_start(*window);
+  window->show();
+  window->set_session_owner();
+  mark_run_started();
+  quarantine_crashed_open(*window);
+  // The restore runs once the event loop turns, after the files below.
+  QTimer::singleShot(0, window.get(), &MainWindow::restore_session_tabs);
+  connect_quit_handler(app);
+  QObject::connect(&instance, &SingleInstance::pathsReceived, window.get(), &MainWindow::handle_external_open);
+  QObject::connect(&app, &EditorApplication::filesOpenRequested, window.get(), &MainWindow::handle_external_open);
+  // What the system handed over during start-up opens before the command
+  // line's files.
+  app.flushPending();
+  for (const QString& path : paths) window->open_path(path);
+  return window;
 }
 
 void connect_quit_handler(QCoreApplication& app) {

@@ -7,15 +7,20 @@
 //   SingleInstance instance(single_instance_name());
 //   if (instance.sendToRunning(paths)) return 0;  // the running instance has them
 //   instance.startPrimary();
+//   auto window = start_main_window(app, instance, paths);
+//   const int result = QCoreApplication::exec();
+//   relaunch_if_armed(instance, window);
+//
+// start_main_window runs, in this order:
+//
 //   start_services();                             // file tables, content indexes
-//   ... the window, shown ...
+//   ... the window, its plug-ins, shown ...
 //   window->set_session_owner();                  // this window keeps the session
 //   mark_run_started();                           // "was the last run clean?"
 //   quarantine_crashed_open(*window);             // the file the last run died opening
 //   ... restore_session_tabs queued on a zero-delay timer ...
 //   connect_quit_handler(app);
-//   ... the files, the event loop ...
-//   relaunch_if_armed(instance, window);
+//   ... the external opens connected, the system's early ones, the files ...
 //
 // Main thread only.
 #pragma once
@@ -29,6 +34,7 @@ class QCoreApplication;
 
 namespace kiv_app {
 
+class EditorApplication;
 class MainWindow;
 class SingleInstance;
 
@@ -59,6 +65,13 @@ void mark_run_started();
 // the window's notice names it and the global record and the window's
 // session owners drop it, so the session restore does not open it again.
 void quarantine_crashed_open(MainWindow& window);
+
+// The start of a primary instance from its services to the command line's
+// files (see the top of this file); the window it returns is shown and has
+// `paths` open, in order. The event loop is the caller's. One function, so
+// that a program other than kiv can start exactly as kiv does.
+std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInstance& instance,
+                                              const QStringList& paths);
 
 // At quit, in this order: marks a clean shutdown, clears the open marker,
 // shuts the content-index service down and then the file-table service. The
