@@ -4,9 +4,16 @@
 #pragma once
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include "app/session/OpenJournal.h"
+#include "app/session/SessionRecord.h"
 
 namespace session_test {
 
@@ -28,6 +35,25 @@ inline QVariant on_disk(QLatin1StringView key) {
   const QVariant value = QSettings(copy, QSettings::IniFormat).value(key);
   QFile::remove(copy);
   return value;
+}
+
+// The open journal's marker on disk; empty when none.
+inline QString pending_on_disk() { return on_disk(kiv_app::journal::kPendingOpenKey).toString(); }
+
+// The entries of the quarantine record on disk.
+inline QJsonArray quarantine_on_disk() {
+  return QJsonDocument::fromJson(on_disk(kiv_app::journal::kQuarantineKey).toString().toUtf8())
+      .object()
+      .value("items")
+      .toArray();
+}
+
+// The paths of the global session record on disk, in order.
+inline QStringList session_paths_on_disk() {
+  QStringList paths;
+  const QJsonDocument record = QJsonDocument::fromJson(on_disk(kiv_app::session::kTabsKey).toString().toUtf8());
+  for (const QJsonValue& tab : record.object().value("tabs").toArray()) paths << tab.toObject().value("path").toString();
+  return paths;
 }
 
 inline QString stored_text(QLatin1StringView key) { return QSettings().value(key).toString(); }

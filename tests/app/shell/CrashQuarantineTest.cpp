@@ -7,8 +7,6 @@
 #include "app/session/OpenJournal.h"
 #include "app/session/SessionRecord.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
@@ -17,6 +15,9 @@
 #include <memory>
 
 using session_test::on_disk;
+using session_test::pending_on_disk;
+using session_test::quarantine_on_disk;
+using session_test::session_paths_on_disk;
 namespace journal = kiv_app::journal;
 namespace session = kiv_app::session;
 
@@ -50,21 +51,6 @@ class Run {
   QProcess process_;
   QString output_;
 };
-
-QString pending_on_disk() { return on_disk(journal::kPendingOpenKey).toString(); }
-
-// The entries stored in the quarantine record on disk.
-QJsonArray quarantine_on_disk() {
-  return QJsonDocument::fromJson(on_disk(journal::kQuarantineKey).toString().toUtf8()).object().value("items").toArray();
-}
-
-// The paths of the global session record on disk, in order.
-QStringList session_paths_on_disk() {
-  QStringList paths;
-  const QJsonDocument record = QJsonDocument::fromJson(on_disk(session::kTabsKey).toString().toUtf8());
-  for (const QJsonValue& tab : record.object().value("tabs").toArray()) paths << tab.toObject().value("path").toString();
-  return paths;
-}
 
 }  // namespace
 
