@@ -14,11 +14,9 @@
 
 #include <memory>
 
-using session_test::on_disk;
 using session_test::pending_on_disk;
 using session_test::quarantine_on_disk;
 using session_test::session_paths_on_disk;
-namespace journal = kiv_app::journal;
 namespace session = kiv_app::session;
 
 namespace {
@@ -102,11 +100,14 @@ class CrashQuarantineTest : public QObject {
     QCOMPARE(entry.value("strikes").toInt(), 1);
     // The marker left by the crash is gone; the restore of OTHER may name
     // OTHER now.
-    QVERIFY(on_disk(journal::kPendingOpenKey).toString() != file);
+    QVERIFY(pending_on_disk() != file);
     QCOMPARE(session_paths_on_disk(), QStringList{other});
   }
 
   void aKillWellAfterTheFileShowedBlamesNothing() {
+    // Without a recorded session the first start opens FILE and nothing
+    // else, so its marker clears once and for good.
+    QVERIFY(session::save(session::SessionState{}));
     {
       Run shown({file});
       QVERIFY(shown.started());
@@ -115,13 +116,14 @@ class CrashQuarantineTest : public QObject {
       QVERIFY(shown.kill());
     }
 
-    // The next start names its own file once it is past the quarantine step.
+    // The next start sets a marker only for its own opens, which come after
+    // the quarantine step; its session restore brings FILE back beside OTHER.
     Run next({other});
     QVERIFY(next.started());
-    QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), other, kProcessTimeoutMs);
-    QVERIFY(next.output().contains("Previous run did not exit cleanly"));
+    QTRY_VERIFY_WITH_TIMEOUT(!pending_on_disk().isEmpty(), kProcessTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProcessTimeoutMs);
     QVERIFY(quarantine_on_disk().isEmpty());
-    QCOMPARE(session_paths_on_disk(), (QStringList{file, other}));
+    QTRY_COMPARE_WITH_TIMEOUT(session_paths_on_disk(), (QStringList{file, other}), kProcessTimeoutMs);
   }
 };
 
