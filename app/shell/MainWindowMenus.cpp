@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "app/editor/EditorWidget.h"
+#include "app/settings/EditorSettings.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/UiLanguage.h"
@@ -286,7 +287,7 @@ void MainWindow::build_view_menu() {
   preview_action->setEnabled(false);
   MenuKeyPlan::fixed(preview_action, kPreviewKey);
 
-  // These three follow their settings only here: the settings page changes
+  // These two follow their settings only here: the settings page changes
   // them without updating the menu.
   lsp_action = menu->addAction(tr("Show LSP Diagnostics"));
   lsp_action->setCheckable(true);
@@ -303,19 +304,30 @@ void MainWindow::build_view_menu() {
   QMenu* wrap = menu->addMenu(tr("Wrap Indent"));
   wrap_indent_group = new QActionGroup(this);
   wrap_indent_group->setExclusive(true);
-  const QString stored_wrap = store.value(settings::kEditorWrapIndent).toString();
   const auto add_wrap = [&](const QString& text, QLatin1StringView value) {
     QAction* action = wrap->addAction(text, this, [value] {
       SettingsStore::instance().setValue(settings::kEditorWrapIndent, QString(value));
     });
     action->setCheckable(true);
-    action->setChecked(stored_wrap == value);
     wrap_indent_group->addAction(action);
     return action;
   };
   wrap_none_action = add_wrap(tr("None"), kWrapIndentNone);
   wrap_same_action = add_wrap(tr("Same as Line"), kWrapIndentSame);
   wrap_deep_action = add_wrap(tr("Deep"), kWrapIndentDeep);
+  // Checked by the mode the views wrap with, so a stored text they read as
+  // None checks None; kept so when the setting changes from anywhere.
+  const auto sync_wrap_indent = [this] {
+    switch (EditorSettings::instance().wrapIndentMode()) {
+      case editor::layout::WrapIndentMode::None: wrap_none_action->setChecked(true); break;
+      case editor::layout::WrapIndentMode::Same: wrap_same_action->setChecked(true); break;
+      case editor::layout::WrapIndentMode::Deep: wrap_deep_action->setChecked(true); break;
+    }
+  };
+  sync_wrap_indent();
+  connect(&store, &SettingsStore::changed, this, [sync_wrap_indent](const QString& key) {
+    if (key == settings::kEditorWrapIndent) sync_wrap_indent();
+  });
 
   appearance_menu = menu->addMenu(tr("&Appearance"));
   rebuild_appearance_menu();

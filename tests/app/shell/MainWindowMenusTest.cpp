@@ -301,11 +301,12 @@ class MainWindowMenusTest : public QObject {
 
   void theViewTogglesReadTheirSettingsOnceAndStoreTriggers_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("checked");  // index in the group, -1 none
+    QTest::addColumn<int>("checked");  // index in the group
     QTest::newRow("none") << "none" << 0;
     QTest::newRow("same") << "same" << 1;
     QTest::newRow("deep") << "deep" << 2;
-    QTest::newRow("capitalised") << "Deep" << -1;
+    // The views wrap any other text as None.
+    QTest::newRow("capitalised") << "Deep" << 0;
   }
 
   void theViewTogglesReadTheirSettingsOnceAndStoreTriggers() {
@@ -328,6 +329,20 @@ class MainWindowMenusTest : public QObject {
     QCOMPARE(store.value(settings::kEditorLigatures).toBool(), false);
     action(QStringLiteral("Show LSP Diagnostics"))->trigger();
     QCOMPARE(store.value(settings::kLspEnabled).toBool(), true);
+  }
+
+  // A change made elsewhere (the settings page, another window) moves the
+  // check mark, to the mode the views then wrap with.
+  void theWrapIndentItemsFollowTheStoredMode() {
+    SettingsStore& store = SettingsStore::instance();
+    const QList<QAction*> wrap = window->wrap_indent_group->actions();
+    const std::pair<QString, int> steps[] = {{"deep", 2}, {"unknown", 0}, {"same", 1}, {"none", 0}, {"same", 1}};
+    for (const auto& [stored, checked] : steps) {
+      store.setValue(settings::kEditorWrapIndent, stored);
+      for (int i = 0; i < wrap.size(); ++i) QVERIFY2(wrap[i]->isChecked() == (i == checked), qPrintable(stored));
+    }
+    store.reset_key(settings::kEditorWrapIndent);
+    QVERIFY(window->wrap_none_action->isChecked());
   }
 
   void theHelpContextIsTheNearestTwoStrings() {
