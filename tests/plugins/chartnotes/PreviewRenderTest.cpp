@@ -152,12 +152,17 @@ class PreviewRenderTest : public QObject {
   }
 
   // Without the module the container keeps the diagram's source as text.
+  // In a view of its own: an engine keeps the modules it fetched by address
+  // for a while, and every fixture folder is served at the same address, so
+  // the shared view could still hand this page the stand-in an earlier case
+  // imported.
   void withoutMermaidDiagramsShowTheirSource() {
     recording_.folder = fixtureFolder(QStringLiteral("without-mermaid"), false);
-    QVERIFY(host_->render(kDiagramText + QStringLiteral("\nafter")));
-    QCOMPARE(host_->run(QStringLiteral("document.querySelector('div.mermaid').textContent")).toString(),
+    PreviewHost own;
+    QVERIFY(own.render(kDiagramText + QStringLiteral("\nafter")));
+    QCOMPARE(own.run(QStringLiteral("document.querySelector('div.mermaid').textContent")).toString(),
              QStringLiteral("graph TD\nA-->B\n"));
-    QCOMPARE(host_->run(QStringLiteral("document.querySelector('#content > p:last-child').textContent")).toString(),
+    QCOMPARE(own.run(QStringLiteral("document.querySelector('#content > p:last-child').textContent")).toString(),
              QStringLiteral("after"));
   }
 
