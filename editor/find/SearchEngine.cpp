@@ -123,8 +123,8 @@ std::uint64_t line_start_before(const PieceTable& table, std::uint64_t offset) {
 }
 
 // Matches every line from the one holding `from` to the last, as LineRegex
-// describes, starting at `from` on the first. `before_line()` is asked before
-// each line and stops the walk when false; `on_match` likewise after each
+// describes, starting at `from` on the first. `before_line(line offset)` is
+// asked before each line and stops the walk when false; `on_match` likewise after each
 // non-empty match; `cancel` inside each line. Lines are read in blocks, each
 // with one byte of context on either side.
 template <class BeforeLine, class OnMatch>
@@ -135,7 +135,7 @@ void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint
   // Matches the line [begin, end) of `bytes`, whose first byte lies at
   // document offset `base`; false once the walk is to stop.
   auto match_line = [&](std::string_view bytes, std::uint64_t base, std::size_t begin, std::size_t end) {
-    if (!before_line()) return false;
+    if (!before_line(base + begin)) return false;
     const std::size_t context_begin = begin > 0 ? begin - 1 : 0;
     const std::size_t context_end = std::min(end + 1, bytes.size());
     const std::string_view context = bytes.substr(context_begin, context_end - context_begin);
@@ -196,7 +196,7 @@ std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std:
     const LineRegex regex(pattern, options.case_sensitive);
     if (!regex.ok()) return std::nullopt;
     walk_regex_lines(
-        table, regex, from, [] { return true; },
+        table, regex, from, [](std::uint64_t) { return true; },
         [&](const SearchMatch& match) {
           result = match;
           return false;
@@ -227,7 +227,7 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
     const LineRegex regex(pattern, options.case_sensitive);
     if (!regex.ok()) return matches;
     walk_regex_lines(
-        table, regex, 0, [&] { return !cancelled(); },
+        table, regex, 0, [&](std::uint64_t) { return !cancelled(); },
         [&](const SearchMatch& match) {
           matches.push_back(match);
           return true;
@@ -249,6 +249,30 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
       },
       [&] { return !flagged(cancel_flag); });
   return matches;
+}
+
+SearchEngine::RegexLines SearchEngine::find_regex_lines(const PieceTable& table, std::string_view pattern,
+                                                        std::uint64_t from, std::uint64_t until,
+                                                        SearchOptions options, const CancelPredicate& cancel,
+                                                        const std::atomic<bool>* cancel_flag) {
+  RegexLines result{.next = table.size()};
+  if (pattern.empty() || from >= result.next) return result;
+  const LineRegex regex(pattern, options.case_sensitive);
+  if (!regex.ok()) return result;
+  walk_regex_lines(
+      table, regex, from,
+      [&](std::uint64_t line) {
+        if (line < until && !(cancel && cancel())) return true;
+        result.next = line;
+        result.stopped = line < until;
+        return false;
+      },
+      [&](const SearchMatch& match) {
+        result.matches.push_back(match);
+        return true;
+      },
+      flag_cancel(cancel_flag));
+  return result;
 }
 
 std::vector<SearchMatch> SearchEngine::find_all_in_range(const PieceTable& table, std::string_view pattern,

@@ -60,6 +60,23 @@ class SearchEngine {
                                            SearchOptions options, const CancelPredicate& cancel = {},
                                            const std::atomic<bool>* cancel_flag = nullptr);
 
+  // find_all's regular-expression walk over a part of the text, so that a
+  // caller can go through a document a slice at a time: the lines from the
+  // one holding `from` up to, not including, the first line that starts at
+  // or after `until`. `cancel` is asked before each of those lines, as
+  // find_all asks it. `next` is where the following slice starts: the first
+  // line not read, or the size once the walk reached the end; `stopped`
+  // when `cancel` ended it. A line is read whole, however long.
+  struct RegexLines {
+    std::vector<SearchMatch> matches;
+    std::uint64_t next = 0;
+    bool stopped = false;
+  };
+  static RegexLines find_regex_lines(const PieceTable& table, std::string_view pattern, std::uint64_t from,
+                                     std::uint64_t until, SearchOptions options,
+                                     const CancelPredicate& cancel = {},
+                                     const std::atomic<bool>* cancel_flag = nullptr);
+
   // Literal matches (the `regex` flag is not consulted) that start in
   // [from, to), overlapping ones included: aa in aaaa gives [0,2) [1,3) [2,4).
   // A match starting before `to` is reported whole. Whole-word tests see the

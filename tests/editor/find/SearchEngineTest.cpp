@@ -251,6 +251,42 @@ TEST(SearchEngine, RegexReadsLinesAcrossBlocks) {
   EXPECT_EQ(all, TextQuery("^hit$|yhit", kRegex).find_all(text));
 }
 
+TEST(SearchEngine, RegexSlicesResumeAtALineStartAndAddUpToFindAll) {
+  // The text of RegexReadsLinesAcrossBlocks, walked in slices of several
+  // sizes, some ending inside a line, one inside the long line.
+  std::string text(1'048'570, 'x');
+  text += "\nhit\n";
+  text += std::string(2'500'000, 'y') + "hit\nhit";
+  const PieceTable table = kiv_test::chopped_table(text, 300'007);
+  const char* const pattern = "^hit$|yhit";
+  const Matches all = SearchEngine::find_all(table, pattern, kRegex);
+  for (const std::uint64_t slice : {std::uint64_t{1}, std::uint64_t{4096}, std::uint64_t{1'048'575},
+                                    std::uint64_t{2'000'000}, std::uint64_t{text.size()}}) {
+    Matches joined;
+    std::uint64_t from = 0;
+    int slices = 0;
+    while (from < text.size()) {
+      const SearchEngine::RegexLines part = SearchEngine::find_regex_lines(table, pattern, from, from + slice, kRegex);
+      ASSERT_FALSE(part.stopped);
+      ASSERT_GT(part.next, from) << "slice " << slice;
+      ASSERT_TRUE(part.next == text.size() || text[part.next - 1] == '\n') << "slice " << slice << " ends mid-line";
+      joined.insert(joined.end(), part.matches.begin(), part.matches.end());
+      from = part.next;
+      ++slices;
+    }
+    EXPECT_EQ(joined, all) << "slice " << slice << ": " << describe(joined);
+    EXPECT_EQ(slices > 1, slice < text.size()) << "slice " << slice;
+  }
+
+  // A predicate that answers true stops before a line and tells where.
+  int asked = 0;
+  const SearchEngine::RegexLines capped =
+      SearchEngine::find_regex_lines(table, pattern, 0, text.size(), kRegex, [&asked] { return ++asked > 2; });
+  EXPECT_TRUE(capped.stopped);
+  EXPECT_EQ(capped.next, 1'048'575u);
+  EXPECT_EQ(capped.matches, (Matches{{1'048'571, 1'048'574}}));
+}
+
 TEST(SearchEngine, RegexErrorIsRe2sTextAboutThePatternAsWritten) {
   RE2::Options quiet;
   quiet.set_log_errors(false);
