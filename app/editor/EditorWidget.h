@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "app/editor/LineColumn.h"
+#include "app/find/SlicedSearch.h"
 #include "app/layout/BackgroundScheduler.h"
 #include "app/plugins/SyntaxHighlighter.h"
 #include "app/plugins/SyntaxWorker.h"
@@ -383,6 +384,12 @@ class EditorWidget : public DocumentTab {
   static constexpr std::uint64_t kNearBudgetBytes = 8'388'608;
   // Smallest chunk of the next and previous word-occurrence steps.
   static constexpr std::uint64_t kMinOccurrenceChunkBytes = 4'096;
+  // Bytes one turn of the event loop gives a word-occurrence step (literal)
+  // and a regular-expression search of a large document (lines starting in
+  // them, each read whole). The first slice runs in the call itself, so a
+  // search that fits in it ends before the call returns.
+  static constexpr std::uint64_t kOccurrenceSliceBytes = 4'194'304;
+  static constexpr std::uint64_t kRegexSliceBytes = 1'048'576;
   // Quiet time before a search refresh and a word-occurrence recompute.
   static constexpr int kSearchRefreshMs = 160;
   static constexpr int kWordHighlightMs = 200;
@@ -405,7 +412,8 @@ class EditorWidget : public DocumentTab {
   void find_and_highlight(const std::string& text);
   // Selects the next (direction >= 0) or previous match: from the match
   // list in the Normal mode and for a regular expression, by find_near
-  // (navigate_big_literal) in larger documents.
+  // (navigate_big_literal) in larger documents. Asked while a sliced
+  // regular-expression search runs, it waits for that search's matches.
   void handle_find_requested(int direction);
   // A first call selects the current match, a second one (the current match
   // selected) replaces it. The needle and the flags come from the bar.
@@ -418,8 +426,16 @@ class EditorWidget : public DocumentTab {
   // Searches now: the in-selection range, the whole document (forced by
   // `whole_document`, a regular expression or the Normal mode; at most the
   // mode's hit limit) or the lines around the view. Nothing while the bar
-  // is hidden.
+  // is hidden. A regular expression in a LargeText or HugeSlice document is
+  // searched kRegexSliceBytes a turn (search_regex_in_slices).
   void perform_search(bool whole_document);
+  // True while a sliced regular-expression search runs; the bar then reads
+  // "Searching…" and the previous match list stays until the new one is
+  // complete.
+  bool search_pending() const { return regex_search_.running(); }
+  // True while a word-occurrence step is still looking; the status bar then
+  // reads "Searching for the next occurrence…".
+  bool occurrence_step_pending() const { return occurrence_search_.running(); }
   void refresh_search_matches() { perform_search(false); }
   // perform_search(false) kSearchRefreshMs after the last call.
   void schedule_search_refresh();
@@ -483,8 +499,16 @@ class EditorWidget : public DocumentTab {
   // Restarts the single-shot `timer` of `interval_ms` that calls `slot`,
   // made as a child on first use.
   void restart_quiet_timer(QTimer*& timer, int interval_ms, void (EditorWidget::*slot)());
-  // next_word_occurrence (`forward`) and prev_word_occurrence.
+  // next_word_occurrence (`forward`) and prev_word_occurrence, searched
+  // kOccurrenceSliceBytes a turn; dropped when the text, the document or the
+  // caret changes before it ends.
   void step_word_occurrence(bool forward);
+  // perform_search's whole-document regular-expression search, a slice a
+  // turn; the matches are taken when it is complete, then a Find Next or
+  // Previous asked meanwhile is done.
+  void search_regex_in_slices(const std::string& needle, editor::SearchOptions options);
+  // A new match list's current match, highlights and status.
+  void settle_matches();
 
   // The matches in document order: of the whole document (at most the
   // mode's hit limit; `matches_capped_` when more were found) or of the
@@ -497,6 +521,9 @@ class EditorWidget : public DocumentTab {
   editor::Document::Subscription find_listener_;  // registered while the bar is open
   QTimer* search_timer_ = nullptr;                // child, made on first use
   QTimer* word_timer_ = nullptr;                  // child, made on first use
+  SlicedSearch regex_search_;                     // cancelled by every new search and edit
+  SlicedSearch occurrence_search_;                // cancelled by a caret move
+  std::optional<int> pending_find_direction_;     // asked while regex_search_ runs
   // The selection captured by find-in-selection, [insel_start_, insel_end_),
   // kept on its text across edits; never empty while active.
   bool insel_active_ = false;

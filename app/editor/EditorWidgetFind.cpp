@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/editor/EditorWidget.h"
 #include "app/find/FindBar.h"
@@ -22,6 +24,7 @@ void EditorWidget::connect_find() {
   connect(find_bar_, &FindBar::replaceAllRequested, this, &EditorWidget::handle_replace_all);
   connect(find_bar_, &FindBar::closeRequested, this, &EditorWidget::hide_find_bar);
   connect(view_, &TextView::caretMoved, this, &EditorWidget::schedule_word_highlight_recompute);
+  connect(view_, &TextView::caretMoved, this, [this] { occurrence_search_.cancel(); });
   connect(view_, &TextView::viewportScrolled, this, &EditorWidget::schedule_word_highlight_recompute);
   // A view-scoped search follows the view.
   connect(view_, &TextView::viewportScrolled, this, [this] {
@@ -74,6 +77,8 @@ void EditorWidget::hide_find_bar() {
   find_bar_->hide();
   find_listener_.reset();
   if (search_timer_ != nullptr) search_timer_->stop();
+  regex_search_.cancel();
+  pending_find_direction_.reset();
   matches_.clear();
   current_match_.reset();
   matches_capped_ = false;
@@ -92,11 +97,16 @@ void EditorWidget::on_find_document_change(const editor::Document::Change& chang
   using Kind = editor::Document::Change::Kind;
   if (change.kind == Kind::IndexProgress || change.kind == Kind::EncodingChanged) return;
   if (insel_active_) shift_insel_for_change(change);
+  // What a sliced search found so far lies at offsets of the old text.
+  regex_search_.cancel();
   schedule_search_refresh();
 }
 
 void EditorWidget::rebind_find_listener(editor::Document* document) {
   find_listener_.reset();
+  regex_search_.cancel();
+  occurrence_search_.cancel();
+  pending_find_direction_.reset();
   insel_active_ = false;
   matches_whole_document_ = false;
   if (!find_bar_->isHidden() && document != nullptr) {
@@ -172,6 +182,7 @@ std::pair<std::uint64_t, std::uint64_t> EditorWidget::viewport_scan_range() cons
 
 void EditorWidget::perform_search(bool whole_document) {
   if (find_bar_->isHidden()) return;
+  regex_search_.cancel();
   const std::string needle = find_bar_->needle().toStdString();
   if (needle.empty()) {
     view_->set_search_matches({}, std::nullopt);
@@ -194,6 +205,9 @@ void EditorWidget::perform_search(bool whole_document) {
   if (insel_active_ && !options.regex && insel_start_ < insel_end_) {
     matches_ = editor::SearchEngine::find_all_in_range(table, needle, insel_start_, insel_end_, options);
     matches_whole_document_ = true;
+  } else if (options.regex && document_->mode() != editor::DocumentMode::Normal) {
+    search_regex_in_slices(needle, options);
+    return;
   } else if (whole_document || options.regex || document_->mode() == editor::DocumentMode::Normal) {
     // The predicate is asked before each match (literal) or line (regular
     // expression); answering true on the question after limit + 1 keeps
@@ -215,7 +229,41 @@ void EditorWidget::perform_search(bool whole_document) {
     matches_ = editor::SearchEngine::find_all_in_range(table, needle, from, to, options);
     matches_whole_document_ = false;
   }
+  settle_matches();
+}
 
+void EditorWidget::search_regex_in_slices(const std::string& needle, editor::SearchOptions options) {
+  struct Walk {
+    std::vector<editor::SearchMatch> found;
+    std::uint64_t next = 0;   // the first line not read yet
+    std::uint64_t asked = 0;  // lines the stop predicate was asked about
+  };
+  const std::uint64_t limit = document_->limits().max_search_hits;
+  auto walk = std::make_shared<Walk>();
+  const bool done = regex_search_.start([this, walk, needle, options, limit] {
+    const editor::PieceTable& table = document_->table();
+    // As find_all counts it: asked before each line, answering true after
+    // limit + 1 lines, so that a stopped search reads as capped.
+    editor::SearchEngine::RegexLines part = editor::SearchEngine::find_regex_lines(
+        table, needle, walk->next, walk->next + kRegexSliceBytes, options,
+        [&walk, limit] { return ++walk->asked > limit + 1; });
+    walk->found.insert(walk->found.end(), part.matches.begin(), part.matches.end());
+    walk->next = part.next;
+    if (!part.stopped && part.next < table.size()) return false;
+    matches_ = std::move(walk->found);
+    matches_capped_ = part.stopped || matches_.size() > limit;
+    if (matches_.size() > limit) matches_.resize(limit);
+    matches_whole_document_ = true;
+    settle_matches();
+    if (const std::optional<int> direction = std::exchange(pending_find_direction_, std::nullopt)) {
+      handle_find_requested(*direction);
+    }
+    return true;
+  });
+  if (!done) find_bar_->setStatus(tr("Searching…"));
+}
+
+void EditorWidget::settle_matches() {
   current_match_.reset();
   if (!matches_.empty()) {
     const std::uint64_t caret = view_->carets().primary().position;

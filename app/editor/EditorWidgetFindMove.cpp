@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "app/editor/EditController.h"
 #include "app/editor/EditorWidget.h"
@@ -67,6 +69,10 @@ void EditorWidget::handle_find_requested(int direction) {
   const editor::SearchOptions options = find_options();
   if (document_->mode() != editor::DocumentMode::Normal && !options.regex) {
     navigate_big_literal(direction, needle, options);
+    return;
+  }
+  if (regex_search_.running()) {
+    pending_find_direction_ = direction;
     return;
   }
   if (document_->mode() == editor::DocumentMode::Normal && !matches_whole_document_) perform_search(true);
@@ -264,34 +270,61 @@ void EditorWidget::next_word_occurrence() { step_word_occurrence(true); }
 void EditorWidget::prev_word_occurrence() { step_word_occurrence(false); }
 
 void EditorWidget::step_word_occurrence(bool forward) {
+  occurrence_search_.cancel();
   const std::optional<CaretSet::ByteRange> word = view_->word_range_at(view_->carets().primary().position);
   if (!word) return;
   const editor::PieceTable& table = document_->table();
-  const std::string needle = table.substr(word->first, word->second - word->first);
-  const std::uint64_t chunk = viewport_byte_span();
-  // The occurrence in [from, to) nearest to `from` (forward) or to `to`,
-  // chunk by chunk.
-  auto nearest_in = [&](std::uint64_t from, std::uint64_t to) -> std::optional<editor::SearchMatch> {
-    while (from < to) {
-      const std::uint64_t begin = forward ? from : to - std::min(to - from, chunk);
-      const std::uint64_t end = forward ? std::min(to, from + chunk) : to;
-      const auto found = editor::SearchEngine::find_all_in_range(table, needle, begin, end, kWordOptions);
-      if (!found.empty()) return forward ? found.front() : found.back();
-      if (forward) {
-        from = end;
-      } else {
-        to = begin;
-      }
-    }
-    return std::nullopt;
+  struct Walk {
+    std::string needle;
+    // Away from the word to the document's edge, then round from the other
+    // edge; each [from, to) shrinks from the side the search comes from.
+    std::array<std::pair<std::uint64_t, std::uint64_t>, 2> ranges;
+    std::size_t range = 0;
+    bool announced = false;  // the status bar tells that the search runs
   };
-  // Away from the word to the document's edge, then round from the other edge.
+  auto walk = std::make_shared<Walk>();
+  walk->needle = table.substr(word->first, word->second - word->first);
   const std::pair<std::uint64_t, std::uint64_t> before{0, word->first};
   const std::pair<std::uint64_t, std::uint64_t> after{word->second, table.size()};
-  const auto [first, second] = forward ? std::pair{after, before} : std::pair{before, after};
-  std::optional<editor::SearchMatch> found = nearest_in(first.first, first.second);
-  if (!found) found = nearest_in(second.first, second.second);
-  if (found) jump_to_occurrence(*found);
+  walk->ranges = forward ? std::array{after, before} : std::array{before, after};
+  const std::uint64_t chunk = viewport_byte_span();
+  const std::uint64_t text_generation = view_->text_generation();
+  // The occurrence in each range nearest to its start (forward) or end,
+  // chunk by chunk, kOccurrenceSliceBytes a turn.
+  auto slice = [this, walk, forward, chunk, text_generation] {
+    auto finish = [this, walk] {
+      if (walk->announced) emit statusMessage(QString());
+      return true;
+    };
+    // An edit moved the offsets; the caret moves cancel the search.
+    if (view_->text_generation() != text_generation) return finish();
+    std::uint64_t budget = kOccurrenceSliceBytes;
+    while (walk->range < walk->ranges.size() && budget > 0) {
+      auto& [from, to] = walk->ranges[walk->range];
+      if (from >= to) {
+        ++walk->range;
+        continue;
+      }
+      const std::uint64_t length = std::min({chunk, to - from, budget});
+      const std::uint64_t begin = forward ? from : to - length;
+      const std::uint64_t end = forward ? from + length : to;
+      const auto found =
+          editor::SearchEngine::find_all_in_range(document_->table(), walk->needle, begin, end, kWordOptions);
+      if (!found.empty()) {
+        finish();
+        jump_to_occurrence(forward ? found.front() : found.back());
+        return true;
+      }
+      (forward ? from : to) = forward ? end : begin;
+      budget -= length;
+    }
+    return walk->range < walk->ranges.size() ? false : finish();
+  };
+  if (!occurrence_search_.start(slice)) {
+    walk->announced = true;
+    emit statusMessage(forward ? tr("Searching for the next occurrence…")
+                               : tr("Searching for the previous occurrence…"));
+  }
 }
 
 }  // namespace kiv_app

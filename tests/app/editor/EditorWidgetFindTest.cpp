@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -195,6 +196,37 @@ class EditorWidgetFindTest : public QObject {
     search(*tab, needle);
     QVERIFY(tab->matches_capped());
     QCOMPARE(status(*tab), expected);
+  }
+
+  void aRegexInALargeDocumentOfLongLinesIsSearchedASliceAtATime() {
+    // Lines of 64 KiB: the first slice reads only a few of them, and the
+    // one match lies in the last line.
+    const std::string long_line = std::string(65'535, 'x') + '\n';
+    std::string text;
+    while (text.size() < 24 * kMiB) text += long_line;
+    const std::uint64_t at = text.size() - long_line.size();
+    text.replace(at, 7, "needle7");
+    const auto tab = shown_tab(std::move(text));
+    QCOMPARE(tab->document()->mode(), editor::DocumentMode::LargeText);
+    set_toggle(*tab, "regex", true);
+    search(*tab, "needle\\d");
+    QVERIFY(tab->search_pending());
+    QCOMPARE(status(*tab), QStringLiteral("Searching…"));
+
+    // An edit drops what the search found at the old offsets; the refresh
+    // searches the new text.
+    tab->document()->insert(1, "ab", 0);
+    QVERIFY(!tab->search_pending());
+    QTRY_VERIFY(tab->search_pending());
+
+    // Find Next waits for the complete list, then moves.
+    tab->find_next();
+    QVERIFY(tab->search_pending());
+    QCOMPARE(selection(*tab), (SearchMatch{0, 0}));
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->search_pending(), 60'000);
+    QCOMPARE(tab->matches(), (Matches{{at + 2, at + 9}}));
+    QCOMPARE(selection(*tab), (SearchMatch{at + 2, at + 9}));
+    QCOMPARE(status(*tab), QStringLiteral("1 of 1"));
   }
 
   void findNextInALargeDocumentSearchesOutwardWithinItsBudget_data() {
@@ -389,6 +421,42 @@ class EditorWidgetFindTest : public QObject {
     QCOMPARE(selection(*tab), (SearchMatch{32, 32}));
     tab->prev_word_occurrence();
     QCOMPARE(selection(*tab), (SearchMatch{11, 11}));
+  }
+
+  void aWordStepInALargeDocumentLooksInTheBackgroundOfTheKey_data() {
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("next, to the end") << true;
+    QTest::newRow("previous, wrapping round") << false;
+  }
+  void aWordStepInALargeDocumentLooksInTheBackgroundOfTheKey() {
+    QFETCH(bool, forward);
+    // The word at the start and once more in the middle: either way more
+    // text lies between them than one turn of the event loop searches.
+    const std::uint64_t size = 24 * kMiB;
+    const auto tab = shown_tab(filler_with_needles(size, {0, size / 2}));
+    const std::uint64_t middle = text_of(*tab).rfind("needle");
+    QCOMPARE_GT(middle, 2 * EditorWidget::kOccurrenceSliceBytes);
+    QCOMPARE_GT(size - middle, 2 * EditorWidget::kOccurrenceSliceBytes);
+    QSignalSpy messages(tab.get(), &EditorWidget::statusMessage);
+    tab->view()->carets().set_primary_range(2, 2);
+
+    forward ? tab->next_word_occurrence() : tab->prev_word_occurrence();
+    QVERIFY(tab->occurrence_step_pending());
+    QCOMPARE(selection(*tab), (SearchMatch{2, 2}));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.front().front().toString(), forward ? QStringLiteral("Searching for the next occurrence…")
+                                                          : QStringLiteral("Searching for the previous occurrence…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->occurrence_step_pending(), 60'000);
+    QCOMPARE(selection(*tab), (SearchMatch{middle, middle}));
+    QCOMPARE(messages.back().front().toString(), QString());
+
+    // Back to the start, but the caret moved meanwhile drops the step.
+    tab->prev_word_occurrence();
+    QVERIFY(tab->occurrence_step_pending());
+    tab->view()->carets().set_primary_range(10, 10);
+    tab->view()->after_user_action(false);
+    QVERIFY(!tab->occurrence_step_pending());
+    QCOMPARE(selection(*tab), (SearchMatch{10, 10}));
   }
 
   void aLoadedFileIsSearchedAndFollowed() {
