@@ -679,6 +679,9 @@ class MainWindow : public QMainWindow {
   // Opens the next queued tab and schedules the next turn, or finishes.
   void restore_next_tab();
   void finish_restore();
+  // Moves `created`, the tab a restore turn added, to where `rank` (its
+  // record position) puts it among the tabs this restore placed.
+  void place_restored_tab(QWidget* created, int rank);
   // Adds open tabs of `owner` missing from its stored record.
   void add_open_tabs_to_record(const QString& owner, const QList<session::StripTab>& strip,
                                const QString& active_key);
@@ -692,6 +695,14 @@ class MainWindow : public QMainWindow {
   bool session_restored = false;
   bool restore_started = false;
   QList<session::QueuedTab> restore_queue;
+  // The record position of each planned entry of restore_queue, in queue
+  // order; orphans queued later have none.
+  QList<int> restore_ranks;
+  struct PlacedTab {
+    int rank;
+    QPointer<QWidget> tab;
+  };
+  QList<PlacedTab> restore_placed;  // the tabs this restore added, by rank
   QString front_tab_key;
   QPointer<QWidget> front_tab;
   bool front_tab_chosen = false;

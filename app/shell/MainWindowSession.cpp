@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTimer>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -73,6 +74,28 @@ session::SessionState recovered_only(const session::SessionState& state) {
 bool same_tab_key(const QString& a, const QString& b) {
   if (a.startsWith(session::kRecoveryKeyPrefix) || b.startsWith(session::kRecoveryKeyPrefix)) return a == b;
   return same_path(a, b);
+}
+
+// Orphans sort after every recorded tab, among themselves in queue order.
+constexpr int kOrphanRank = std::numeric_limits<int>::max();
+
+// The record position of each queued tab (owners in order, tabs in each
+// owner's record order), whatever order the plan opens them in.
+QList<int> record_ranks(const QList<session::OwnedState>& planned, const QList<session::QueuedTab>& queue) {
+  QList<session::QueuedTab> recorded;
+  for (const session::OwnedState& owned : planned)
+    for (const session::TabRecord& tab : owned.state.tabs) recorded.append({tab, owned.owner});
+  QList<bool> taken(recorded.size(), false);
+  QList<int> ranks;
+  for (const session::QueuedTab& queued : queue) {
+    qsizetype rank = 0;
+    while (rank < recorded.size() &&
+           (taken.at(rank) || recorded.at(rank).owner != queued.owner || !(recorded.at(rank).tab == queued.tab)))
+      ++rank;
+    if (rank < recorded.size()) taken[rank] = true;
+    ranks.append(int(rank));
+  }
+  return ranks;
 }
 
 }  // namespace
@@ -183,6 +206,8 @@ void MainWindow::restore_session_tabs() {
   const QString preferred = QSettings().value(session::kActiveOwnerKey).toString();
   const session::RestorePlan plan = session::restore_plan(planned, preferred);
   restore_queue = plan.queue;
+  restore_ranks = record_ranks(planned, restore_queue);
+  restore_placed.clear();
   front_tab_key = plan.activeKey;
   keep_in_front(tabs->currentWidget());
   QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
@@ -196,7 +221,10 @@ void MainWindow::restore_next_tab() {
   }
 
   const session::QueuedTab queued = restore_queue.takeFirst();
+  const int rank = restore_ranks.isEmpty() ? kOrphanRank : restore_ranks.takeFirst();
   const session::TabRecord& tab = queued.tab;
+  QSet<QWidget*> shown;
+  for (int index = 0; index < tabs->count(); ++index) shown.insert(tabs->widget(index));
   QString file;
   // A live id belongs to a tab some window of this process still shows:
   // its file is that tab's, not this one's to apply.
@@ -230,6 +258,11 @@ void MainWindow::restore_next_tab() {
   restoring = was_restoring;
   restore_owner = previous_owner;
 
+  QList<QWidget*> created;
+  for (int index = 0; index < tabs->count(); ++index)
+    if (!shown.contains(tabs->widget(index))) created.append(tabs->widget(index));
+  if (created.size() == 1) place_restored_tab(created.first(), rank);
+
   QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
 }
 
@@ -242,10 +275,27 @@ void MainWindow::finish_restore() {
   front_tab = nullptr;
   front_tab_chosen = false;
   front_tab_key.clear();
+  restore_placed.clear();
   restore_started = false;
   drop_quarantine_skips();
   record_tabs_opened_meanwhile(session_owners(), take_active);
   emit sessionRestoreFinished();
+}
+
+void MainWindow::place_restored_tab(QWidget* created, int rank) {
+  const auto index_of = [this](const PlacedTab& placed) { return placed.tab ? tabs->indexOf(placed.tab) : -1; };
+  qsizetype slot = 0;
+  while (slot < restore_placed.size() && restore_placed.at(slot).rank <= rank) ++slot;
+  const int from = tabs->indexOf(created);
+  int to = -1;
+  // Beside its nearest placed neighbour, so tabs the restore did not open
+  // keep their places among themselves.
+  for (qsizetype placed = slot; placed-- > 0 && to < 0;)
+    if (const int after = index_of(restore_placed.at(placed)); after >= 0) to = after < from ? after + 1 : after;
+  for (qsizetype placed = slot; placed < restore_placed.size() && to < 0; ++placed)
+    if (const int before = index_of(restore_placed.at(placed)); before >= 0) to = before < from ? before : before - 1;
+  if (to >= 0 && to != from) tabs->tabBar()->moveTab(from, to);
+  restore_placed.insert(slot, {rank, created});
 }
 
 void MainWindow::keep_in_front(QWidget* widget) {

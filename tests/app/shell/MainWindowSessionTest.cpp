@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -189,7 +190,62 @@ class MainWindowSessionTest : public QObject {
     QCOMPARE(asked, 0);
   }
 
-  void recoveredTabsComeBackInPlanOrderWithOrphansLastAndJoinTheRecord() {
+  void restoredTabsKeepTheirRecordOrderInTheStripAndTheNextRecord_data() {
+    // Record entries: a file name, "-name" for a file gone from disk, "*Title"
+    // for an untitled tab whose changes a recovery record holds.
+    QTest::addColumn<QStringList>("opened_before");
+    QTest::addColumn<QStringList>("record");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QStringList>("strip");
+    const QStringList abc{"a.txt", "b.txt", "c.txt"};
+    QTest::newRow("active in the middle") << QStringList() << abc << 1 << abc;
+    QTest::newRow("active last") << QStringList() << abc << 2 << abc;
+    QTest::newRow("a missing file in between")
+        << QStringList() << QStringList{"a.txt", "-gone.txt", "b.txt", "c.txt"} << 2 << abc;
+    QTest::newRow("a recovered tab in between")
+        << QStringList() << QStringList{"a.txt", "*Draft", "c.txt"} << 2 << QStringList{"a.txt", "Draft", "c.txt"};
+    QTest::newRow("after a tab open before") << QStringList{"x.txt"} << abc << 1
+                                             << QStringList{"x.txt", "a.txt", "b.txt", "c.txt"};
+    // Only tabs the restore opens move; one already open keeps its place.
+    QTest::newRow("a recorded tab already open") << QStringList{"c.txt"} << abc << 1
+                                                 << QStringList{"c.txt", "a.txt", "b.txt"};
+  }
+  void restoredTabsKeepTheirRecordOrderInTheStripAndTheNextRecord() {
+    QFETCH(QStringList, opened_before);
+    QFETCH(QStringList, record);
+    QFETCH(int, active);
+    QFETCH(QStringList, strip);
+    QList<session::TabRecord> tabs;
+    for (const QString& entry : record) {
+      if (entry.startsWith(u'*')) {
+        session::TabRecord draft;
+        draft.recovery = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        draft.title = entry.mid(1);
+        write_record(draft.recovery, "draft\n");
+        tabs.append(draft);
+      } else {
+        tabs.append(file_tab(entry.startsWith(u'-') ? dir->filePath(entry.mid(1)) : write(entry)));
+      }
+    }
+    for (const QString& name : opened_before) QVERIFY(window->open_path(write(name)));
+    store(tabs, active);
+
+    restore();
+    // A tab open before the restore stays current.
+    const QString current = opened_before.isEmpty() ? record.at(active).mid(record.at(active).startsWith(u'*') ? 1 : 0)
+                                                    : opened_before.last();
+    QCOMPARE(strip_labels(), strip);
+    QCOMPARE(window->tabs->currentIndex(), strip.indexOf(current));
+
+    window->persist_session_tabs();
+    const session::SessionState state = session::load();
+    QStringList recorded;
+    for (const session::TabRecord& tab : state.tabs) recorded << label_of(tab.path, tab.title);
+    QCOMPARE(recorded, strip);
+    QCOMPARE(state.activeIndex, strip.indexOf(current));
+  }
+
+  void recoveredTabsTakeTheirRecordPlacesWithOrphansLastAndJoinTheRecord() {
     const QString a = write("a.txt");
     const QString draft_id = QStringLiteral("6f1c2a9e-8d3b-4c7a-9e2f-1a5b3c7d9e01");
     const QString orphan_id = QStringLiteral("0a9b8c7d-6e5f-4a3b-8c1d-2e3f4a5b6c7d");
@@ -202,12 +258,12 @@ class MainWindowSessionTest : public QObject {
 
     restore();
     QCOMPARE(window->tabs->count(), 3);
-    auto* first = qobject_cast<EditorWidget*>(window->tabs->widget(0));
-    QCOMPARE(first->title, QStringLiteral("Draft"));
-    QCOMPARE(recovery_test::text_of(*first), std::string("draft text\n"));
-    QCOMPARE(to_qstring(qobject_cast<DocumentTab*>(window->tabs->widget(1))->current_path()), a);
+    QCOMPARE(to_qstring(qobject_cast<DocumentTab*>(window->tabs->widget(0))->current_path()), a);
+    auto* second = qobject_cast<EditorWidget*>(window->tabs->widget(1));
+    QCOMPARE(second->title, QStringLiteral("Draft"));
+    QCOMPARE(recovery_test::text_of(*second), std::string("draft text\n"));
     QCOMPARE(recovery_test::text_of(*qobject_cast<EditorWidget*>(window->tabs->widget(2))), std::string("orphan text\n"));
-    QCOMPARE(window->tabs->currentWidget(), first);
+    QCOMPARE(window->tabs->currentWidget(), second);
 
     QStringList keys;
     for (const session::TabRecord& tab : session::load().tabs) keys << session::tab_key(tab);
@@ -233,6 +289,7 @@ class MainWindowSessionTest : public QObject {
     }
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(window->tabs->count(), 3);
+    QCOMPARE(strip_labels(), (QStringList{"user.txt", "a.txt", "b.txt"}));
     QCOMPARE(current_path(), user);
     const session::SessionState state = session::load();
     QCOMPARE(paths_of(state), (QStringList{a, b, user}));
@@ -363,6 +420,20 @@ class MainWindowSessionTest : public QObject {
   QString current_path() const {
     const DocumentTab* tab = window->current_tab();
     return tab == nullptr ? QString() : to_qstring(tab->current_path());
+  }
+
+  // A tab's file name, or its title without a file.
+  static QString label_of(const QString& path, const QString& title) {
+    return path.isEmpty() ? title : QFileInfo(path).fileName();
+  }
+
+  QStringList strip_labels() const {
+    QStringList labels;
+    for (int index = 0; index < window->tabs->count(); ++index) {
+      const auto* tab = qobject_cast<const DocumentTab*>(window->tabs->widget(index));
+      labels << label_of(tab->path_empty() ? QString() : to_qstring(tab->current_path()), tab->title);
+    }
+    return labels;
   }
 
   static QStringList paths_of(const session::SessionState& state) {
