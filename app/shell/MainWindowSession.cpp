@@ -262,6 +262,10 @@ void MainWindow::restore_next_tab() {
   for (int index = 0; index < tabs->count(); ++index)
     if (!shown.contains(tabs->widget(index))) created.append(tabs->widget(index));
   if (created.size() == 1) place_restored_tab(created.first(), rank);
+  // Every open makes its tab current; the tab the restore ends on goes back
+  // in front at once, so it paints first and the user is not moved around.
+  if (front_tab != nullptr && tabs->indexOf(front_tab) >= 0 && tabs->currentWidget() != front_tab)
+    tabs->setCurrentWidget(front_tab);
 
   QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
 }

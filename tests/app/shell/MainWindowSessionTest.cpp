@@ -173,20 +173,31 @@ class MainWindowSessionTest : public QObject {
   void thePlannedActiveTabEndsCurrent_data() {
     QTest::addColumn<bool>("active_exists");
     QTest::addColumn<QString>("expected_current");
-    QTest::newRow("planned tab opened") << true << QStringLiteral("b.txt");
+    QTest::addColumn<QStringList>("current_between_turns");
+    // The planned tab opens first and stays in front while the others open.
+    QTest::newRow("planned tab opened") << true << QStringLiteral("b.txt") << QStringList{"b.txt"};
     // Each open makes its tab current; nothing is brought to the front.
-    QTest::newRow("planned tab missing on disk") << false << QStringLiteral("c.txt");
+    QTest::newRow("planned tab missing on disk") << false << QStringLiteral("c.txt")
+                                                 << QStringList{"a.txt", "c.txt"};
   }
   void thePlannedActiveTabEndsCurrent() {
     QFETCH(bool, active_exists);
     QFETCH(QString, expected_current);
+    QFETCH(QStringList, current_between_turns);
     const QString a = write("a.txt"), c = write("c.txt");
     const QString b = active_exists ? write("b.txt") : dir->filePath(QStringLiteral("b.txt"));
     store({file_tab(a), file_tab(b), file_tab(c)}, 1);
+    // Sampled on the turn after each open, before the next tab opens.
+    QStringList seen;
+    connect(window->tabs, &EditorTabWidget::tabsChanged, this, [&] {
+      QTimer::singleShot(0, this, [&] { seen << QFileInfo(current_path()).fileName(); });
+    });
 
     restore();
     QCOMPARE(window->tabs->count(), active_exists ? 3 : 2);
     QCOMPARE(current_path(), dir->filePath(expected_current));
+    seen.removeDuplicates();
+    QCOMPARE(seen, current_between_turns);
     QCOMPARE(asked, 0);
   }
 
