@@ -60,7 +60,7 @@ EditorWidget::EditorWidget(editor::PluginManager& plugins, WebPreviewHost* web_h
   controller_ = new EditController(document_.get(), &view_->carets(), this);
   view_->set_controller(controller_);
   connect(controller_, &EditController::edited, view_, &TextView::after_edit_refresh);
-  connect(controller_, &EditController::edited, this, [this] { emit dirtyChanged(is_dirty()); });
+  connect(controller_, &EditController::edited, this, &EditorWidget::report_edit);
   connect(controller_, &EditController::view_jumped, view_, &TextView::scroll_to_primary, Qt::QueuedConnection);
   connect(controller_, &EditController::indentChanged, this,
           [this] { view_->set_tab_width(controller_->indent().width); });
@@ -191,11 +191,29 @@ editor::encoding::TextEncoding EditorWidget::current_encoding() const { return d
 
 editor::EolKind EditorWidget::current_eol() const { return document_->eol(); }
 
-void EditorWidget::set_eol(editor::EolKind eol) { document_->set_eol(eol); }
+void EditorWidget::set_eol(editor::EolKind eol) {
+  const editor::EolKind before = document_->eol();
+  document_->set_eol(eol);
+  if (document_->eol() != before) report_edit();
+}
 
 void EditorWidget::set_encoding(editor::encoding::TextEncoding encoding) {
+  const editor::encoding::TextEncoding before = document_->encoding();
   document_->set_encoding(encoding);
-  emit dirtyChanged(is_dirty());
+  if (document_->encoding() != before) emit contentChanged();
+  report_dirty(is_dirty());
+}
+
+void EditorWidget::report_dirty(bool dirty) {
+  reported_dirty_ = dirty;
+  emit dirtyChanged(dirty);
+}
+
+void EditorWidget::report_edit() {
+  emit contentChanged();
+  // Most edits leave the unsaved-changes state as it was; what follows the
+  // flag (tab text, window title, session record) hears only of a flip.
+  if (is_dirty() != reported_dirty_) report_dirty(!reported_dirty_);
 }
 
 bool EditorWidget::can_convert_encoding() const {

@@ -215,9 +215,10 @@ class EditorWidget : public DocumentTab {
   editor::encoding::TextEncoding current_encoding() const;
   // Lf without a document.
   editor::EolKind current_eol() const;
-  // An undoable step; nothing else.
+  // An undoable step, reported as an edit.
   void set_eol(editor::EolKind eol);
-  // Then dirtyChanged(is_dirty()).
+  // An undoable step: contentChanged when the encoding changed, then
+  // dirtyChanged(is_dirty()) in any case.
   void set_encoding(editor::encoding::TextEncoding encoding);
   // Refuses or allows edits (the editing controller's flag). A load sets it
   // for a document the core holds read-only (a mapped file's raw bytes in a
@@ -650,6 +651,12 @@ class EditorWidget : public DocumentTab {
   // Puts the primary caret at `offset` as the only caret there, then
   // scrolls to it.
   void place_primary_caret(std::uint64_t offset);
+  // dirtyChanged with `dirty`, remembered as the state last reported.
+  void report_dirty(bool dirty);
+  // An edit of the text, its line ending or its encoding is complete:
+  // contentChanged, then dirtyChanged when the unsaved-changes state is no
+  // longer the one last reported.
+  void report_edit();
 
   // Line-index sidecar (EditorWidgetSidecar.cpp): the key of a document
   // just loaded by the core (all zero when no sidecar applies), the
@@ -661,6 +668,7 @@ class EditorWidget : public DocumentTab {
   void store_sidecar_if_clean();
 
   bool save_cancelled_ = false;
+  bool reported_dirty_ = false;  // the argument of the last dirtyChanged
   editor::PluginManager& plugins_;
   std::unique_ptr<editor::Document> document_;  // never null
   std::optional<editor::encoding::TextEncoding> forced_encoding_;

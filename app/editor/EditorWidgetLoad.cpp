@@ -120,7 +120,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   if (highlighter_) recompute_syntax_spans(SyntaxRefresh::Forced);
   recompute_vcs();
   emit pathChanged();
-  emit dirtyChanged(false);
+  report_dirty(false);
   external_banner_->hideBanner();
   refresh_big_file_banner();
   capture_disk_stamp();

@@ -221,7 +221,7 @@ void EditorWidget::begin_recovery(PendingRecovery pending) {
   if (!pending_recovery_) read_only_before_recovery_ = is_read_only();
   pending_recovery_ = std::move(pending);
   set_read_only(true);
-  emit dirtyChanged(true);
+  report_dirty(true);
 }
 
 void EditorWidget::end_recovery(bool discarded) {
@@ -230,7 +230,7 @@ void EditorWidget::end_recovery(bool discarded) {
   pending_recovery_.reset();
   set_read_only(read_only_before_recovery_);
   if (discarded) emit recoveryDiscarded();
-  emit dirtyChanged(is_dirty());
+  report_dirty(is_dirty());
 }
 
 std::optional<std::vector<std::uint64_t>> EditorWidget::locate_pending() {
@@ -261,7 +261,8 @@ void EditorWidget::apply_hunks(const std::vector<editor::patch::Hunk>& hunks,
   if (encoding) document_->set_encoding(*encoding);
   if (eol) document_->set_eol(*eol);
   controller_->on_caret_moved_externally();
-  emit dirtyChanged(is_dirty());
+  emit contentChanged();
+  report_dirty(is_dirty());
 }
 
 void EditorWidget::wire_recovery_banner() {

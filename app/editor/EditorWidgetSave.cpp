@@ -40,13 +40,12 @@ bool EditorWidget::save_as(const std::filesystem::path& target) {
         save_cancelled_ = true;
         return false;
       case kSaveAsUtf8:
-        document_->set_encoding(editor::encoding::TextEncoding::Utf8);
+        set_encoding(editor::encoding::TextEncoding::Utf8);
         if (document_->encoding() != editor::encoding::TextEncoding::Utf8) {
           emit statusMessage(tr("This document cannot be converted to UTF-8."));
           save_cancelled_ = true;
           return false;
         }
-        emit dirtyChanged(is_dirty());
         break;
       default:
         save_cancelled_ = true;
@@ -70,7 +69,7 @@ bool EditorWidget::save_as(const std::filesystem::path& target) {
   document_->mark_saved_at(target);
   if (forced_encoding_) forced_encoding_ = document_->encoding();
   if (path_changes) emit pathChanged();
-  emit dirtyChanged(false);
+  report_dirty(false);
   // The file on disk no longer matches the key of the one loaded.
   sidecar_key_ = {};
   capture_disk_stamp();

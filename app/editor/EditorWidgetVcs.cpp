@@ -32,7 +32,6 @@ void EditorWidget::rebind_vcs(editor::Document* document) {
     if (change.kind == editor::Document::Change::Kind::IndexProgress) return;
     close_peek();
     schedule_vcs_recompute();
-    emit contentChanged();
   });
 }
 
@@ -196,6 +195,7 @@ void EditorWidget::revert_open_hunk() {
   if (end > start) document_->erase(start, end - start, group);
   if (!restored.empty()) document_->insert(start, restored, group);
   close_peek();
+  report_edit();
 }
 
 void EditorWidget::stage_open_hunk() {

@@ -42,11 +42,10 @@ void RecoveryKeeper::watch(DocumentTab* tab) {
 
   connect(timer, &QTimer::timeout, this, [this, tab] { on_pause(tab); });
   connect(tab, &DocumentTab::contentChanged, timer, qOverload<>(&QTimer::start));
+  // Every change of the content comes with contentChanged, so the pause
+  // needs nothing from the flag turning dirty.
   connect(tab, &DocumentTab::dirtyChanged, timer, [this, tab, timer](bool dirty) {
-    if (dirty) {
-      timer->start();
-      return;
-    }
+    if (dirty) return;
     // Clean again (undone to the saved text, saved): the record goes now.
     timer->stop();
     on_pause(tab);

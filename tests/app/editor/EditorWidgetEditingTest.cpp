@@ -91,6 +91,41 @@ class EditorWidgetEditingTest : public QObject {
     QVERIFY(tab.is_dirty());
   }
 
+  // Every edit is content; only a flip of the unsaved-changes state is
+  // dirtyChanged, whatever made the edit.
+  void dirtyChangedTellsOnlyOfAFlip() {
+    const QString path = write_file(dir, "flips.txt", "one\n");
+    EditorWidget tab(no_plugins(), nullptr);
+    QVERIFY(tab.load_file(fs(path)));
+    QSignalSpy dirty(&tab, &EditorWidget::dirtyChanged);
+    QSignalSpy content(&tab, &EditorWidget::contentChanged);
+    const auto flips = [&dirty] {
+      QList<bool> states;
+      for (const QList<QVariant>& signal : dirty) states << signal.at(0).toBool();
+      return states;
+    };
+
+    QTest::keyClicks(tab.view(), "abc");
+    QCOMPARE(content.size(), 3);
+    QCOMPARE(flips(), QList<bool>{true});
+    tab.undo();  // the word typed, one step: the saved text again
+    QCOMPARE(content.size(), 4);
+    QCOMPARE(flips(), (QList<bool>{true, false}));
+
+    tab.set_eol(editor::EolKind::Crlf);
+    tab.set_eol(editor::EolKind::Crlf);  // no change: nothing to tell
+    QCOMPARE(content.size(), 5);
+    QTest::keyClicks(tab.view(), "x");
+    QCOMPARE(content.size(), 6);
+    QCOMPARE(flips(), (QList<bool>{true, false, true}));
+
+    QVERIFY(tab.save());
+    QCOMPARE(flips(), (QList<bool>{true, false, true, false}));
+    QTest::keyClicks(tab.view(), "y");
+    tab.undo();
+    QCOMPARE(flips(), (QList<bool>{true, false, true, false, true, false}));
+  }
+
   // "x" typed before the closing bracket, the caret placed, then "y": an
   // undo takes back "y" alone, so the placement ended the typing step.
   void aCaretPlacedThroughTheTabEndsTheTypingStep_data() {

@@ -128,7 +128,7 @@ class EditorWidgetRecoveryTest : public QObject {
     QTRY_VERIFY(has_base(*tab));
     recovery_test::insert(*tab, 10, "x");
     QCOMPARE(tab->capture_recovery().status, Status::Ready);
-    recovery_test::undo(*tab);
+    tab->undo();
     QCOMPARE(tab->capture_recovery().status, Status::Clean);
     // Typed and deleted again: a new tree with the saved bytes.
     recovery_test::insert(*tab, 10, "y");

@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/editor/EditController.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
+#include "app/view/TextView.h"
 #include "app/widgets/RecoveryBanner.h"
 #include "editor/recovery/RecoveryRecord.h"
 #include "editor/recovery/TextPatch.h"
@@ -22,25 +24,14 @@ inline std::string text_of(const kiv_app::EditorWidget& tab) {
   return table.substr(0, table.size());
 }
 
-// Each edit through the document, followed by the signals the tab gives for
-// an edit of the user's (contentChanged for every edit, dirtyChanged with
-// the new state), as the editing controller and the document listener do.
+// Each edit an undo step of its own through the editing controller, so that
+// the tab reports it as it reports an edit of the user's.
 inline void insert(kiv_app::EditorWidget& tab, std::uint64_t offset, std::string_view bytes) {
-  tab.document()->insert(offset, bytes, 0);
-  emit tab.contentChanged();
-  emit tab.dirtyChanged(tab.is_dirty());
+  tab.view()->controller()->paste_text_at(offset, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 inline void erase(kiv_app::EditorWidget& tab, std::uint64_t offset, std::uint64_t length) {
-  tab.document()->erase(offset, length, 0);
-  emit tab.contentChanged();
-  emit tab.dirtyChanged(tab.is_dirty());
-}
-
-inline void undo(kiv_app::EditorWidget& tab) {
-  tab.undo();
-  emit tab.contentChanged();
-  emit tab.dirtyChanged(tab.is_dirty());
+  tab.view()->controller()->replace_primary(offset, offset + length, QString());
 }
 
 inline QPushButton* banner_button(const kiv_app::EditorWidget& tab, QLatin1StringView name) {

@@ -101,6 +101,25 @@ class RecoveryKeeperTest : public QObject {
     QCOMPARE(mode_of(store::app_dir()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
+  // Keys typed into a tab already dirty flip no flag: the pause still comes
+  // from the content, and a save removes the record at once.
+  void typingOnADirtyTabWritesAgainAfterThePause() {
+    const QString path = write_file(dir, QStringLiteral("typed.txt"), "saved\n");
+    EditorWidget tab(no_plugins(), nullptr);
+    QVERIFY(tab.load_file(fs(path)));
+    keeper->watch(&tab);
+    const QString file = store::file_for(store::app_dir(), tab.recovery_id);
+    QTest::keyClicks(tab.view(), "a");
+    QTRY_VERIFY_WITH_TIMEOUT(keeper->file_of(&tab) == file, 3 * RecoveryKeeper::kPauseMs);
+    QTest::keyClicks(tab.view(), "b");
+    QCOMPARE(recovery_test::text_of(tab), std::string("absaved\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(recovery_test::read_record(file), tab.capture_recovery().record,
+                              3 * RecoveryKeeper::kPauseMs);
+    QVERIFY(tab.save());
+    keeper->wait_for_writes();
+    QVERIFY(!QFileInfo::exists(file));
+  }
+
   void undoingBackToTheSavedTextRemovesTheFileAtOnce() {
     const QString path = write_file(dir, QStringLiteral("a.txt"), "saved\n");
     EditorWidget tab(no_plugins(), nullptr);
@@ -110,7 +129,7 @@ class RecoveryKeeperTest : public QObject {
     QVERIFY(keeper->flush(&tab));
     const QString file = keeper->file_of(&tab);
     QVERIFY(QFileInfo::exists(file));
-    recovery_test::undo(tab);
+    tab.undo();
     keeper->wait_for_writes();
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(keeper->file_of(&tab), QString());
