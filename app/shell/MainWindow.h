@@ -266,7 +266,8 @@ class MainWindow : public QMainWindow {
   void on_action_select_line();
   void on_action_goto_line();
   // The current text tab's line ending, or its text converted to another
-  // encoding (saved so next time); then the chrome that shows them.
+  // encoding (saved so next time); the tab's signals refresh the chrome
+  // that shows them.
   void on_action_set_eol(editor::EolKind kind);
   void on_action_convert_encoding(editor::encoding::TextEncoding enc);
   // The current text tab's file read again in `enc`; a dirty tab asks first.
@@ -288,6 +289,9 @@ class MainWindow : public QMainWindow {
   void build_encoding_menu(QMenu* parent);
   // The current tab changed: the actions that depend on its document.
   void refresh_document_actions();
+  // The window title, the Line Separators and Encoding menus and the status
+  // segments, from the current tab.
+  void refresh_document_chrome();
   // The status bar's encoding segment was clicked: the Encoding menu there,
   // for a text tab.
   void offer_encoding_menu(QPoint global_pos);

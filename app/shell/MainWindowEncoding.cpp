@@ -61,23 +61,21 @@ void MainWindow::update_encoding_menu() {
   if (position < encoding_actions.size()) encoding_actions[position]->setChecked(true);
 }
 
-void MainWindow::on_action_set_eol(editor::EolKind kind) {
-  EditorWidget* editor = current_editor();
-  if (editor == nullptr) return;
-  editor->set_eol(kind);
+void MainWindow::refresh_document_chrome() {
   update_title();
   update_line_separators_menu();
   update_encoding_menu();
   update_status_segments();
 }
 
+// The tab's contentChanged and dirtyChanged bring the menus and the status
+// bar up to date.
+void MainWindow::on_action_set_eol(editor::EolKind kind) {
+  if (EditorWidget* editor = current_editor()) editor->set_eol(kind);
+}
+
 void MainWindow::on_action_convert_encoding(editor::encoding::TextEncoding enc) {
-  EditorWidget* editor = current_editor();
-  if (editor == nullptr) return;
-  editor->set_encoding(enc);
-  update_title();
-  update_encoding_menu();
-  update_status_segments();
+  if (EditorWidget* editor = current_editor()) editor->set_encoding(enc);
 }
 
 void MainWindow::on_action_reopen_with_encoding(editor::encoding::TextEncoding enc) {
@@ -95,14 +93,10 @@ void MainWindow::on_action_reopen_with_encoding(editor::encoding::TextEncoding e
     if (modal::exec(ask) != QMessageBox::Open) return;
   }
 
+  // A load reports the tab clean, which refreshes the menus and the status
+  // bar.
   const int result = editor->load_file(editor->current_path(), enc);
-  if (result == EditorWidget::kLoaded) {
-    update_title();
-    update_line_separators_menu();
-    update_encoding_menu();
-    update_status_segments();
-    return;
-  }
+  if (result == EditorWidget::kLoaded) return;
   if (result == EditorWidget::kUndecodable) {
     QMessageBox box(QMessageBox::Warning, title, tr("%1 cannot be read as %2.").arg(name, encoding_name),
                     QMessageBox::Ok, this);

@@ -23,13 +23,9 @@ void MainWindow::connect_document_signals() {
 void MainWindow::connect_tab_signals(DocumentTab* tab) {
   if (tab == nullptr) return;
   recovery_keeper->watch(tab);
-  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab](bool dirty) {
-    // Every edit reports the flag; the record changes only when it flips,
-    // and recording reads the settings, which a keystroke must not.
-    const int index = tabs->indexOf(tab);
-    const bool flipped = index < 0 || tabs->tabBar()->tabData(index).toBool() != dirty;
+  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] {
     refresh_tab_title(tab);
-    if (flipped) persist_session_tabs();
+    persist_session_tabs();
   });
   connect(tab, &DocumentTab::pathChanged, this, [this, tab] {
     refresh_tab_title(tab);
@@ -38,6 +34,11 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
 
   auto* editor = qobject_cast<EditorWidget*>(tab);
   if (editor == nullptr) return;
+  // An edit that leaves the dirty flag alone can still change the line
+  // ending or the encoding (an undo, a menu command).
+  connect(editor, &DocumentTab::contentChanged, this, [this, editor] {
+    if (editor == tabs->currentWidget()) refresh_document_chrome();
+  });
   // Files dropped together arrive one signal each: they open as one batch
   // on the next turn of the event loop.
   connect(editor, &EditorWidget::fileDropped, this, [this](const QString& path) {
@@ -74,14 +75,9 @@ void MainWindow::refresh_tab_title(DocumentTab* tab) {
     // The tab bar paints the dirty mark from it.
     tabs->tabBar()->setTabData(index, QVariant(dirty));
   }
-  if (tab == tabs->currentWidget()) {
-    update_title();
-    update_status_segments();
-    // A save can change the encoding (to UTF-8) and give an untitled tab
-    // the path that reopening needs.
-    update_line_separators_menu();
-    update_encoding_menu();
-  }
+  // A save can change the encoding (to UTF-8) and give an untitled tab the
+  // path that reopening needs.
+  if (tab == tabs->currentWidget()) refresh_document_chrome();
 }
 
 void MainWindow::show_status_message(const QString& text) {

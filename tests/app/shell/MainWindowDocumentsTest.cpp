@@ -24,6 +24,7 @@
 
 #include "AppTest.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
+#include "app/editor/EditController.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/session/OpenJournal.h"
@@ -127,11 +128,10 @@ class MainWindowDocumentsTest : public QObject {
   QString file(const QString& name, const QByteArray& bytes = "text\n") { return editor_tab_test::write_file(*dir, name, bytes); }
   EditorTabWidget& tabs() { return *window->tabs; }
   EditorWidget* editor_at(int index) { return qobject_cast<EditorWidget*>(tabs().widget(index)); }
-  // An edit at the start, announced as the editing controller announces
-  // every edit it makes.
+  // An edit at the start through the editing controller, reported as the
+  // user's edits are.
   static void type_into(EditorWidget& tab, std::string_view bytes) {
-    tab.document()->insert(0, bytes, 1);
-    emit tab.dirtyChanged(tab.is_dirty());
+    tab.view()->controller()->paste_text_at(0, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
   }
 
   // A tab of `name` holding `bytes`, then edited.
@@ -459,8 +459,7 @@ class MainWindowDocumentsTest : public QObject {
     QCOMPARE(tabs().tabText(0), QStringLiteral("[Untitled]*"));
     QCOMPARE(tabs().tabBar()->tabData(0), QVariant(true));
     QCOMPARE(window->windowTitle(), QStringLiteral("[Untitled]* \u2014 Kiv"));
-    editor->document()->undo();
-    emit editor->dirtyChanged(editor->is_dirty());
+    editor->undo();
     QCOMPARE(tabs().tabText(0), QStringLiteral("[Untitled]"));
     QCOMPARE(tabs().tabBar()->tabData(0), QVariant(false));
   }

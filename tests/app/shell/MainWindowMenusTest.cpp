@@ -32,6 +32,7 @@
 #include "app/tabs/EditorTabWidget.h"
 #include "app/theme/ThemeManager.h"
 #include "app/view/TextView.h"
+#include "app/widgets/EditorStatusBar.h"
 #include "editor/document/Document.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
 
@@ -156,6 +157,19 @@ class MainWindowMenusTest : public QObject {
 
   EditorWidget* add_tab(const QString& path, std::optional<TextEncoding> encoding = std::nullopt) {
     return editor_tab_test::add_text_tab(*window->tabs, MainWindow::plugin_manager(), path, encoding);
+  }
+  // Wired as the window wires the tabs it opens: the tab's signals reach the
+  // window (and its recovery keeper).
+  EditorWidget* add_wired_tab(const QString& path, std::optional<TextEncoding> encoding = std::nullopt) {
+    EditorWidget* tab = add_tab(path, encoding);
+    if (tab != nullptr) window->connect_editor_signals(tab);
+    return tab;
+  }
+  // The status bar's segments as they are painted.
+  QStringList segment_texts() const {
+    QStringList texts;
+    for (const EditorStatusBar::Seg& segment : window->status_segments->build_segments()) texts << segment.text;
+    return texts;
   }
 
  private slots:
@@ -521,23 +535,51 @@ class MainWindowMenusTest : public QObject {
   }
 
   void theLineEndingAndConversionCommandsChangeTheDocument() {
-    EditorWidget* tab = add_tab(write_file(*dir, "lines.txt", "a\nb\n"));
+    EditorWidget* tab = add_wired_tab(write_file(*dir, "lines.txt", "a\nb\n"));
     QVERIFY(tab);
     window->eol_crlf_action->trigger();
     QCOMPARE(tab->current_eol(), editor::EolKind::Crlf);
     QVERIFY(window->eol_crlf_action->isChecked());
     QVERIFY(tab->is_dirty());
     QCOMPARE(window->windowTitle(), QStringLiteral("lines.txt* — Kiv"));
+    QCOMPARE(window->tabs->tabText(0), QStringLiteral("lines.txt*"));
+    QVERIFY(segment_texts().contains(QStringLiteral("CRLF")));
 
     window->encoding_actions.at(static_cast<qsizetype>(TextEncoding::Utf16Le))->trigger();
     QCOMPARE(tab->current_encoding(), TextEncoding::Utf16Le);
     QVERIFY(window->encoding_actions.at(static_cast<qsizetype>(TextEncoding::Utf16Le))->isChecked());
+    QVERIFY(segment_texts().contains(QStringLiteral("UTF-16 LE")));
+  }
+
+  // On a tab already dirty, an undo of a line-ending or encoding change
+  // flips no dirty flag: the menus and the status bar follow the content.
+  void anUndoneLineEndingOrEncodingChangeReachesTheMenusAndTheStatusBar() {
+    EditorWidget* tab = add_wired_tab(write_file(*dir, "undo.txt", "a\nb\n"));
+    QVERIFY(tab);
+    QTest::keyClicks(tab->view(), "x");
+    window->eol_crlf_action->trigger();
+    window->encoding_actions.at(static_cast<qsizetype>(TextEncoding::Utf16Le))->trigger();
+    const qsizetype utf8 = static_cast<qsizetype>(TextEncoding::Utf8);
+
+    window->on_action_undo();
+    QCOMPARE(tab->current_encoding(), TextEncoding::Utf8);
+    QCOMPARE(window->encoding_group->checkedAction(), window->encoding_actions.at(utf8));
+    QVERIFY(segment_texts().contains(QStringLiteral("UTF-8")));
+    QVERIFY(segment_texts().contains(QStringLiteral("CRLF")));
+
+    window->on_action_undo();
+    QCOMPARE(tab->current_eol(), editor::EolKind::Lf);
+    QVERIFY(window->eol_lf_action->isChecked());
+    QVERIFY(segment_texts().contains(QStringLiteral("LF")));
+    QVERIFY(!segment_texts().contains(QStringLiteral("CRLF")));
+    QVERIFY(tab->is_dirty());
+    QCOMPARE(window->tabs->tabText(0), QStringLiteral("undo.txt*"));
   }
 
   void reopeningReadsTheFileInTheChosenEncoding() {
     // "Привет" in CP866.
     const QString path = write_file(*dir, "dos.txt", "\x8f\xe0\xa8\xa2\xa5\xe2\n");
-    EditorWidget* tab = add_tab(path, TextEncoding::Windows1252);
+    EditorWidget* tab = add_wired_tab(path, TextEncoding::Windows1252);
     QVERIFY(tab);
     {
       Answers answers;  // a clean tab asks nothing
