@@ -116,9 +116,7 @@ DocumentTab* MainWindow::restore_recovered_tab(const session::QueuedTab& queued,
   if (editor->is_dirty() || editor->recovery_decision_pending()) {
     editor->recovery_id = queued.tab.recovery;
     recovery_keeper->adopt(editor, file);
-    update_line_separators_menu();
-    update_encoding_menu();
-    update_status_segments();
+    refresh_document_chrome();
     persist_session_tabs();
     return editor;
   }
