@@ -90,8 +90,10 @@ void MainWindow::update_status_segments() {
     }
     const LineColumn caret = editor->cursor_line_col();
     status_segments->setLineCol(static_cast<int>(caret.line), static_cast<int>(caret.column));
-    // Text tabs learn their branch from source control, which is not built in.
-    status_segments->clearBranch();
+    if (editor->branch().isEmpty())
+      status_segments->clearBranch();
+    else
+      status_segments->setBranch(editor->branch());
     status_segments->clearWords();
     status_segments->clearPageInfo();
     status_segments->clearImageInfo();
