@@ -512,9 +512,9 @@ class MainWindow : public QMainWindow {
  private:
   friend class MainWindowRecoveryTest;
 
-  // The keeper of the tabs' recovery records (construction). Every tab's
-  // owner is the free folders' until projects own tabs; whether it keeps
-  // unsaved changes is policy_of's.
+  // The keeper of the tabs' recovery records (construction). A tab's owner
+  // is session_owner_of its path; whether it keeps unsaved changes is
+  // policy_of's.
   void create_recovery_keeper();
 
   RecoveryKeeper* recovery_keeper = nullptr;  // child

@@ -1,4 +1,5 @@
 #include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
 #include "editor/encoding/TextEncoding.h"
@@ -8,8 +9,11 @@
 namespace kiv_app {
 
 void MainWindow::create_recovery_keeper() {
-  recovery_keeper = new RecoveryKeeper([](const DocumentTab*) { return QString(); },
-                                       [this](const QString& owner) { return policy_of(owner).keep_unsaved; }, this);
+  recovery_keeper = new RecoveryKeeper(
+      [this](const DocumentTab* tab) {
+        return session_owner_of(tab->path_empty() ? QString() : to_qstring(tab->current_path()));
+      },
+      [this](const QString& owner) { return policy_of(owner).keep_unsaved; }, this);
 }
 
 void MainWindow::open_beside(const EditorWidget* source, const QString& text, const QString& title) {
