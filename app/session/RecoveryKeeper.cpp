@@ -73,13 +73,11 @@ void RecoveryKeeper::adopt(DocumentTab* tab, const QString& file) {
 }
 
 void RecoveryKeeper::release(DocumentTab* tab, Release what) {
-  const auto found = entries.find(tab);
-  if (found == entries.end()) return;
-  delete found->pause_timer;
+  const auto found = entries.constFind(tab);
+  if (found == entries.cend()) return;
   disconnect(tab, nullptr, this, nullptr);
   if (what == DeleteFile) queue_remove(*found);
-  recovery_store::unmark_live(found->recovery_id);
-  entries.erase(found);
+  forget(tab);
 }
 
 void RecoveryKeeper::discard(DocumentTab* tab) {
