@@ -754,7 +754,6 @@ class EditorWidget : public DocumentTab {
   bool peek_open_ = false;
   int hovered_hunk_ = -1;                        // the marker line waiting for the hover timer
   QRect hovered_rect_;
-  std::uint64_t edit_group_ = 1;                 // undo group of the tab's own edits; incremented before each use
 
   // --- Recovery capture and restore (EditorWidgetRecovery.cpp) ---
  public:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/editor/EditController.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/vcs/DiffPeekPopover.h"
@@ -191,9 +192,14 @@ void EditorWidget::revert_open_hunk() {
   // lines they replace ended with a break.
   const bool terminate = end < table.size() || (end > start && table.at(end - 1) == '\n');
   if (!restored.empty() && restored.back() != '\n' && terminate) restored += '\n';
-  const std::uint64_t group = ++edit_group_;
+  // One undo step of its own, in the editing controller's sequence of
+  // groups, so that it joins no step of the user's and undo finds the carets
+  // it saved for it.
+  controller_->start_new_group();
+  const std::uint64_t group = controller_->current_group();
   if (end > start) document_->erase(start, end - start, group);
   if (!restored.empty()) document_->insert(start, restored, group);
+  controller_->on_caret_moved_externally();
   close_peek();
   report_edit();
 }

@@ -190,6 +190,33 @@ class EditorWidgetVcsTest : public QObject {
     QCOMPARE(text_of(*tab), std::string("a\nx\ny\nb\n"));
   }
 
+  void revertAfterTypingIsAnUndoStepOfItsOwn() {
+    facet_test::GitRepo repo;
+    QVERIFY(repo.init());
+    const QString path = repo.commit(QStringLiteral("typed.txt"), "a\nb\n");
+    auto tab = shown_tab(git_.manager);
+    QVERIFY(tab->load_file(fs(path)));
+    // A word, then a character that opens a step of its own.
+    QTest::keyClicks(tab->view(), "x!");
+    QCOMPARE(text_of(*tab), std::string("x!a\nb\n"));
+    QVERIFY(settle_vcs(*tab));
+    QCOMPARE(markers_of(*tab), QStringLiteral("1@0+1"));
+
+    open_peek(*tab, 0, false);
+    tab->revert_open_hunk();
+    QCOMPARE(text_of(*tab), std::string("a\nb\n"));
+    // Typing straight after the revert starts a step of its own too.
+    // The caret keeps its offset, now on the next line.
+    QTest::keyClicks(tab->view(), "y");
+    QCOMPARE(text_of(*tab), std::string("a\nyb\n"));
+    tab->undo();
+    QCOMPARE(text_of(*tab), std::string("a\nb\n"));
+    tab->undo();
+    QCOMPARE(text_of(*tab), std::string("x!a\nb\n"));
+    tab->undo();
+    QCOMPARE(text_of(*tab), std::string("xa\nb\n"));
+  }
+
   void stagingTheShownBlockReportsWhatHappened() {
     facet_test::GitRepo repo;
     QVERIFY(repo.init());
