@@ -730,6 +730,7 @@ class EditorWidget : public DocumentTab {
   void on_vcs_finished();
   void on_gutter_diff_hovered(int line, const QRect& row_rect);
   void on_gutter_diff_hover_left();
+  void show_hovered_peek();  // the hover timer ran out
   void on_gutter_diff_clicked(int line, const QRect& row_rect);
   void goto_change(bool forward, ChangeNavResult& result);
   // The provider, when there is one and the document has a path and is in

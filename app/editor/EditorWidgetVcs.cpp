@@ -93,15 +93,11 @@ void EditorWidget::on_gutter_diff_hovered(int line, const QRect& row_rect) {
   if (peek_ != nullptr && peek_->isVisible() && peek_->model().active) return;
   hovered_hunk_ = line;
   hovered_rect_ = row_rect;
-  if (peek_hover_timer_ == nullptr) {
-    peek_hover_timer_ = new QTimer(this);
-    peek_hover_timer_->setSingleShot(true);
-    peek_hover_timer_->setInterval(kPeekHoverDelayMs);
-    connect(peek_hover_timer_, &QTimer::timeout, this, [this] {
-      if (hovered_hunk_ >= 0) show_peek(hovered_hunk_, hovered_rect_, false);
-    });
-  }
-  peek_hover_timer_->start();
+  restart_quiet_timer(peek_hover_timer_, kPeekHoverDelayMs, &EditorWidget::show_hovered_peek);
+}
+
+void EditorWidget::show_hovered_peek() {
+  if (hovered_hunk_ >= 0) show_peek(hovered_hunk_, hovered_rect_, false);
 }
 
 void EditorWidget::on_gutter_diff_hover_left() {
