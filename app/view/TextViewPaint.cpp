@@ -312,8 +312,9 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
     QPainterPath dots;
     QPainterPath arrows;
     if (to > from) {
+      // Clipped when the row is older than the estimated line starts.
       const std::string bytes = table.substr(S + from, to - from);
-      for (std::uint64_t b = from; b < to; ++b) {
+      for (std::uint64_t b = from; b < from + bytes.size(); ++b) {
         const char c = bytes[b - from];
         if (c != ' ' && c != '\t') continue;
         if (frame.whitespace_in_selection_only &&

@@ -236,6 +236,9 @@ void TextView::draw_row_text_fallback(QPainter& painter, const editor::layout::R
   const std::uint64_t line_start = document_->table().offset_of_line(row.line);
   // Only the row's bytes: such a line can be gigabytes long.
   const std::string bytes = document_->table().substr(line_start + row.start, row.end - row.start);
+  // Fewer bytes than the row spans when the row was laid out for estimated
+  // line starts that a finished index block has since moved.
+  const std::uint64_t row_end = row.start + bytes.size();
   const QPalette& colours = palette();
   QFont base_font = font();
   if (!ligatures_) disable_ligatures(base_font);
@@ -296,7 +299,7 @@ void TextView::draw_row_text_fallback(QPainter& painter, const editor::layout::R
   if (spans != nullptr) {
     for (const EditorTokenSpan& span : *spans) {
       const std::uint64_t begin = std::max<std::uint64_t>(span.offset, at);
-      const std::uint64_t end = std::min<std::uint64_t>(span.offset + span.length, row.end);
+      const std::uint64_t end = std::min<std::uint64_t>(span.offset + span.length, row_end);
       if (end <= begin) continue;
       if (begin > at) {
         use_class(EDITOR_TOKEN_PLAIN);
@@ -308,9 +311,9 @@ void TextView::draw_row_text_fallback(QPainter& painter, const editor::layout::R
       at = end;
     }
   }
-  if (at < row.end) {
+  if (at < row_end) {
     use_class(EDITOR_TOKEN_PLAIN);
-    draw_piece(at, row.end);
+    draw_piece(at, row_end);
   }
   if (styled) {
     painter.setFont(font());

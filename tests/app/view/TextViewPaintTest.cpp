@@ -21,6 +21,7 @@
 #include "app/theme/ThemeManager.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
+#include "editor/text/BufferLineIndex.h"
 
 using kiv_app::Caret;
 using kiv_app::SettingsStore;
@@ -279,6 +280,43 @@ class TextViewPaintTest : public QObject {
     QVERIFY(!marker(normalised));
     set_setting(settings::kEditorEolMarkers, true);
     QVERIFY(marker(normalised));
+  }
+
+  // While a large file is indexed the layout keeps the lines it was given
+  // until the index completes, but every block that comes in moves the
+  // estimated line starts. Here the dense first block promises ~200,000
+  // lines of 20 bytes; the blocks after it have no newline, so the lines
+  // painted at the bottom start past the end once they are in. The paint
+  // must draw only the bytes there (it read past them before).
+  void rowsOfLinesThatMovedPastTheEndPaintNothing() {
+    QTemporaryDir temp;
+    const std::filesystem::path path = temp.filePath(QStringLiteral("estimated.txt")).toStdString();
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (std::uint64_t written = 0; written < editor::kDefaultIndexBlockSize; written += 20)
+        out << "a line of 19 bytes \n";
+      out << std::string(editor::kLargeTextBytes, 'x');
+    }
+    set_setting(settings::kEditorWhitespace, QStringLiteral("all"));
+    Painted painted(path, 5);
+    QVERIFY(painted.loaded && painted.shown);
+    QVERIFY(painted.document.table().progressive());
+    const std::uint32_t promised = painted.document.table().line_count();
+    painted.view.verticalScrollBar()->setValue(painted.view.verticalScrollBar()->maximum());
+    const QImage before = painted.grab();
+    QVERIFY(has_ink(before, painted.view.gutter_width(), before.width(), 0, before.height(), base_colour(painted.view)));
+
+    // Every block but the last, so the index stays incomplete.
+    editor::PieceTable& table = painted.document.mutable_table();
+    const std::uint64_t blocks = table.index_block_count();
+    for (std::uint64_t block = 1; block + 1 < blocks; ++block) {
+      painted.document.ingest_index_block(block, editor::scan_block(table.original_block_bytes(block)),
+                                          table.version());
+    }
+    QVERIFY(table.progressive());
+    QVERIFY(table.line_count() < promised / 2);
+    const QImage after = painted.grab();
+    QVERIFY(!has_ink(after, painted.view.gutter_width(), after.width(), 0, after.height(), base_colour(painted.view)));
   }
 
   void theCompositionCursorDecidesThePrimaryCaret_data() {
