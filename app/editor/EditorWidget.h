@@ -385,10 +385,11 @@ class EditorWidget : public DocumentTab {
   static constexpr std::uint64_t kNearBudgetBytes = 8'388'608;
   // Smallest chunk of the next and previous word-occurrence steps.
   static constexpr std::uint64_t kMinOccurrenceChunkBytes = 4'096;
-  // Bytes one turn of the event loop gives a word-occurrence step (literal)
-  // and a regular-expression search of a large document (lines starting in
-  // them, each read whole). The first slice runs in the call itself, so a
-  // search that fits in it ends before the call returns.
+  // Bytes one turn of the event loop gives a literal word-occurrence step
+  // or Replace All, and a regular-expression search or Replace All of a
+  // large document (lines starting in them, each read whole). The first
+  // slice runs in the call itself, so a search that fits in it ends before
+  // the call returns.
   static constexpr std::uint64_t kOccurrenceSliceBytes = 4'194'304;
   static constexpr std::uint64_t kRegexSliceBytes = 1'048'576;
   // Quiet time before a search refresh and a word-occurrence recompute.
@@ -421,9 +422,13 @@ class EditorWidget : public DocumentTab {
   void handle_replace_requested(const QString& needle, const QString& replacement, bool case_sensitive,
                                 bool whole_word);
   // Every match of the whole document (or of the in-selection range) is
-  // replaced, in one undo step, whatever the match list holds.
+  // replaced, in one undo step, whatever the match list holds. A LargeText
+  // or HugeSlice document is searched a slice a turn first (the bar reads
+  // "Replacing…"); an edit, another document or closing the bar drops it.
   void handle_replace_all(const QString& needle, const QString& replacement, bool case_sensitive,
                           bool whole_word);
+  // True while Replace All is still finding the matches to replace.
+  bool replace_all_pending() const { return replace_all_search_.running(); }
   // Searches now: the in-selection range, the whole document (forced by
   // `whole_document`, a regular expression or the Normal mode; at most the
   // mode's hit limit) or the lines around the view. Nothing while the bar
@@ -510,6 +515,11 @@ class EditorWidget : public DocumentTab {
   void search_regex_in_slices(const std::string& needle, editor::SearchOptions options);
   // A new match list's current match, highlights and status.
   void settle_matches();
+  // Replace All's edit: `targets` (ascending, not overlapping) become the
+  // replacement, each in the case of its match when the bar preserves case;
+  // an in-selection range is widened to keep the replaced text.
+  void replace_every_match(const std::vector<editor::SearchMatch>& targets, const QString& replacement,
+                           std::optional<std::pair<std::uint64_t, std::uint64_t>> selection);
 
   // The matches in document order: of the whole document (at most the
   // mode's hit limit; `matches_capped_` when more were found) or of the
@@ -524,6 +534,7 @@ class EditorWidget : public DocumentTab {
   QTimer* word_timer_ = nullptr;                  // child, made on first use
   SlicedSearch regex_search_;                     // cancelled by every new search and edit
   SlicedSearch occurrence_search_;                // cancelled by a caret move
+  SlicedSearch replace_all_search_;               // Replace All's matches; dropped by an edit
   std::optional<int> pending_find_direction_;     // asked while regex_search_ runs
   // The selection captured by find-in-selection, [insel_start_, insel_end_),
   // kept on its text across edits; never empty while active.

@@ -78,6 +78,7 @@ void EditorWidget::hide_find_bar() {
   find_listener_.reset();
   if (search_timer_ != nullptr) search_timer_->stop();
   regex_search_.cancel();
+  replace_all_search_.cancel();
   pending_find_direction_.reset();
   matches_.clear();
   current_match_.reset();
@@ -106,6 +107,7 @@ void EditorWidget::rebind_find_listener(editor::Document* document) {
   find_listener_.reset();
   regex_search_.cancel();
   occurrence_search_.cancel();
+  replace_all_search_.cancel();
   pending_find_direction_.reset();
   insel_active_ = false;
   matches_whole_document_ = false;

@@ -1,6 +1,6 @@
 // The editor tab's find facet, continued: moving between matches (the match
-// list, or the outward search of large documents), replacing one match or
-// all of them, and the occurrences of the word at the caret.
+// list, or the outward search of large documents), replacing one match,
+// and the occurrences of the word at the caret.
 #include <QTimer>
 
 #include <algorithm>
@@ -20,18 +20,6 @@ namespace {
 
 // What a word-occurrence search looks for: exactly the word.
 constexpr editor::SearchOptions kWordOptions{.case_sensitive = true, .whole_word = true, .regex = false};
-
-// `matches` without those that overlap an earlier kept one, so that they can
-// be replaced one by one.
-std::vector<editor::SearchMatch> without_overlaps(std::vector<editor::SearchMatch> matches) {
-  std::uint64_t end = 0;
-  std::erase_if(matches, [&end](const editor::SearchMatch& match) {
-    if (match.start < end) return true;
-    end = match.end;
-    return false;
-  });
-  return matches;
-}
 
 }  // namespace
 
@@ -162,49 +150,6 @@ void EditorWidget::handle_replace_requested(const QString& /*needle*/, const QSt
     text = QString::fromStdString(apply_case_pattern(matched, replacement.toStdString()));
   }
   controller_->replace_primary(match.start, match.end, text);
-}
-
-void EditorWidget::handle_replace_all(const QString& /*needle*/, const QString& replacement,
-                                      bool /*case_sensitive*/, bool /*whole_word*/) {
-  const std::string needle = find_bar_->needle().toStdString();
-  if (controller_ == nullptr || needle.empty()) return;
-  const editor::SearchOptions options = find_options();
-  if (editor::SearchEngine::regex_error(needle, options)) return;
-  // Every match, not only the listed ones: the list may be a window around
-  // the view or cut at the hit limit. An in-selection range still bounds it,
-  // as it bounds the search.
-  const editor::PieceTable& table = document_->table();
-  const bool in_selection = insel_active_ && !options.regex && insel_start_ < insel_end_;
-  const std::vector<editor::SearchMatch> targets = without_overlaps(
-      in_selection ? editor::SearchEngine::find_all_in_range(table, needle, insel_start_, insel_end_, options)
-                   : editor::SearchEngine::find_all(table, needle, options));
-  if (targets.empty()) return;
-  const std::string plain = replacement.toStdString();
-  // The in-selection range after the edit: each replacement lands inside
-  // it; a match may reach past its end, which then moves to the match's end.
-  const std::uint64_t range_start = insel_start_;
-  std::uint64_t range_end = insel_end_;
-  if (in_selection) {
-    for (auto match = targets.rbegin(); match != targets.rend(); ++match) {
-      range_end = std::max(range_end, match->end) - (match->end - match->start) + plain.size();
-    }
-  }
-  if (find_bar_->preserve_case()) {
-    std::vector<std::string> texts;
-    texts.reserve(targets.size());
-    for (const editor::SearchMatch& match : targets) {
-      texts.push_back(apply_case_pattern(table.substr(match.start, match.end - match.start), plain));
-    }
-    controller_->replace_ranges_cased(targets, texts);
-  } else {
-    controller_->replace_ranges(targets, replacement);
-  }
-  // The range keeps the replaced text, whichever way the edit was reported.
-  if (in_selection) {
-    insel_start_ = range_start;
-    insel_end_ = range_end;
-    insel_active_ = insel_start_ < insel_end_;
-  }
 }
 
 std::uint64_t EditorWidget::viewport_byte_span() const {

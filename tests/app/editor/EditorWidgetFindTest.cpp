@@ -394,11 +394,53 @@ class EditorWidgetFindTest : public QObject {
     search(*tab, "needle");
     QCOMPARE(status(*tab), QStringLiteral("1 in view"));
     tab->handle_replace_all("needle", "pin", false, false);
+    QTRY_VERIFY(!tab->replace_all_pending());
     QCOMPARE(text_of(*tab).find("needle"), std::string::npos);
     // The second needle's line start, moved by the first replacement.
     QCOMPARE(text_of(*tab).rfind("pin"), 4 * kMiB - 4 * kMiB % 17 - 3);
     tab->undo();
     QCOMPARE(text_of(*tab), original);
+  }
+
+  // The key returns before a large document is read through; the matches
+  // are replaced once all are found, and an edit meanwhile drops them.
+  void replaceAllInALargeDocumentFindsItsMatchesASliceAtATime_data() {
+    QTest::addColumn<bool>("regex");
+    QTest::newRow("literal") << false;
+    QTest::newRow("regular expression") << true;
+  }
+  void replaceAllInALargeDocumentFindsItsMatchesASliceAtATime() {
+    QFETCH(bool, regex);
+    const std::uint64_t last = 24 * kMiB - 100;
+    std::string text = filler_with_needles(24 * kMiB, {0, 12 * kMiB, last});
+    const std::string original = text;
+    const auto tab = shown_tab(std::move(text));
+    QCOMPARE(tab->document()->mode(), editor::DocumentMode::LargeText);
+    tab->show_replace_bar();
+    set_toggle(*tab, "regex", regex);
+    tab->find_bar()->setNeedle(regex ? "ne+dle" : "needle");
+    QTRY_VERIFY(!tab->search_pending());
+
+    tab->handle_replace_all({}, "pin", false, false);
+    QVERIFY(tab->replace_all_pending());
+    QCOMPARE(status(*tab), QStringLiteral("Replacing…"));
+    QCOMPARE(text_of(*tab), original);
+    QSignalSpy messages(tab.get(), &EditorWidget::statusMessage);
+    tab->document()->insert(original.size(), "x", 0);
+    QTRY_VERIFY(!tab->replace_all_pending());
+    QVERIFY(!messages.isEmpty());
+    QVERIFY(messages.last().first().toString().startsWith(QStringLiteral("Replace All stopped")));
+    QCOMPARE(text_of(*tab), original + "x");
+
+    tab->handle_replace_all({}, "pin", false, false);
+    QVERIFY(tab->replace_all_pending());
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->replace_all_pending(), 60'000);
+    const std::string replaced = text_of(*tab);
+    QCOMPARE(replaced.find("needle"), std::string::npos);
+    QCOMPARE(replaced.size(), original.size() + 1 - 3 * 3);
+    QCOMPARE(replaced.rfind("pin"), last - last % 17 - 6);
+    tab->undo();
+    QCOMPARE(text_of(*tab), original + "x");
   }
 
   void wordOccurrencesFollowTheCaret() {
