@@ -81,4 +81,8 @@ QString canonical_path(const QString& path) {
   return to_qstring(resolved);
 }
 
+bool same_file(const QString& a, const QString& b) {
+  return same_path(a, b) || same_path(canonical_path(a), canonical_path(b));
+}
+
 }  // namespace kiv_app

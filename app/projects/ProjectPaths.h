@@ -78,4 +78,9 @@ int reach_of(const QString& project_file, const QString& folder);
 // never call it for a foreign folder.
 QString canonical_path(const QString& path);
 
+// Whether `a` and `b` name one file, the question behind "is this file open
+// in a tab": same_path, or the same once links are resolved
+// (canonical_path). Touches the disk.
+bool same_file(const QString& a, const QString& b);
+
 }  // namespace kiv_app

@@ -383,7 +383,7 @@ class MainWindow : public QMainWindow {
   // a failed write (not a cancelled one) is reported. True when written.
   bool save_current_tab_as(const QString& path);
   // True, after a warning box, when a tab other than `tab` shows the file
-  // at `path` (same_path).
+  // at `path` (same_file: also through a link).
   bool refuses_save_over_another_tab(const DocumentTab* tab, const QString& path);
   // The dirty document tabs, in tab order.
   QList<DocumentTab*> dirty_tabs() const;

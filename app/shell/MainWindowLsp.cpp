@@ -174,10 +174,8 @@ void MainWindow::refresh_project_config() {
 }
 
 void MainWindow::route_diagnostics(const QString& path, const std::vector<EditorDiagnostic>& diagnostics) {
-  const QString target = canonical_path(path);
   for (EditorWidget* editor : editor_tabs()) {
-    if (editor->path_empty()) continue;
-    if (canonical_path(to_qstring(editor->current_path())) != target) continue;
+    if (editor->path_empty() || !same_file(to_qstring(editor->current_path()), path)) continue;
     editor->set_diagnostics(diagnostics);
     return;
   }

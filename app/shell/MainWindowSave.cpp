@@ -54,7 +54,7 @@ bool MainWindow::refuses_save_over_another_tab(const DocumentTab* tab, const QSt
   for (int index = 0; index < tabs->count(); ++index) {
     const auto* other = qobject_cast<const DocumentTab*>(tabs->widget(index));
     if (other == nullptr || other == tab || other->path_empty()) continue;
-    if (same_path(to_qstring(other->current_path()), path)) {
+    if (same_file(to_qstring(other->current_path()), path)) {
       warn(this, tr("Save As"),
            tr("%1 is open in another tab. Close that tab or choose another name.").arg(QFileInfo(path).fileName()));
       return true;

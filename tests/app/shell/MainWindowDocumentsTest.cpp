@@ -539,6 +539,14 @@ class MainWindowDocumentsTest : public QObject {
     QVERIFY(!window->save_current_tab_as(unwritable));
     QCOMPARE(user.asked.size(), 2);
     QCOMPARE(user.asked[1].text, QStringLiteral("Could not save the document to:\n%1").arg(unwritable));
+
+    // Nor through a link to it.
+    const QString link = dir->filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(other, link));
+    QVERIFY(!window->save_current_tab_as(link));
+    QCOMPARE(user.asked.size(), 3);
+    QCOMPARE(user.asked[2].text, QStringLiteral("link.txt is open in another tab. Close that tab or choose another name."));
+    QCOMPARE(read_all(other), QByteArray("other"));
   }
 
   void closingADirtyTabAsksFirst() {
