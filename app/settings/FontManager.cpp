@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -49,15 +50,30 @@ QFont font_from_spec(const QString& spec, int point_size, bool fixed_pitch) {
   }
 
   QFont font;
-  if (!families.isEmpty()) {
-    families << kSymbolFallbackFamily;
-    font.setFamilies(families);
-  }
   if (fixed_pitch) {
     font.setFixedPitch(true);
     font.setStyleHint(hint.value_or(QFont::Monospace), QFont::PreferDefault);
   } else if (hint) {
     font.setStyleHint(*hint, QFont::PreferDefault);
+  }
+  if (!families.isEmpty()) {
+    // The first installed family of the list is the font, the others only
+    // lend missing glyphs; with none of the named ones installed the symbol
+    // font would be the text's font (its metrics, other fonts' letters).
+    // What the names and the hint resolve to goes before it; a hint the
+    // system maps to a symbol font (fantasy) gives way to a plain one.
+    const QStringList named = families;
+    for (const QFont::StyleHint fallback : {font.styleHint(), fixed_pitch ? QFont::Monospace : QFont::SansSerif}) {
+      QFont probe = font;
+      probe.setStyleHint(fallback, font.styleStrategy());
+      probe.setFamilies(named);
+      const QString resolved = QFontInfo(probe).family();
+      families = named;
+      if (!resolved.isEmpty() && !named.contains(resolved, Qt::CaseInsensitive)) families << resolved;
+      families << kSymbolFallbackFamily;
+      font.setFamilies(families);
+      if (QFontInfo(font).family().compare(kSymbolFallbackFamily, Qt::CaseInsensitive) != 0) break;
+    }
   }
   if (point_size > 0) font.setPointSize(point_size);
   return font;

@@ -30,8 +30,10 @@ inline constexpr QLatin1StringView kSymbolFontResource{":/fonts/KivSymbols.ttf"}
 // double quotes, and generic names ("serif", "sans-serif", "monospace",
 // "system-ui", "ui-*", any letter case) that only set the style hint (the last
 // one wins) and never enter the family list. Named families keep their order
-// and are followed by kSymbolFallbackFamily; with none named the font keeps
-// the application's default family. `fixed_pitch` makes a fixed-pitch font
+// and are followed by the installed family they and the hint resolve to
+// (unless it is one of them) and kSymbolFallbackFamily, so the symbol font
+// never stands in for the text's font; with none named the font keeps the
+// application's default family. `fixed_pitch` makes a fixed-pitch font
 // hinted Monospace unless a generic name says otherwise. A size of 0 or less
 // keeps the default size.
 QFont font_from_spec(const QString& spec, int point_size, bool fixed_pitch);

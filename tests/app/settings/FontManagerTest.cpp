@@ -95,7 +95,13 @@ class FontManagerTest : public QObject {
       QCOMPARE(font.families(), QFont().families());
       QCOMPARE(font.family(), QFont().family());
     } else {
-      QCOMPARE(font.families(), families);
+      // The named families, the installed one they resolve to when it is
+      // not among them, the symbol font; the text never gets the symbols.
+      const QStringList named = families.mid(0, families.size() - 1);
+      QCOMPARE(font.families().mid(0, named.size()), named);
+      QCOMPARE(font.families().last(), kSymbols);
+      QVERIFY(font.families().size() <= families.size() + 1);
+      QVERIFY2(QFontInfo(font).family() != kSymbols, qPrintable(font.families().join(u"|")));
     }
     if (hint == kDefaultHint) {
       QCOMPARE(font.styleHint(), QFont::Fantasy);
@@ -109,8 +115,15 @@ class FontManagerTest : public QObject {
 
   void defaultsGiveTheThreeFonts() {
     const QFont editor_font = fonts.editorFont();
-    QCOMPARE(editor_font.families(), (QStringList{"Menlo", "Consolas", kSymbols}));
+    QCOMPARE(editor_font.families().mid(0, 2), (QStringList{"Menlo", "Consolas"}));
+    QCOMPARE(editor_font.families().last(), kSymbols);
     QVERIFY(editor_font.fixedPitch());
+    // Neither named family is installed here: the text and its metrics come
+    // from the system's monospace font, not from the symbol font.
+    QVERIFY(QFontInfo(editor_font).family() != kSymbols);
+    const QFontMetrics editor_metrics(editor_font);
+    QVERIFY(editor_metrics.inFont(QLatin1Char('a')));
+    QCOMPARE(editor_metrics.horizontalAdvance(QLatin1Char('M')), editor_metrics.horizontalAdvance(QLatin1Char('i')));
     QCOMPARE(editor_font.styleHint(), QFont::Monospace);
     QCOMPARE(editor_font.pointSize(), 11);
     const struct {
