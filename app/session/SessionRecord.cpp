@@ -120,6 +120,14 @@ void write_clean_shutdown(bool clean) {
 
 }  // namespace
 
+QString active_owner() { return QSettings().value(kActiveOwnerKey).toString(); }
+
+void store_active_owner(const QString& owner) {
+  QSettings settings;
+  if (!settings.contains(kActiveOwnerKey) || settings.value(kActiveOwnerKey).toString() != owner)
+    settings.setValue(kActiveOwnerKey, owner);
+}
+
 QString tab_key(const TabRecord& tab) {
   if (tab.path.isEmpty() && !tab.recovery.isEmpty())
     return kRecoveryKeyPrefix + tab.recovery;

@@ -94,6 +94,12 @@ void clear(const Target& target);
 bool drop_tabs(const Target& target, const QStringList& paths);
 bool drop_tabs(const QStringList& paths);
 
+// The owner of the tab that was current when the session was last recorded
+// (kActiveOwnerKey; empty when none), and its writer, which writes only a
+// change: recording runs on every tab change.
+QString active_owner();
+void store_active_owner(const QString& owner);
+
 // Whether the previous run ended cleanly (true also when the marker was
 // never written), then marks this run as running and syncs, so a run that
 // ends without mark_clean_shutdown leaves false behind.

@@ -1,5 +1,4 @@
 #include <QFileInfo>
-#include <QSettings>
 #include <QTabBar>
 #include <QTimer>
 #include <limits>
@@ -31,13 +30,6 @@ session::Target target_of(const QString& owner) {
 }
 
 bool restore_tabs_setting() { return SettingsStore::instance().value(settings::kSessionRestoreTabs).toBool(); }
-
-// Writes the key only when it changes: recording runs on every tab change.
-void store_active_owner(const QString& owner) {
-  QSettings settings;
-  if (!settings.contains(session::kActiveOwnerKey) || settings.value(session::kActiveOwnerKey).toString() != owner)
-    settings.setValue(session::kActiveOwnerKey, owner);
-}
 
 // The tabs of a project's record that this system can reach; a record of
 // the free folders as it is. The active mark follows its tab, -1 when that
@@ -159,7 +151,7 @@ void MainWindow::persist_session_tabs() {
   if (!active_key.isEmpty()) {
     const QString owner = session_owner_of(active_key);
     active_tab_keys.insert(owner, active_key);
-    store_active_owner(owner);
+    session::store_active_owner(owner);
   }
   QList<session::OwnerSlice> slices;
   for (const QString& owner : session_owners()) slices.append({owner, active_tab_keys.value(owner)});
@@ -203,7 +195,7 @@ void MainWindow::restore_session_tabs() {
   }
   orphan_scans.append({recovery_store::app_dir(), known_ids, QString()});
 
-  const QString preferred = QSettings().value(session::kActiveOwnerKey).toString();
+  const QString preferred = session::active_owner();
   const session::RestorePlan plan = session::restore_plan(planned, preferred);
   restore_queue = plan.queue;
   restore_ranks = record_ranks(planned, restore_queue);
@@ -320,7 +312,7 @@ void MainWindow::record_tabs_opened_meanwhile(const QStringList& owners, bool ta
   for (const QString& owner : owners) add_open_tabs_to_record(owner, strip, owner == key_owner ? key : QString());
   if (!key.isEmpty() && owners.contains(key_owner)) {
     active_tab_keys.insert(key_owner, key);
-    store_active_owner(key_owner);
+    session::store_active_owner(key_owner);
   }
 }
 
