@@ -55,6 +55,7 @@
 #include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
 #include "editor/find/BreakpointSet.h"
+#include "editor/find/SearchEngine.h"
 #include "editor/find/SearchOptions.h"
 #include "editor/recovery/LineIndexSidecar.h"
 #include "editor/recovery/RecoveryRecord.h"
@@ -509,6 +510,20 @@ class EditorWidget : public DocumentTab {
   // kOccurrenceSliceBytes a turn; dropped when the text, the document or the
   // caret changes before it ends.
   void step_word_occurrence(bool forward);
+  // A search of [next, end) a slice at a time: the matches that start
+  // there, in document order.
+  struct MatchWalk {
+    std::vector<editor::SearchMatch> found;
+    std::uint64_t next = 0;  // where the next slice starts
+    std::uint64_t end = 0;
+  };
+  // One slice of `walk`, or all that is left of it when `whole`: a literal
+  // search of kOccurrenceSliceBytes, a regular expression over the lines
+  // starting in kRegexSliceBytes (`cancel` asked before each line, as
+  // find_all asks it). True when `cancel` stopped it; the walk is complete
+  // when stopped or once `next` reaches `end`.
+  bool walk_matches(MatchWalk& walk, const std::string& needle, editor::SearchOptions options, bool whole,
+                    const editor::SearchEngine::CancelPredicate& cancel = {}) const;
   // perform_search's whole-document regular-expression search, a slice a
   // turn; the matches are taken when it is complete, then a Find Next or
   // Previous asked meanwhile is done.

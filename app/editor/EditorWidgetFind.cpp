@@ -100,6 +100,10 @@ void EditorWidget::on_find_document_change(const editor::Document::Change& chang
   if (insel_active_) shift_insel_for_change(change);
   // What a sliced search found so far lies at offsets of the old text.
   regex_search_.cancel();
+  if (replace_all_search_.running()) {
+    replace_all_search_.cancel();
+    emit statusMessage(tr("Replace All stopped: the text changed before every match was found"));
+  }
   schedule_search_refresh();
 }
 
@@ -234,26 +238,41 @@ void EditorWidget::perform_search(bool whole_document) {
   settle_matches();
 }
 
+bool EditorWidget::walk_matches(MatchWalk& walk, const std::string& needle, editor::SearchOptions options,
+                                bool whole, const editor::SearchEngine::CancelPredicate& cancel) const {
+  const editor::PieceTable& table = document_->table();
+  if (options.regex) {
+    const std::uint64_t until = whole ? walk.end : walk.next + kRegexSliceBytes;
+    editor::SearchEngine::RegexLines part =
+        editor::SearchEngine::find_regex_lines(table, needle, walk.next, until, options, cancel);
+    walk.found.insert(walk.found.end(), part.matches.begin(), part.matches.end());
+    walk.next = part.next;
+    return part.stopped;
+  }
+  const std::uint64_t to = whole ? walk.end : std::min(walk.end, walk.next + kOccurrenceSliceBytes);
+  const std::vector<editor::SearchMatch> part =
+      editor::SearchEngine::find_all_in_range(table, needle, walk.next, to, options);
+  walk.found.insert(walk.found.end(), part.begin(), part.end());
+  walk.next = to;
+  return false;
+}
+
 void EditorWidget::search_regex_in_slices(const std::string& needle, editor::SearchOptions options) {
   struct Walk {
-    std::vector<editor::SearchMatch> found;
-    std::uint64_t next = 0;   // the first line not read yet
+    MatchWalk matches;
     std::uint64_t asked = 0;  // lines the stop predicate was asked about
   };
   const std::uint64_t limit = document_->limits().max_search_hits;
   auto walk = std::make_shared<Walk>();
+  walk->matches.end = document_->table().size();
   const bool done = regex_search_.start([this, walk, needle, options, limit] {
-    const editor::PieceTable& table = document_->table();
     // As find_all counts it: asked before each line, answering true after
     // limit + 1 lines, so that a stopped search reads as capped.
-    editor::SearchEngine::RegexLines part = editor::SearchEngine::find_regex_lines(
-        table, needle, walk->next, walk->next + kRegexSliceBytes, options,
-        [&walk, limit] { return ++walk->asked > limit + 1; });
-    walk->found.insert(walk->found.end(), part.matches.begin(), part.matches.end());
-    walk->next = part.next;
-    if (!part.stopped && part.next < table.size()) return false;
-    matches_ = std::move(walk->found);
-    matches_capped_ = part.stopped || matches_.size() > limit;
+    const bool stopped =
+        walk_matches(walk->matches, needle, options, false, [&walk, limit] { return ++walk->asked > limit + 1; });
+    if (!stopped && walk->matches.next < walk->matches.end) return false;
+    matches_ = std::move(walk->matches.found);
+    matches_capped_ = stopped || matches_.size() > limit;
     if (matches_.size() > limit) matches_.resize(limit);
     matches_whole_document_ = true;
     settle_matches();

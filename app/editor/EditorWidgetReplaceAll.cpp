@@ -43,41 +43,21 @@ void EditorWidget::handle_replace_all(const QString& /*needle*/, const QString& 
   // the view or cut at the hit limit. An in-selection range still bounds it,
   // as it bounds the search.
   struct Gather {
-    std::vector<editor::SearchMatch> found;
-    std::uint64_t next = 0;  // where the next slice starts
-    std::uint64_t end = 0;
+    MatchWalk walk;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection;  // the in-selection range
     bool announced = false;  // the bar reads "Replacing…"
   };
   auto gather = std::make_shared<Gather>();
   if (insel_active_ && !options.regex && insel_start_ < insel_end_) gather->selection.emplace(insel_start_, insel_end_);
-  gather->next = gather->selection ? insel_start_ : 0;
-  gather->end = gather->selection ? insel_end_ : document_->table().size();
-  // A Normal document is searched whole in the call itself.
-  const bool sliced = document_->mode() != editor::DocumentMode::Normal;
-  const std::uint64_t text_generation = view_->text_generation();
-  auto slice = [this, gather, needle, options, replacement, sliced, text_generation] {
-    if (view_->text_generation() != text_generation || controller_ == nullptr) {
-      // The matches found so far lie at offsets of the old text.
-      emit statusMessage(tr("Replace All stopped: the text changed before every match was found"));
-      return true;
-    }
-    const editor::PieceTable& table = document_->table();
-    if (options.regex) {
-      const std::uint64_t until = sliced ? gather->next + kRegexSliceBytes : gather->end;
-      editor::SearchEngine::RegexLines part =
-          editor::SearchEngine::find_regex_lines(table, needle, gather->next, until, options);
-      gather->found.insert(gather->found.end(), part.matches.begin(), part.matches.end());
-      gather->next = part.next;
-    } else {
-      const std::uint64_t to = sliced ? std::min(gather->end, gather->next + kOccurrenceSliceBytes) : gather->end;
-      const std::vector<editor::SearchMatch> part =
-          editor::SearchEngine::find_all_in_range(table, needle, gather->next, to, options);
-      gather->found.insert(gather->found.end(), part.begin(), part.end());
-      gather->next = to;
-    }
-    if (gather->next < gather->end) return false;
-    std::vector<editor::SearchMatch> targets = without_overlaps(std::move(gather->found));
+  gather->walk.next = gather->selection ? insel_start_ : 0;
+  gather->walk.end = gather->selection ? insel_end_ : document_->table().size();
+  // A Normal document is searched whole in the call itself. An edit drops
+  // the search (on_find_document_change).
+  const bool whole = document_->mode() == editor::DocumentMode::Normal;
+  auto slice = [this, gather, needle, options, replacement, whole] {
+    walk_matches(gather->walk, needle, options, whole);
+    if (gather->walk.next < gather->walk.end) return false;
+    std::vector<editor::SearchMatch> targets = without_overlaps(std::move(gather->walk.found));
     if (targets.empty()) {
       if (gather->announced) update_find_status();
       return true;

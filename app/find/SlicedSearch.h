@@ -6,8 +6,9 @@
 //   search.start([state]() mutable { return step(state); });  // first slice now
 //   search.cancel();                                          // no more slices
 //
-// Used by the editor tab's regular-expression search of large documents and
-// its steps to the next or previous occurrence of the word at the caret.
+// Used by the editor tab's regular-expression search and Replace All in
+// large documents and its steps to the next or previous occurrence of the
+// word at the caret.
 #pragma once
 
 #include <QObject>

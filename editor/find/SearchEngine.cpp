@@ -124,8 +124,8 @@ std::uint64_t line_start_before(const PieceTable& table, std::uint64_t offset) {
 
 // Matches every line from the one holding `from` to the last, as LineRegex
 // describes, starting at `from` on the first. `before_line(line offset)` is
-// asked before each line and stops the walk when false; `on_match` likewise after each
-// non-empty match; `cancel` inside each line. Lines are read in blocks, each
+// asked before each line and stops the walk when false; `on_match` likewise
+// after each non-empty match; `cancel` inside each line. Lines are read in blocks, each
 // with one byte of context on either side.
 template <class BeforeLine, class OnMatch>
 void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint64_t from,
@@ -222,19 +222,12 @@ std::vector<SearchMatch> SearchEngine::find_all(const PieceTable& table, std::st
                                                 const std::atomic<bool>* cancel_flag) {
   std::vector<SearchMatch> matches;
   if (pattern.empty() || table.empty()) return matches;
-  auto cancelled = [&cancel] { return cancel && cancel(); };
   if (options.regex) {
-    const LineRegex regex(pattern, options.case_sensitive);
-    if (!regex.ok()) return matches;
-    walk_regex_lines(
-        table, regex, 0, [&](std::uint64_t) { return !cancelled(); },
-        [&](const SearchMatch& match) {
-          matches.push_back(match);
-          return true;
-        },
-        flag_cancel(cancel_flag));
-    return matches;
+    return find_regex_lines(table, pattern, 0, std::numeric_limits<std::uint64_t>::max(), options, cancel,
+                            cancel_flag)
+        .matches;
   }
+  auto cancelled = [&cancel] { return cancel && cancel(); };
   // `cancel` is asked before the search for each match: first here, then
   // right after each match, which comes to the same as before the next one.
   if (cancelled() || flagged(cancel_flag)) return matches;
