@@ -11,7 +11,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 
 namespace kiv_app::modal {
 
@@ -26,5 +29,20 @@ int exec(QDialog& dialog);
 // Installs the answerer that replaces exec (tests); an empty one restores the
 // real dialog. Returns the previous answerer.
 Answerer set_answerer(Answerer answerer);
+
+// Popup menus (context menus, pickers, "⋯" buttons) go through the same kind
+// of seam: a menu answerer picks an action (or none, a dismissed menu)
+// without a nested event loop. The chosen action is returned, not triggered:
+// callers act on the return value, exactly as with QMenu::exec.
+using MenuAnswerer = std::function<QAction*(QMenu& menu, const QPoint& global_position)>;
+
+// Pops `menu` up at `global_position` and returns the action chosen, or
+// nullptr when the menu was dismissed; with an answerer installed, returns
+// what it returns instead. GUI thread only.
+QAction* exec_menu(QMenu& menu, const QPoint& global_position);
+
+// Installs the menu answerer (tests); an empty one restores the real menu.
+// Returns the previous answerer.
+MenuAnswerer set_menu_answerer(MenuAnswerer answerer);
 
 }  // namespace kiv_app::modal

@@ -2,6 +2,7 @@
 
 #include "app/shell/Modal.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,6 +31,32 @@ class ModalTest : public QObject {
     QDialog dialog;
     QTest::ignoreMessage(QtCriticalMsg, "unanswered modal dialog \"\"");
     QCOMPARE(kiv_app::modal::exec(dialog), int(QDialog::Rejected));
+  }
+
+  void menuAnswererPicksAnActionWithoutTriggeringIt() {
+    QMenu menu(QStringLiteral("Row"));
+    QAction* keep = menu.addAction(QStringLiteral("Keep"));
+    QAction* drop = menu.addAction(QStringLiteral("Drop"));
+    int triggered = 0;
+    connect(drop, &QAction::triggered, this, [&] { ++triggered; });
+    QPoint seen_position;
+    auto previous = kiv_app::modal::set_menu_answerer([&](QMenu& shown, const QPoint& at) {
+      seen_position = at;
+      return shown.actions().value(1);
+    });
+    QAction* chosen = kiv_app::modal::exec_menu(menu, QPoint(12, 34));
+    kiv_app::modal::set_menu_answerer(std::move(previous));
+    QCOMPARE(chosen, drop);
+    QVERIFY(chosen != keep);
+    QCOMPARE(seen_position, QPoint(12, 34));
+    QCOMPARE(triggered, 0);
+  }
+
+  void unansweredMenuIsDismissed() {
+    QMenu menu(QStringLiteral("Row"));
+    menu.addAction(QStringLiteral("Keep"));
+    QTest::ignoreMessage(QtCriticalMsg, "unanswered popup menu \"Row\"");
+    QCOMPARE(kiv_app::modal::exec_menu(menu, QPoint()), static_cast<QAction*>(nullptr));
   }
 
   void homeIsIsolated() {

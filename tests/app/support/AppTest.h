@@ -1,7 +1,8 @@
 // The main function of an application test program: one Qt Test class run
 // in its own temporary home (AppTestEnvironment.h) on a QApplication.
-// A modal dialog that a test did not answer is rejected and reported, so a
-// forgotten answer fails the test instead of hanging it.
+// A modal dialog or popup menu that a test did not answer is rejected (or
+// dismissed) and reported, so a forgotten answer fails the test instead of
+// hanging it.
 //
 //   class FontManagerTest : public QObject { Q_OBJECT private slots: ... };
 //   KIV_APP_TEST_MAIN(FontManagerTest)
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QtTest>
 
 namespace kiv_app_test {
@@ -21,6 +23,11 @@ namespace kiv_app_test {
 inline int unanswered_modal(QDialog& dialog) {
   qCritical("unanswered modal dialog \"%s\"", qUtf8Printable(dialog.windowTitle()));
   return QDialog::Rejected;
+}
+
+inline QAction* unanswered_menu(QMenu& menu, const QPoint&) {
+  qCritical("unanswered popup menu \"%s\"", qUtf8Printable(menu.title()));
+  return nullptr;
 }
 
 }  // namespace kiv_app_test
@@ -34,6 +41,7 @@ inline int unanswered_modal(QDialog& dialog) {
     QApplication app(argc, argv);                                  \
     kiv_app_test::name_application();                              \
     kiv_app::modal::set_answerer(&kiv_app_test::unanswered_modal); \
+    kiv_app::modal::set_menu_answerer(&kiv_app_test::unanswered_menu); \
     TestClass test;                                                \
     QTEST_SET_MAIN_SOURCE_PATH                                     \
     return QTest::qExec(&test, argc, argv);                        \
