@@ -54,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   });
   sync_autosave_timer();
   connect_lsp_signals();
+  connect_search_rule_files();
 
   status_segments = new EditorStatusBar(this);
   statusBar()->addPermanentWidget(status_segments);

@@ -23,7 +23,8 @@
 // (MainWindowPanels.cpp), the preview and PDF actions
 // (MainWindowExport.cpp), recording and restoring the session
 // (MainWindowSession.cpp), tabs restored from recovery records and orphan
-// records (MainWindowRecovered.cpp).
+// records (MainWindowRecovered.cpp), the search-rule files' read errors
+// (MainWindowSearchRules.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -80,6 +81,7 @@ class PluginsPanel;
 class QuarantineBanner;
 class RecoveryKeeper;
 class WebPreviewHost;
+struct RuleFileError;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -749,6 +751,21 @@ class MainWindow : public QMainWindow {
   QHash<QString, QString> orphan_files;  // recovery id -> its file
   session::QueuedTab skipped_recovery_tab;
   QString skipped_recovery_path;  // empty when nothing is held back
+
+  // --- The search-rule files' read errors (MainWindowSearchRules.cpp) ---
+ public:
+  // The window that reports a rule-file read error: the active main window
+  // unless it is closing, else the first top-level one that is not; null
+  // when every window is closing.
+  static MainWindow* rule_error_window();
+  // "Search rules could not be read: …" with the file and the line, or the
+  // message when the fault has no line, for kStatusReportMs.
+  void report_rule_file_error(const RuleFileError& error);
+
+ private:
+  // Read errors from now on reach one window; those stored already are
+  // reported here once the event loop runs (construction).
+  void connect_search_rule_files();
 };
 
 }  // namespace kiv_app
