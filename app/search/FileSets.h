@@ -5,7 +5,9 @@
 // sets of file-sets.json (SearchRuleFiles), and the fourteen sets shipped
 // here. A global or local set named like a shipped id overrides it.
 //
-//   for (const file_sets::BuiltIn& set : file_sets::shipped())
+//   file_sets::resolve("cpp", {});                      // the C++ patterns
+//   file_sets::expand({"cpp", "build"}, {"*.txt"}, {});  // both sets, then *.txt
+//   for (const file_sets::BuiltIn& set : file_sets::built_ins())
 //     menu->addAction(file_sets::display_name(set));
 //
 // Set names and ids compare case-insensitively everywhere (CPP names the set
@@ -68,5 +70,35 @@ bool is_builtin_id(const QString& name);
 // enabled rich-document reader handles. Empty until the first set call.
 const QStringList& document_patterns();
 void set_document_patterns(const QStringList& patterns);
+
+// --- Resolution over the three sources (FileSetResolution.cpp) ---
+
+// The fourteen sets in shipped order. Each keeps its shipped patterns (an
+// override shows in `overrides`, not here); `documents` holds
+// document_patterns(), and `source` the union of the language sets, each
+// taken as the user's last override of it where there is one, first
+// occurrence of a pattern kept.
+QList<BuiltIn> built_ins();
+
+// Per shipped set that file-sets.json overrides, in shipped order: the id as
+// shipped, with the patterns of its last override.
+QList<UserSet> overrides();
+
+// The global sets whose name is no shipped id, in stored order. A later set
+// with an equal name replaces the earlier one's name and patterns in the
+// earlier one's place.
+QList<UserSet> user_sets();
+
+// The patterns `name` stands for: the last local set so named, else the last
+// global set so named, else the shipped set with that id; no value when
+// nothing is. An empty list is a value (a set that matches nothing).
+std::optional<QStringList> resolve(const QString& name, const QList<UserSet>& local);
+
+// The patterns of each named set in order, then `patterns`; duplicates
+// removed, first occurrence kept. Unknown names add nothing.
+QStringList expand(const QStringList& names, const QStringList& patterns, const QList<UserSet>& local);
+
+// The names that resolve to nothing, in input order, repeats kept.
+QStringList unknown(const QStringList& names, const QList<UserSet>& local);
 
 }  // namespace kiv_app::file_sets

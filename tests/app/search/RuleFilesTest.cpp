@@ -16,19 +16,12 @@
 
 using namespace kiv_app;
 using file_sets::UserSet;
+using search_rules_test::parser_text;
 using project_test::write_bytes;
-
-Q_DECLARE_METATYPE(QList<kiv_app::file_sets::UserSet>)
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-QString parser_text(const QByteArray& bytes) {
-  QJsonParseError error;
-  QJsonDocument::fromJson(bytes, &error);
-  return error.errorString();
-}
 
 const QString kLabel = QStringLiteral("rules.json");
 

@@ -19,8 +19,6 @@ using file_sets::UserSet;
 using project_test::read_bytes;
 using project_test::write_bytes;
 
-Q_DECLARE_METATYPE(QList<kiv_app::file_sets::UserSet>)
-
 namespace {
 
 const QStringList kFactory = {".git/",  ".idea/",     ".vs/",          ".claude/",          ".codex/",
@@ -115,9 +113,7 @@ class SearchRuleFilesTest : public QObject {
     QSignalSpy changed(&files(), &SearchRuleFiles::changed);
     QSignalSpy failed(&files(), &SearchRuleFiles::readFailed);
     const QByteArray broken = "{\n  \"a\": [\"*.a\"],\n  \"b\" [],\n}\n";
-    QJsonParseError parse;
-    QJsonDocument::fromJson(broken, &parse);
-    const RuleFileError expected{"file-sets.json", 3, parse.errorString()};
+    const RuleFileError expected{"file-sets.json", 3, search_rules_test::parser_text(broken)};
 
     QVERIFY(write_bytes(live(RuleFile::Sets), broken));
     files().reload();

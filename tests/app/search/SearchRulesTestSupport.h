@@ -1,7 +1,10 @@
-// Readable failure messages for the search-rule records.
+// What the search-rule tests share: readable failure messages for the
+// records, the set list as a test-data column, and the JSON parser's text.
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +12,8 @@
 
 #include "app/search/FileSets.h"
 #include "app/search/RuleFiles.h"
+
+Q_DECLARE_METATYPE(QList<kiv_app::file_sets::UserSet>)
 
 namespace kiv_app::file_sets {
 
@@ -27,3 +32,14 @@ inline char* toString(const RuleFileError& error) {
 }
 
 }  // namespace kiv_app
+
+namespace search_rules_test {
+
+// The parser's own text for the fault of `bytes`, which rule-file errors carry.
+inline QString parser_text(const QByteArray& bytes) {
+  QJsonParseError error;
+  QJsonDocument::fromJson(bytes, &error);
+  return error.errorString();
+}
+
+}  // namespace search_rules_test
