@@ -39,6 +39,11 @@ void ContentIndexService::set_extractor(editor::TextExtractor extractor) {
   extractor_ = std::move(extractor);
 }
 
+editor::TextExtractor ContentIndexService::extractor() const {
+  std::lock_guard lock(lock_);
+  return extractor_;
+}
+
 void ContentIndexService::on_reconciled(const QString& root) { offer(root); }
 
 void ContentIndexService::offer(const QString& root) {

@@ -83,6 +83,8 @@ class ContentIndexService : public QObject {
   // Takes the text extractor for rich documents, unless one with a
   // can-handle test is set already. GUI thread.
   void set_extractor(editor::TextExtractor extractor);
+  // A copy of the extractor builds use; empty until set_extractor. Any thread.
+  editor::TextExtractor extractor() const;
   // Queues a build of the root when it belongs to a project, has a table and
   // was not offered since it was last released. GUI thread.
   void offer(const QString& root);

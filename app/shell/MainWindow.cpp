@@ -14,6 +14,8 @@
 #include "app/editor/EditorWidget.h"
 #include "app/plugins/LspManager.h"
 #include "app/plugins/WebPreviewHost.h"
+#include "app/search/RichTextExtractor.h"
+#include "app/services/ContentIndexService.h"
 #include "app/settings/FontManager.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
@@ -34,6 +36,11 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   setWindowTitle(kProductName);
   resize(kInitialWidth, kInitialHeight);
   setAcceptDrops(true);
+
+  // Rich documents are indexed in their plug-ins' text; the service keeps
+  // the first extractor it gets, so a second window changes nothing.
+  editor::PluginManager& plugins = plugin_manager();
+  ContentIndexService::instance().set_extractor(make_rich_text_extractor(plugins));
 
   web_preview_host = std::make_unique<WebPreviewHost>();
   lsp = new LspManager(this);
