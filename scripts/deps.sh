@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kiv builds, tests and benchmarks with.
-# A run with everything present does no apt work.
+# Installs the Debian packages Kiv builds, tests and benchmarks with, then
+# fetches the pinned JavaScript library Debian lacks (scripts/fetch-js.sh).
+# A run with everything present does no apt or network work.
 set -euo pipefail
 
 packages=(
@@ -16,16 +17,21 @@ packages=(
   groff-base ghostscript
 )
 
+# npm fetches Mermaid; a Node.js from elsewhere that brings its own npm will do.
+command -v npm >/dev/null || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "[deps] installing: ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -o DPkg::Lock::Timeout=300 -qq
+  $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=300 "${missing[@]}" >/dev/null
+fi
 
-echo "[deps] installing: ${missing[*]}"
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -o DPkg::Lock::Timeout=300 -qq
-$sudo apt-get install -y -qq -o DPkg::Lock::Timeout=300 "${missing[@]}" >/dev/null
+bash "$(dirname "${BASH_SOURCE[0]}")/fetch-js.sh"
