@@ -1,6 +1,6 @@
 // Export of a Markdown text to PDF through the provider and the real
-// renderer: the printed page waits for its diagrams, and the file holds the
-// text on A4 pages.
+// renderer: the printed page waits for Mermaid to draw its diagrams, and the
+// file holds the text and the diagram's labels on A4 pages.
 #include "ChartnotesTestSupport.h"
 
 #include "PdfTestSupport.h"
@@ -52,6 +52,7 @@ class ExportTest : public QObject {
     const QString text = pdf_test::pdf_text(path);
     for (const char* expected : {"Export heading", "Item 119 of the list", "Start node", "Finish node"})
       QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QVERIFY2(!text.contains(QLatin1String("A[Start node]")), "the diagram was printed as its source");
     QCOMPARE(host.events.size(), 0);
   }
 };

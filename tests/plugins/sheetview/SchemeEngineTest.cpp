@@ -15,11 +15,13 @@ using sheetview_test::WebHarness;
 
 namespace {
 
-// An HTML page whose module imports its neighbour.
+// An HTML page whose module imports a chunk below its folder, as Mermaid's
+// module build does.
 const QByteArray kModulePage =
     "<!doctype html><html><head><title>assets</title>"
     "<script type=\"module\" src=\"mermaid/x.mjs\"></script></head><body></body></html>";
-const QByteArray kModuleX = "import { answer } from './y.mjs'; document.title = 'module ' + answer;";
+const QByteArray kModuleX =
+    "import { answer } from './chunks/mermaid.esm.min/y.mjs'; document.title = 'module ' + answer;";
 const QByteArray kModuleY = "export const answer = 42;";
 
 // A page whose data: frame tries a style sheet of the folder and posts what
@@ -87,14 +89,14 @@ class SchemeEngineTest : public QObject {
     QVERIFY(sandbox_.isValid());
     assets_ = sandbox_.filePath(QStringLiteral("assets"));
     root_ = sandbox_.filePath(QStringLiteral("root"));
-    QVERIFY(QDir().mkpath(assets_ + QStringLiteral("/mermaid")));
+    QVERIFY(QDir().mkpath(assets_ + QStringLiteral("/mermaid/chunks/mermaid.esm.min")));
     QVERIFY(QDir().mkpath(assets_ + QStringLiteral("/dir")));
     QVERIFY(QDir().mkpath(root_ + QStringLiteral("/sub dir")));
     const struct {
       QString path;
       QByteArray bytes;
     } files[] = {{assets_ + QStringLiteral("/mermaid/x.mjs"), kModuleX},
-                 {assets_ + QStringLiteral("/mermaid/y.mjs"), kModuleY},
+                 {assets_ + QStringLiteral("/mermaid/chunks/mermaid.esm.min/y.mjs"), kModuleY},
                  {assets_ + QStringLiteral("/x.css"), kRootStyle},
                  {assets_ + QStringLiteral("/CON.css"), kRootStyle},
                  {assets_ + QStringLiteral("/a\\b.css"), kRootStyle},
@@ -120,7 +122,7 @@ class SchemeEngineTest : public QObject {
 
   void cleanupTestCase() { asset_view_.reset(); }
 
-  void assetPageImportsModulesAndTheirNeighbours() {
+  void assetPageImportsModulesAndTheirChunks() {
     QTRY_COMPARE_WITH_TIMEOUT(asset_view_->page.title(), QStringLiteral("module 42"),
                               sheetview_test::kEngineTimeoutMs);
   }
@@ -136,6 +138,8 @@ class SchemeEngineTest : public QObject {
     QTest::newRow("other host") << QStringLiteral("kiv-asset://other/x.css") << error;
     QTest::newRow("link leading out") << QStringLiteral("kiv-asset://assets/out.css") << error;
     QTest::newRow("climb") << QStringLiteral("kiv-asset://assets/%2E%2E/secret.css") << error;
+    QTest::newRow("climb from a chunk folder")
+        << QStringLiteral("kiv-asset://assets/mermaid/chunks/%2E%2E/%2E%2E/%2E%2E/secret.css") << error;
     QTest::newRow("reserved device") << QStringLiteral("kiv-asset://assets/CON.css") << error;
     QTest::newRow("backslash") << QStringLiteral("kiv-asset://assets/a%5Cb.css") << error;
     QTest::newRow("directory") << QStringLiteral("kiv-asset://assets/dir") << error;
