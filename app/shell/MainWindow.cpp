@@ -19,6 +19,7 @@
 #include "app/settings/FontManager.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/settingspage/SettingsView.h"
 #include "app/shell/ActivityBar.h"
 #include "app/shell/CommandPalette.h"
 #include "app/tabs/EditorTabWidget.h"
@@ -134,7 +135,10 @@ void MainWindow::build_shell() {
 
   page_stack = new QStackedWidget(central);
   page_stack->addWidget(main_splitter);
-  settings_view = new QWidget(page_stack);
+  settings_view = new SettingsView(page_stack);
+  connect(settings_view, &SettingsView::closeRequested, this, &MainWindow::close_settings);
+  connect(settings_view, &SettingsView::restartRequested, this, &MainWindow::restart_application);
+  connect(settings_view, &SettingsView::openFileRequested, this, [this](const QString& path) { open_paths({path}); });
   page_stack->addWidget(settings_view);
   page_stack->setCurrentIndex(kEditorPage);
   central_layout->addWidget(activity_bar);

@@ -80,6 +80,7 @@ class CommandPalette;
 class PluginsPanel;
 class QuarantineBanner;
 class RecoveryKeeper;
+class SettingsView;
 class WebPreviewHost;
 struct RuleFileError;
 
@@ -575,8 +576,8 @@ class MainWindow : public QMainWindow {
   bool settings_shown() const;
 
   ActivityBar* activity_bar = nullptr;
-  // Page 1 of the page stack; an empty page until the settings page lands.
-  QWidget* settings_view = nullptr;
+  // Page 1 of the page stack.
+  SettingsView* settings_view = nullptr;
   CommandPalette* command_palette = nullptr;
   // View > Source Control, enabled by sync_vcs_nav.
   QAction* source_control_action = nullptr;

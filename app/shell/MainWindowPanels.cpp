@@ -14,6 +14,7 @@
 #include "app/projects/ProjectPaths.h"
 #include "app/plugins/PluginsPanel.h"
 #include "app/settings/FontManager.h"
+#include "app/settingspage/SettingsView.h"
 #include "app/shell/ActivityBar.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
@@ -108,6 +109,8 @@ void MainWindow::open_settings() {
   if (!page_stack || !settings_view) return;
   page_stack->setCurrentWidget(settings_view);
   activity_bar->setActive(QString(ActivityBar::kGear));
+  // Escape leaves the page: the keys go to the page, not to a hidden tab.
+  settings_view->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::close_settings() {

@@ -1,7 +1,8 @@
 // Holds a widget still while it replaces its children: a visible widget
 // stops painting until the guard goes, and then settles the deferred
-// deletions and layout requests its rebuild left, so it repaints once in its
-// final shape instead of at every step. A hidden widget is left alone.
+// calls, layout requests and child repaints its rebuild left, so it repaints
+// once in its final shape instead of at every step. A hidden widget is left
+// alone.
 //
 //   {
 //     RebuildHold hold(this);

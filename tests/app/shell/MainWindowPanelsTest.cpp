@@ -18,6 +18,7 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
+#include "app/settingspage/SettingsView.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/view/TextView.h"
 #include "editor/plugins/PluginManager.h"
@@ -135,6 +136,18 @@ class MainWindowPanelsTest : public QObject {
     window->close_settings();
     QVERIFY(highlighted().isEmpty());
     QVERIFY(!side_shown());
+  }
+
+  void escapeOnTheSettingsPageReturnsToTheDocuments() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    click(ActivityBar::kGear);
+    QCOMPARE(page(), MainWindow::kSettingsPage);
+    QCOMPARE(window->page_stack->currentWidget(), window->settings_view);
+    QTRY_COMPARE(QApplication::focusWidget(), window->settings_view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(page(), MainWindow::kEditorPage);
+    QCOMPARE(highlighted(), QString(ActivityBar::kFiles));
   }
 
   void bookAndGitWithoutAProviderDoNothing() {

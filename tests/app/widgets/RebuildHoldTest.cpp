@@ -35,6 +35,33 @@ class RebuildHoldTest : public QObject {
     QCOMPARE(label->width(), layout->contentsRect().width());
   }
 
+  void aRebuildWithAPendingRepaintPaintsOnce() {
+    QWidget widget;
+    auto* layout = new QVBoxLayout(&widget);
+    widget.resize(300, 300);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    // One pass of the window's repaint may deliver more than one paint event.
+    struct RepaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::UpdateRequest;
+        return false;
+      }
+    } counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    widget.update();  // a repaint already asked for, as a theme change does
+    {
+      RebuildHold hold(&widget);
+      for (int i = 0; i < 3; ++i) layout->addWidget(new QLabel(QStringLiteral("row"), &widget));
+    }
+    QTRY_COMPARE(counter.paints, 1);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+  }
+
   void hiddenOrFrozenWidgetIsLeftAlone() {
     QWidget hidden;
     bool called = false;
