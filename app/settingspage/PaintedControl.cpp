@@ -9,6 +9,13 @@ PaintedControl::PaintedControl(QWidget* parent) : QWidget(parent) {
   connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
+void PaintedControl::set_dimmed(bool dimmed) {
+  if (dimmed == is_dimmed) return;
+  is_dimmed = dimmed;
+  setCursor(dimmed ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
+}
+
 QFont PaintedControl::text_font(int pixel_size, int weight) {
   QFont font;
   font.setPixelSize(pixel_size);

@@ -23,10 +23,18 @@ class PaintedControl : public QWidget {
   explicit PaintedControl(QWidget* parent = nullptr);
 
  protected:
+  // Faded, with the arrow cursor; the controls that can be dimmed make these
+  // public and ignore clicks while dimmed.
+  bool dimmed() const { return is_dimmed; }
+  void set_dimmed(bool dimmed);
+
   // A default-constructed font at `pixel_size` and `weight`.
   static QFont text_font(int pixel_size, int weight = QFont::Normal);
   // `slate` while the theme's direction is slate, else `other`.
   static int by_direction(int slate, int other);
+
+ private:
+  bool is_dimmed = false;
 };
 
 }  // namespace kiv_app

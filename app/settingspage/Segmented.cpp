@@ -25,13 +25,6 @@ void Segmented::set_index(int index) {
   update();
 }
 
-void Segmented::set_dimmed(bool dimmed) {
-  if (dimmed == is_dimmed) return;
-  is_dimmed = dimmed;
-  setCursor(dimmed ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
 QList<int> Segmented::advances() const {
   const QFontMetrics metrics(text_font(kTextPixels));
   QList<int> result;
@@ -50,7 +43,7 @@ void Segmented::paintEvent(QPaintEvent*) {
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (is_dimmed) painter.setOpacity(kDimmedOpacity);
+  if (dimmed()) painter.setOpacity(kDimmedOpacity);
   const qreal radius = std::max(tokens.radius, 1) - 1;
 
   QPainterPath clip;
@@ -76,7 +69,7 @@ void Segmented::paintEvent(QPaintEvent*) {
 }
 
 void Segmented::mousePressEvent(QMouseEvent* event) {
-  if (is_dimmed || option_texts.isEmpty()) return QWidget::mousePressEvent(event);
+  if (dimmed() || option_texts.isEmpty()) return QWidget::mousePressEvent(event);
   const int x = qRound(event->position().x());
   const QList<int> widths = advances();
   int bound = 1;

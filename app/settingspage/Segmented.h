@@ -28,13 +28,13 @@ class Segmented : public PaintedControl {
 
   const QStringList& options() const { return option_texts; }
   int index() const { return selected; }
-  bool dimmed() const { return is_dimmed; }
+  using PaintedControl::dimmed;
 
   // Replaces the options; an index that no longer names one becomes 0.
   void set_options(const QStringList& options);
   // Ignored outside 0 .. options().size() - 1.
   void set_index(int index);
-  void set_dimmed(bool dimmed);
+  using PaintedControl::set_dimmed;
 
   // Every segment's advance plus padding, the borders between them and the
   // frame; 26 px high in slate, else 24.
@@ -53,7 +53,6 @@ class Segmented : public PaintedControl {
 
   QStringList option_texts;
   int selected = 0;
-  bool is_dimmed = false;
 };
 
 }  // namespace kiv_app

@@ -8,6 +8,7 @@
 
 #include "app/settings/SettingsStore.h"
 #include "app/settingspage/GroupHead.h"
+#include "app/settingspage/Stepper.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/theme/ThemeStyle.h"
 #include "app/widgets/ToggleSwitch.h"
@@ -42,7 +43,18 @@ void SettingsView::build_content(const QString& id) {
   column_layout->addSpacing(14);
 
   const Column rows{column_layout};
-  if (id == QLatin1StringView("appearance")) add_appearance_rows(rows);
+  if (id == QLatin1StringView("appearance"))
+    add_appearance_rows(rows);
+  else if (id == QLatin1StringView("fonts"))
+    add_font_rows(rows);
+  else if (id == QLatin1StringView("editor"))
+    add_editor_rows(rows);
+  else if (id == QLatin1StringView("indent"))
+    add_indent_rows(rows);
+  else if (id == QLatin1StringView("files"))
+    add_file_rows(rows);
+  else if (id == QLatin1StringView("search"))
+    add_search_rows(rows);
   column_layout->addStretch(1);
 
   // A control of the old page may be what asked for this build.
@@ -91,6 +103,18 @@ ToggleSwitch* SettingsView::make_toggle(QLatin1StringView key) {
   connect(toggle, &QAbstractButton::toggled, toggle,
           [key](bool on) { SettingsStore::instance().setValue(QString(key), on); });
   return toggle;
+}
+
+Stepper* SettingsView::make_stepper(QLatin1StringView key, int minimum, int maximum, int step, const QString& suffix,
+                                    QObject* context, std::function<void()> after) {
+  auto* stepper = new Stepper;
+  stepper->configure(minimum, maximum, step, suffix);
+  stepper->set_value(SettingsStore::instance().value(QString(key)).toInt());
+  connect(stepper, &Stepper::changed, context ? context : stepper, [key, after = std::move(after)](int value) {
+    SettingsStore::instance().setValue(QString(key), value);
+    if (after) after();
+  });
+  return stepper;
 }
 
 QWidget* SettingsView::make_button(const QString& caption, const char* property) {

@@ -17,7 +17,8 @@
 // One header, one source per concern: the shell, the rail and the event
 // filter (SettingsView.cpp), resetting a category (SettingsReset.cpp), the
 // content frame and its rows (SettingsContent.cpp), and a source per
-// category (SettingsAppearance.cpp).
+// category (SettingsAppearance.cpp, SettingsFonts.cpp, SettingsEditor.cpp,
+// SettingsIndent.cpp, SettingsFiles.cpp, SettingsSearch.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -26,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "app/theme/ThemeManager.h"
@@ -36,6 +38,7 @@ class QVBoxLayout;
 
 namespace kiv_app {
 
+class Stepper;
 class ToggleSwitch;
 
 class SettingsView : public QWidget {
@@ -86,6 +89,11 @@ class SettingsView : public QWidget {
   // A parentless switch bound to the boolean settings `key`: it starts in
   // the key's state and writes every toggle.
   static ToggleSwitch* make_toggle(QLatin1StringView key);
+  // A parentless stepper over `minimum` .. `maximum` bound to the integer
+  // settings `key`: it starts at the key's value and writes every change,
+  // then runs `after` (if any) in the context of `context`.
+  static Stepper* make_stepper(QLatin1StringView key, int minimum, int maximum, int step, const QString& suffix,
+                               QObject* context = nullptr, std::function<void()> after = {});
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -138,6 +146,11 @@ class SettingsView : public QWidget {
   void refresh();
 
   void add_appearance_rows(const Column& column);
+  void add_font_rows(const Column& column);
+  void add_editor_rows(const Column& column);
+  void add_indent_rows(const Column& column);
+  void add_file_rows(const Column& column);
+  void add_search_rows(const Column& column);
 
   QString current_category;
   QScrollArea* scroll_area = nullptr;

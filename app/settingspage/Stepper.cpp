@@ -43,13 +43,6 @@ void Stepper::set_value(int value) {
   update();
 }
 
-void Stepper::set_dimmed(bool dimmed) {
-  if (dimmed == is_dimmed) return;
-  is_dimmed = dimmed;
-  setCursor(dimmed ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
 QSize Stepper::sizeHint() const {
   const int widest = QFontMetrics(text_font(kTextPixels)).horizontalAdvance(QString::number(max_value) + unit);
   return {std::max(widest, 26) + 66, by_direction(26, 24)};
@@ -61,7 +54,7 @@ void Stepper::paintEvent(QPaintEvent*) {
   const int h = height();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (is_dimmed) painter.setOpacity(kDimmedOpacity);
+  if (dimmed()) painter.setOpacity(kDimmedOpacity);
   const qreal radius = std::max(tokens.radius, 1) - 1;
 
   QPainterPath frame;
@@ -95,7 +88,7 @@ void Stepper::paintEvent(QPaintEvent*) {
 }
 
 void Stepper::mousePressEvent(QMouseEvent* event) {
-  if (is_dimmed) return QWidget::mousePressEvent(event);
+  if (dimmed()) return QWidget::mousePressEvent(event);
   const int x = qRound(event->position().x());
   int next = current;
   if (x <= kButtonWidth - 1)

@@ -33,13 +33,13 @@ class Stepper : public PaintedControl {
   int step() const { return step_size; }
   int value() const { return current; }
   const QString& suffix() const { return unit; }
-  bool dimmed() const { return is_dimmed; }
+  using PaintedControl::dimmed;
 
   // Takes the bounds as given and a step of at least 1, and clamps the
   // value into the bounds.
   void configure(int minimum, int maximum, int step, const QString& suffix);
   void set_value(int value);
-  void set_dimmed(bool dimmed);
+  using PaintedControl::set_dimmed;
 
   // The widest value (the maximum with the unit) and both buttons; 26 px
   // high in slate, else 24.
@@ -61,7 +61,6 @@ class Stepper : public PaintedControl {
   int step_size = 1;
   int current = 0;
   QString unit;
-  bool is_dimmed = false;
 };
 
 }  // namespace kiv_app
