@@ -9,22 +9,32 @@
 //                                root row (reading, sorting, making the rows).
 //   BM_ModelRefreshOneFileAdded  refresh_directory of the listed folder after
 //                                one file was added to it.
+//   BM_PanelClickUntilPainted    a click on the folder's root row in a shown
+//                                folders panel (it becomes active, is listed
+//                                and expands) until the tree has painted.
 // Goals: the listing within 2x of the bare walk, the refresh within 1.5x of
-// the listing. By hand, run it with QT_QPA_PLATFORM=offscreen.
+// the listing, the click within 1.5x of the listing. By hand, run it with
+// QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "FirstPaint.h"
 #include "app/folders/MultiRootFileModel.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 
 namespace {
@@ -110,9 +120,59 @@ void BM_ModelRefreshOneFileAdded(benchmark::State& state) {
   state.counters["entries"] = double(entry_count());
 }
 
+// A frame that has not come by then counts as a failure.
+constexpr int kFrameTimeoutMs = 10'000;
+
+bool run_until(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < kFrameTimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+void send_click(QWidget* widget, const QPoint& at) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+  }
+}
+
+void BM_PanelClickUntilPainted(benchmark::State& state) {
+  const QString folder = kiv_app::to_qstring(large_folder());
+  kiv_app::ProjectTreePanel panel;
+  panel.resize(300, 800);
+  panel.show();
+  auto* tree = panel.findChild<QTreeView*>();
+  for (auto _ : state) {
+    panel.add_root(folder);
+    const QModelIndex root = tree->model()->index(0, 0);
+    // The row laid out and on screen before the click.
+    if (!run_until([&] { return tree->visualRect(root).isValid() && tree->viewport()->isVisible(); })) {
+      state.SkipWithError("the panel showed no row");
+      return;
+    }
+    QCoreApplication::processEvents();
+    const kiv_bench::FirstPaint paint(tree->viewport());
+    const auto start = std::chrono::steady_clock::now();
+    send_click(tree->viewport(), tree->visualRect(root).center());
+    const bool painted = run_until([&] { return paint.painted; });
+    const auto end = std::chrono::steady_clock::now();
+    if (!painted || tree->model()->rowCount(root) != int(entry_count())) {
+      state.SkipWithError("the click did not list and paint the folder");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    panel.remove_root(folder);
+    QCoreApplication::processEvents();
+  }
+  state.counters["entries"] = double(entry_count());
+}
+
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ModelFetchMore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ModelRefreshOneFileAdded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PanelClickUntilPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
