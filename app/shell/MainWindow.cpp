@@ -32,8 +32,7 @@ namespace kiv_app {
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(parent, Folders::FromSettings) {}
 
-// The workspace folders of `Folders` come with the folders panel.
-MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   setWindowTitle(kProductName);
   resize(kInitialWidth, kInitialHeight);
   setAcceptDrops(true);
@@ -62,6 +61,7 @@ MainWindow::MainWindow(QWidget* parent, Folders) : QMainWindow(parent) {
   });
   sync_autosave_timer();
   connect_lsp_signals();
+  restore_workspace_folders(folders);
   connect_search_rule_files();
 
   status_segments = new EditorStatusBar(this);

@@ -24,7 +24,9 @@
 // (MainWindowExport.cpp), recording and restoring the session
 // (MainWindowSession.cpp), tabs restored from recovery records and orphan
 // records (MainWindowRecovered.cpp), the search-rule files' read errors
-// (MainWindowSearchRules.cpp).
+// (MainWindowSearchRules.cpp), the folders panel and the workspace folders
+// (MainWindowFolders.cpp), the scanner-exclusion offer
+// (MainWindowDefender.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -67,6 +69,10 @@ namespace editor {
 class PluginManager;
 }
 
+namespace kiv_app::defender {
+class DefenderService;
+}
+
 namespace kiv_app {
 
 class DocumentTab;
@@ -78,6 +84,7 @@ class MenuKeyPlan;
 class ActivityBar;
 class CommandPalette;
 class PluginsPanel;
+class ProjectTreePanel;
 class QuarantineBanner;
 class RecoveryKeeper;
 class SettingsView;
@@ -360,11 +367,13 @@ class MainWindow : public QMainWindow {
   // claims its `extension` (lower case, no dot) and the user declined, or
   // the session is being restored. A file that cannot be read passes.
   bool pass_binary_gate(const QString& path, const QString& extension, bool as_text);
-  // A file goes to open_file_in_tab; anything else (a missing path, a
-  // folder) is reported. True only when a file tab was opened or made
+  // A file goes to open_file_in_tab; a folder becomes a free folder of the
+  // folders panel ("Opened folder: %1" in the status bar); anything else (a
+  // missing path) is reported. True only when a file tab was opened or made
   // current.
   bool open_path(const QString& path);
-  // open_path for each of `paths`, in order.
+  // open_path for each of `paths`, in order; the folders among them then go
+  // to exclude_added_from_defender.
   void open_paths(const QList<QString>& paths);
   // Paths from the system or a second start: open_paths, then the window
   // comes to the front (unminimised).
@@ -463,8 +472,8 @@ class MainWindow : public QMainWindow {
   // Stops the session, drops the pending root check and clears every editor
   // tab's diagnostics.
   void stop_lsp();
-  // The folder the window works in: the current tab's file's folder; empty
-  // without one.
+  // The folder the window works in: the folders panel's active root; without
+  // one, the current tab's file's folder; empty without either.
   QString context_root() const;
   // The repository working folder around context_root, else context_root.
   QString lsp_root_path() const;
@@ -767,6 +776,78 @@ class MainWindow : public QMainWindow {
   // Read errors from now on reach one window; those stored already are
   // reported here once the event loop runs (construction).
   void connect_search_rule_files();
+
+  // --- The folders panel and the workspace folders (MainWindowFolders.cpp) ---
+ public:
+  // The settings keys of the free folders (a string list) and of the active
+  // root, outside "settings/".
+  static constexpr QLatin1StringView kWorkspaceFoldersKey{"workspace/folders"};
+  static constexpr QLatin1StringView kWorkspaceActiveRootKey{"workspace/activeRoot"};
+  // How long "Opened folder: %1" stays, ms.
+  static constexpr int kOpenedFolderMs = 3000;
+
+  // The folders page of the side panel.
+  ProjectTreePanel* folders_side_panel() const { return project_tree; }
+  // Stores the panel's free folders under kWorkspaceFoldersKey, in the
+  // window that owns the session only.
+  void persist_workspace_folders();
+  // Stores the panel's active root under kWorkspaceActiveRootKey while the
+  // window owns the session and its restore has begun, then records the
+  // tabs; nothing while session writes are held.
+  void persist_active_root();
+
+ public slots:
+  // File > Open Folder: the folder chosen in a directory dialog becomes a
+  // free folder (open_paths).
+  void on_action_open_folder();
+
+ private:
+  friend class MainWindowFoldersTest;
+
+  // The folders panel, made for the side stack's first page and connected.
+  ProjectTreePanel* build_folders_panel();
+  // Construction: with FromSettings, the stored free folders (the working
+  // folder on a first start, unless that is the file-system root) and the
+  // stored active root.
+  void restore_workspace_folders(Folders folders);
+  // The session restore makes `stored` active again; a root that is gone
+  // gives way to the panel's first root.
+  void restore_active_root(const QString& stored);
+
+  ProjectTreePanel* project_tree = nullptr;
+
+  // --- The scanner-exclusion offer (MainWindowDefender.cpp) ---
+ public:
+  // How long the outcome of an exclusion stays in the status bar, ms.
+  static constexpr int kExclusionFailedMs = 10000;
+  static constexpr int kExclusionDoneMs = 6000;
+
+  // Folders just added: with "settings/search/autoDefenderExclude" on and
+  // the scanner active, the folders no exclusion covers yet are excluded.
+  // Of `picked` (chosen by the user), those too broad to exclude unasked
+  // (a bare drive, the home folder or above) are offered first; folders
+  // that a project file named are always offered, never excluded unasked.
+  void exclude_added_from_defender(const QStringList& picked, const QStringList& named_by_project = {});
+  // Asks whether to exclude the folders no exclusion covers yet, and
+  // excludes them when the user agrees.
+  void offer_defender_exclusion(const QStringList& folders);
+  // Hands `folders` to the exclusion service; the outcome arrives in the
+  // status bar.
+  void run_defender_exclusion(const QStringList& folders);
+
+  // The exclusion service of every window: the process's own unless
+  // `service` (tests) replaces it; null restores the process's own.
+  static defender::DefenderService& defender_service();
+  static void use_defender_service(defender::DefenderService* service);
+
+ private:
+  friend class MainWindowDefenderTest;
+
+  void on_exclusion_cancelled(int request);
+  void on_exclusion_finished(int request, const QStringList& added, const QStringList& failed);
+
+  QSet<int> pending_exclusions;  // this window's requests still unanswered
+  bool exclusion_connected = false;
 };
 
 }  // namespace kiv_app

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 #include "app/plugins/LspManager.h"
 #include "app/plugins/LspRoots.h"
@@ -108,6 +109,7 @@ void MainWindow::stop_lsp() {
 }
 
 QString MainWindow::context_root() const {
+  if (project_tree != nullptr && !project_tree->active_root().isEmpty()) return project_tree->active_root();
   const DocumentTab* tab = current_tab();
   if (tab == nullptr || tab->path_empty()) return {};
   return to_qstring(tab->current_path().parent_path());

@@ -121,7 +121,7 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
 
   keys.standard(menu->addAction(tr("&New"), this, &MainWindow::on_action_new), QKeySequence::New);
   keys.standard(menu->addAction(tr("&Open File..."), this, &MainWindow::on_action_open_file), QKeySequence::Open);
-  pending(menu->addAction(tr("Open &Folder...")));
+  menu->addAction(tr("Open &Folder..."), this, &MainWindow::on_action_open_folder);
   pending(menu->addMenu(tr("Open &Recent"))->menuAction());
 
   QMenu* project = menu->addMenu(tr("&Project"));

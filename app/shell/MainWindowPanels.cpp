@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectPaths.h"
 #include "app/plugins/PluginsPanel.h"
@@ -23,12 +24,12 @@
 
 namespace kiv_app {
 
-// The folders, find-in-files and source-control panels come with their own
-// issues; until then their pages are empty placeholders, so the switching
-// between them works already.
+// The find-in-files and source-control panels come with their own issues;
+// until then their pages are empty placeholders, so the switching between
+// them works already.
 void MainWindow::build_side_panel() {
   side_stack = new QStackedWidget(this);
-  side_stack->addWidget(new QWidget(side_stack));
+  side_stack->addWidget(build_folders_panel());
   side_stack->addWidget(new QWidget(side_stack));
   plugins_panel = new PluginsPanel(side_stack);
   connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
@@ -121,6 +122,7 @@ void MainWindow::close_settings() {
 void MainWindow::apply_panel_fonts() {
   const QFont font = FontManager::instance().panelFont();
   for (int page = 0; page < side_stack->count(); ++page) side_stack->widget(page)->setFont(font);
+  project_tree->apply_content_font(font);
 }
 
 void MainWindow::sync_vcs_nav() {

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QSettings>
 #include <QTabBar>
 #include <QTimer>
 #include <limits>
@@ -112,6 +113,7 @@ void MainWindow::set_session_owner() {
   if (session_claimed) return;
   session_claimed = true;
   session_owner = true;
+  persist_workspace_folders();
 }
 
 QStringList MainWindow::session_owners() const { return {QString()}; }
@@ -168,6 +170,7 @@ void MainWindow::restore_session_tabs() {
     qWarning("Session restore already in progress; ignoring re-entry");
     return;
   }
+  const QString stored_active_root = QSettings().value(kWorkspaceActiveRootKey).toString();
   session_restored = true;
   restore_started = true;
   restore_queue.clear();
@@ -194,6 +197,7 @@ void MainWindow::restore_session_tabs() {
     planned.append({owner, restore_tabs ? usable : recovered_only(usable)});
   }
   orphan_scans.append({recovery_store::app_dir(), known_ids, QString()});
+  restore_active_root(stored_active_root);
 
   const QString preferred = session::active_owner();
   const session::RestorePlan plan = session::restore_plan(planned, preferred);

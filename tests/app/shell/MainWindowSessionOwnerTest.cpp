@@ -31,12 +31,16 @@ class MainWindowSessionOwnerTest : public QObject {
     MainWindow second(nullptr, MainWindow::Folders::Empty);
     first.set_session_owner();
     second.set_session_owner();
+    const auto recorded = [] {
+      return QSettings().allKeys().filter(QRegularExpression(QStringLiteral("^(session/(tabs|activeOwner)|workspace/)")));
+    };
+    // Claiming the session records the owner's folders, and only that.
+    QCOMPARE(recorded(), QStringList{"workspace/folders"});
 
     restore(second);
     QVERIFY(second.open_path(second_file));
     recovery_test::insert(*second.current_editor(), 0, "unsaved ");
-    QVERIFY(QSettings().allKeys().filter(QRegularExpression(QStringLiteral("^(session/(tabs|activeOwner)|workspace/)")))
-                .isEmpty());
+    QCOMPARE(recorded(), QStringList{"workspace/folders"});
 
     restore(first);
     QVERIFY(first.open_path(first_file));
