@@ -8,7 +8,6 @@
 //   xvfb-run -a folders_screenshot build/test/screenshots
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -20,18 +19,11 @@
 #include <cstdio>
 
 #include "AppTestEnvironment.h"
+#include "ScreenshotSupport.h"
 #include "app/folders/ProjectTreePanel.h"
-#include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
-#include "app/theme/ThemeManager.h"
 
 namespace {
-
-void settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool make(const QDir& base, const QStringList& entries) {
   for (const QString& entry : entries) {
@@ -45,7 +37,7 @@ bool make(const QDir& base, const QStringList& entries) {
 }
 
 bool save(kiv_app::MainWindow& window, const QString& folder, const QString& name) {
-  settle(800);
+  kiv_app_test::settle(800);
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   const QString out = QDir(folder).filePath(name);
   if (shot.isNull() || !shot.save(out, "PNG")) return false;
@@ -63,9 +55,7 @@ int main(int argc, char** argv) {
   kiv_app_test::isolate_environment();
   QApplication app(argc, argv);
   kiv_app_test::name_application();
-  kiv_app::ThemeManager::instance().initFromSettings();
-  kiv_app::FontManager::registerUserFonts();
-  kiv_app::FontManager::instance().applyGlobal();
+  kiv_app_test::prepare_looks();
 
   QTemporaryDir dir;
   const QDir base(dir.path());
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
   panel->add_root(base.filePath("notes"));
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  settle(300);
+  kiv_app_test::settle(300);
 
   auto* tree = panel->findChild<QTreeView*>();
   const QModelIndex first = tree->model()->index(0, 0);

@@ -7,7 +7,6 @@
 //   xvfb-run -a window_screenshot build/test/screenshots/main-window.png
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,12 +18,11 @@
 #include <cstdio>
 
 #include "AppTestEnvironment.h"
+#include "ScreenshotSupport.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
-#include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
-#include "app/theme/ThemeManager.h"
 #include "app/view/CaretSet.h"
 #include "app/view/TextView.h"
 
@@ -46,13 +44,6 @@ QByteArray generated_source(int functions) {
   return text + "}  // namespace sample\n";
 }
 
-// Lets the window's deferred layout and painting run for `ms`.
-void settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +54,7 @@ int main(int argc, char** argv) {
   kiv_app_test::isolate_environment();
   QApplication app(argc, argv);
   kiv_app_test::name_application();
-  kiv_app::ThemeManager::instance().initFromSettings();
-  kiv_app::FontManager::registerUserFonts();
-  kiv_app::FontManager::instance().applyGlobal();
+  kiv_app_test::prepare_looks();
 
   QTemporaryDir dir;
   const QString source = dir.filePath(QStringLiteral("sample.cpp"));
@@ -86,7 +75,7 @@ int main(int argc, char** argv) {
   window.update_status_segments();
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  settle(1000);
+  kiv_app_test::settle(1000);
 
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
