@@ -17,13 +17,6 @@
 
 namespace kiv_app {
 
-namespace {
-
-constexpr double kGiB = 1'073'741'824.0;
-constexpr double kMiB = 1'048'576.0;
-
-}  // namespace
-
 std::optional<EditorWidget::DiskStamp> EditorWidget::DiskStamp::of(const std::filesystem::path& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -114,9 +107,7 @@ void EditorWidget::refresh_big_file_banner() {
   if (limits.multiline_regex == 0) paused << tr("multi-line regex");
   if (limits.symbol_indexing == 0) paused << tr("symbol indexing");
   const QString name = document_->path().empty() ? tr("This file") : to_qstring(document_->path().filename());
-  const auto size = static_cast<double>(document_->table().size());
-  const QString size_text = size >= kGiB ? tr("%1 GB").arg(QString::number(size / kGiB, 'f', 2))
-                                         : tr("%1 MB").arg(QString::number(size / kMiB, 'f', 1));
+  const QString size_text = big_file_size_text(document_->table().size());
   const QString mode =
       document_->mode() == editor::DocumentMode::HugeSlice ? QStringLiteral("HugeSlice") : QStringLiteral("LargeText");
   big_file_banner_->setInfo(name, size_text, mode, paused);

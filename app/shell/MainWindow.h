@@ -363,6 +363,16 @@ class MainWindow : public QMainWindow {
   // reported (report_open_failure).
   bool open_file_in_tab(const QString& path, bool as_text = false,
                         std::optional<editor::encoding::TextEncoding> encoding = std::nullopt);
+  // The table or picture tab for `path` when a plug-in claims its
+  // `extension` (lower case, no dot): true when the tab shows the file,
+  // false when a table failed to open (reported); nothing when no viewer
+  // took the file, so the text steps follow.
+  std::optional<bool> open_in_viewer(const QString& path, const QString& extension);
+  // The encoding, cell and picture segments for a tab that is not a text
+  // tab: a table's encoding and active cell, a picture's sizes, else none.
+  void show_viewer_status(const DocumentTab* tab);
+  // A table tab's active cell reaches the status bar while it is current.
+  void connect_viewer_signals(DocumentTab* tab);
   // False when the file must not be opened as text: it looks binary, nothing
   // claims its `extension` (lower case, no dot) and the user declined, or
   // the session is being restored. A file that cannot be read passes.

@@ -102,10 +102,8 @@ void MainWindow::update_status_segments() {
     status_segments->setEol(QString());
     status_segments->setLargeText(false, QString());
     status_segments->setEncodingInteractive(false);
-    status_segments->setEncoding(QString());
-    status_segments->clearLineCol();
+    show_viewer_status(tab);
     status_segments->clearWords();
-    status_segments->clearImageInfo();
     status_segments->clearPageInfo();
   }
   status_segments->setReadOnly(tab->is_read_only(), QString());

@@ -32,6 +32,8 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
     persist_session_tabs();
   });
 
+  connect_viewer_signals(tab);
+
   auto* editor = qobject_cast<EditorWidget*>(tab);
   if (editor == nullptr) return;
   // An edit that leaves the dirty flag alone can still change the line

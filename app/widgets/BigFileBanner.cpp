@@ -19,7 +19,16 @@ namespace {
 
 QString learn_more_text() { return BigFileBanner::tr("Learn more"); }
 
+constexpr double kGiB = 1'073'741'824.0;
+constexpr double kMiB = 1'048'576.0;
+
 }  // namespace
+
+QString big_file_size_text(std::uint64_t bytes) {
+  const auto size = static_cast<double>(bytes);
+  return size >= kGiB ? BigFileBanner::tr("%1 GB").arg(QString::number(size / kGiB, 'f', 2))
+                      : BigFileBanner::tr("%1 MB").arg(QString::number(size / kMiB, 'f', 1));
+}
 
 BigFileBanner::BigFileBanner(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::TabFocus);

@@ -16,7 +16,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
+
 namespace kiv_app {
+
+// A file's size as the banner words it: "%1 GB" with two decimals from
+// 1 GiB on, else "%1 MB" with one (1.5 GiB reads "1.50 GB", 5 MiB "5.0 MB").
+QString big_file_size_text(std::uint64_t bytes);
 
 class BigFileBanner : public QWidget {
   Q_OBJECT
