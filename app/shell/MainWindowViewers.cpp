@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/viewers/CsvTableWidget.h"
+#include "app/viewers/ImageViewerWidget.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/EncodingDisplayName.h"
 #include "editor/plugins/PluginManager.h"
@@ -28,6 +29,17 @@ std::optional<bool> MainWindow::open_in_viewer(const QString& path, const QStrin
     update_status_segments();
     return true;
   }
+  if (const editor::LoadedPlugin* reader = plugin_manager().find_image_reader(extension.toStdString())) {
+    auto* picture = new ImageViewerWidget(this);
+    // A picture the plug-in refuses goes on to the text steps.
+    if (!picture->load_file(reader, to_fs_path(path))) {
+      delete picture;
+      return std::nullopt;
+    }
+    add_document_tab(picture, QFileInfo(path).fileName(), path);
+    update_status_segments();
+    return true;
+  }
   return std::nullopt;
 }
 
@@ -35,11 +47,15 @@ void MainWindow::show_viewer_status(const DocumentTab* tab) {
   if (const auto* table = qobject_cast<const CsvTableWidget*>(tab)) {
     status_segments->setEncoding(encoding_display_name(table->current_encoding()));
     status_segments->setLineCol(table->active_cell_row_1based(), table->active_cell_col_1based());
-  } else {
-    status_segments->setEncoding(QString());
-    status_segments->clearLineCol();
+    status_segments->clearImageInfo();
+    return;
   }
-  status_segments->clearImageInfo();
+  status_segments->setEncoding(QString());
+  status_segments->clearLineCol();
+  if (const auto* picture = qobject_cast<const ImageViewerWidget*>(tab))
+    status_segments->setImageInfo(picture->picture_source_size(), picture->picture().size());
+  else
+    status_segments->clearImageInfo();
 }
 
 void MainWindow::connect_viewer_signals(DocumentTab* tab) {

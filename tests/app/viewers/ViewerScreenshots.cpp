@@ -19,11 +19,13 @@
 #include <cstdio>
 
 #include "AppTestEnvironment.h"
+#include "PictureTools.h"
 #include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/CsvTableView.h"
 #include "app/viewers/CsvTableWidget.h"
+#include "app/viewers/ImageViewerWidget.h"
 #include "editor/plugins/PluginManager.h"
 
 namespace {
@@ -68,7 +70,9 @@ int main(int argc, char** argv) {
   kiv_app::ThemeManager::instance().initFromSettings();
   kiv_app::FontManager::registerUserFonts();
   kiv_app::FontManager::instance().applyGlobal();
-  if (!kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/gridtext_codec.so")) return 1;
+  if (!kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/gridtext_codec.so") ||
+      !kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/pixel_codec.so"))
+    return 1;
   const QDir folder(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
   QDir().mkpath(folder.path());
 
@@ -88,5 +92,19 @@ int main(int argc, char** argv) {
   if (tab == nullptr) return 1;
   tab->view()->set_active_cell(4, 2);
   window.update_status_segments();
-  return save_window(window, folder, QStringLiteral("csv-table.png")) ? 0 : 1;
+  if (!save_window(window, folder, QStringLiteral("csv-table.png"))) return 1;
+
+  // A photo larger than the window, fitted; a small picture with
+  // transparent parts at 100 %, centred over the checkerboard.
+  const QString photo = dir.filePath(QStringLiteral("photo.png"));
+  const QString badge = dir.filePath(QStringLiteral("badge.png"));
+  if (!picture_tools::run(QStringLiteral("convert"), {"-size", "2400x1600", "plasma:fractal", photo}) ||
+      !picture_tools::run(QStringLiteral("convert"),
+                                 {"-size", "240x160", "xc:none", "-fill", "#e06030", "-draw", "circle 120,80 120,10",
+                                  badge}))
+    return 1;
+  if (!window.open_path(photo) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
+  if (!save_window(window, folder, QStringLiteral("image-fit.png"))) return 1;
+  if (!window.open_path(badge) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
+  return save_window(window, folder, QStringLiteral("image-actual.png")) ? 0 : 1;
 }
