@@ -3,12 +3,9 @@
 // quoted with a comma inside), or the file named by KIV_BENCH_FILE.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,42 +44,11 @@ inline void write_csv_file(const std::string& path, std::uint64_t size) {
   }
 }
 
-// The file named by KIV_BENCH_FILE, or a generated CSV of `full` bytes
-// (`smoke` in smoke mode) deleted with the object (keep it in a
-// function-local static). Read once when made, so that every timing finds
-// it in the page cache.
-class CsvFile {
+// A BenchInputFile of CSV (write_csv_file).
+class CsvFile : public BenchInputFile {
  public:
-  CsvFile(const std::string& name, std::uint64_t full, std::uint64_t smoke) {
-    path_ = env_or_empty("KIV_BENCH_FILE");
-    if (path_.empty()) {
-      path_ = (std::filesystem::temp_directory_path() /
-               ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + ".csv"))
-                  .string();
-      generated_ = true;
-      write_csv_file(path_, input_size(full, smoke));
-    }
-    warm_page_cache(path_);
-  }
-  ~CsvFile() {
-    if (generated_) {
-      std::error_code ignored;
-      std::filesystem::remove(path_, ignored);
-    }
-  }
-  CsvFile(const CsvFile&) = delete;
-  CsvFile& operator=(const CsvFile&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::uint64_t size() const {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path_, error);
-    return error ? 0 : size;
-  }
-
- private:
-  std::string path_;
-  bool generated_ = false;
+  CsvFile(const std::string& name, std::uint64_t full, std::uint64_t smoke)
+      : BenchInputFile(name, ".csv", full, smoke, write_csv_file) {}
 };
 
 }  // namespace kiv_bench

@@ -107,31 +107,34 @@ inline void write_log_lines(const std::string& path, std::uint64_t size) {
 }
 
 // The input file of a large-file benchmark: the file named by
-// KIV_BENCH_FILE, or log lines (write_log_lines) of `full` bytes (`smoke`
-// in smoke mode) in the temporary folder, deleted with the object (keep it
-// in a function-local static). It is read once when made, so the first
+// KIV_BENCH_FILE, or `full` bytes (`smoke` in smoke mode) that `write`
+// writes to a file of the temporary folder, deleted with the object (keep
+// it in a function-local static). It is read once when made, so the first
 // timing finds it in the page cache.
-class LogLinesFile {
+class BenchInputFile {
  public:
-  LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke) {
+  using Writer = void (*)(const std::string& path, std::uint64_t size);
+
+  BenchInputFile(const std::string& name, const std::string& suffix, std::uint64_t full, std::uint64_t smoke,
+                 Writer write) {
     path_ = env_or_empty("KIV_BENCH_FILE");
     if (path_.empty()) {
       path_ = (std::filesystem::temp_directory_path() /
-               ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + ".txt"))
+               ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + suffix))
                   .string();
       generated_ = true;
-      write_log_lines(path_, input_size(full, smoke));
+      write(path_, input_size(full, smoke));
     }
     warm_page_cache(path_);
   }
-  ~LogLinesFile() {
+  ~BenchInputFile() {
     if (generated_) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
     }
   }
-  LogLinesFile(const LogLinesFile&) = delete;
-  LogLinesFile& operator=(const LogLinesFile&) = delete;
+  BenchInputFile(const BenchInputFile&) = delete;
+  BenchInputFile& operator=(const BenchInputFile&) = delete;
 
   const std::string& path() const { return path_; }
   std::uint64_t size() const {
@@ -143,6 +146,13 @@ class LogLinesFile {
  private:
   std::string path_;
   bool generated_ = false;
+};
+
+// A BenchInputFile of log lines (write_log_lines).
+class LogLinesFile : public BenchInputFile {
+ public:
+  LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke)
+      : BenchInputFile(name, ".txt", full, smoke, write_log_lines) {}
 };
 
 // The largest resident memory this process has had so far.

@@ -5,20 +5,9 @@
 #include <algorithm>
 
 #include "app/view/TextView.h"
+#include "editor/util/DecimalDigits.h"
 
 namespace kiv_app {
-namespace {
-
-int decimal_digits(std::uint64_t value) {
-  int digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
-}  // namespace
 
 bool TextView::recompute_gutter_metrics() {
   const int before = gutter_width_;
@@ -29,7 +18,7 @@ bool TextView::recompute_gutter_metrics() {
   }
   // A floor of three digits keeps small files from resizing the gutter
   // while lines are typed.
-  number_digits_ = std::max(kMinNumberDigits, decimal_digits(document_->table().line_count()));
+  number_digits_ = std::max(kMinNumberDigits, editor::decimal_digits(document_->table().line_count()));
   const int breakpoint_part = kGutterLeftMargin + breakpoint_col_width();
   const int number_part = line_numbers_visible_ ? number_digits_ * char_width_ : 0;
   gutter_width_ = breakpoint_part + fold_marker_width() + number_part + kGutterNumberGap;

@@ -15,6 +15,7 @@
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/CsvLayout.h"
 #include "app/viewers/CsvModel.h"
+#include "editor/util/DecimalDigits.h"
 
 namespace kiv_app {
 
@@ -37,15 +38,6 @@ QFont table_font() {
   font.setFixedPitch(true);
   font.setPointSize(kFontPoints);
   return font;
-}
-
-int decimal_digits(int value) {
-  int digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
 }
 
 }  // namespace
@@ -124,7 +116,8 @@ void CsvTableView::recompute_metrics() {
 }
 
 void CsvTableView::update_gutter() {
-  gutter_w_ = decimal_digits(std::max(1, model_ ? model_->row_count() : 0)) * char_w_ + kGutterExtra;
+  const int rows = std::max(1, model_ ? model_->row_count() : 0);
+  gutter_w_ = editor::decimal_digits(static_cast<std::uint64_t>(rows)) * char_w_ + kGutterExtra;
 }
 
 void CsvTableView::update_scrollbars() {

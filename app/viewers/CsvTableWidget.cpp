@@ -46,7 +46,7 @@ bool read_through_plugin(const std::filesystem::path& path) {
 }  // namespace
 
 CsvTableWidget::CsvTableWidget(editor::PluginManager& plugins, QWidget* parent)
-    : DocumentTab(parent),
+    : ReadOnlyTab(parent),
       plugins(plugins),
       document(std::make_unique<editor::Document>()),
       indexer(std::make_unique<CsvRowIndexer>()) {

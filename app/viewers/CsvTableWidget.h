@@ -22,7 +22,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/tabs/DocumentTab.h"
+#include "app/tabs/ReadOnlyTab.h"
 #include "editor/encoding/TextEncoding.h"
 
 class QFileSystemWatcher;
@@ -41,7 +41,7 @@ class CsvModel;
 class CsvRowIndexer;
 class CsvTableView;
 
-class CsvTableWidget : public DocumentTab {
+class CsvTableWidget : public ReadOnlyTab {
   Q_OBJECT
 
  public:
@@ -62,21 +62,8 @@ class CsvTableWidget : public DocumentTab {
   int active_cell_row_1based() const;
   int active_cell_col_1based() const;
 
-  bool is_read_only() const override { return true; }
-  bool is_dirty() const override { return false; }
-  bool path_empty() const override { return path.empty(); }
-  std::filesystem::path current_path() const override { return path; }
-  // Nothing is written: the table is read-only.
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
   // The active cell's text.
   void copy() override;
-  void paste() override {}
-  void select_all() override {}
-  void show_find() override {}
 
   CsvTableView* view() const { return table_view; }
   BigFileBanner* big_file_banner() const { return banner; }
@@ -106,7 +93,6 @@ class CsvTableWidget : public DocumentTab {
   CsvTableView* table_view = nullptr;
   BigFileBanner* banner = nullptr;
   QFileSystemWatcher* watcher = nullptr;
-  std::filesystem::path path;
   QToolButton* open_as_text = nullptr;
   QLabel* index_progress = nullptr;
   // The cell a reload restores once the background index reached it.

@@ -49,7 +49,7 @@ class CheckerView : public QGraphicsView {
 
 }  // namespace
 
-ImageViewerWidget::ImageViewerWidget(QWidget* parent) : DocumentTab(parent) {
+ImageViewerWidget::ImageViewerWidget(QWidget* parent) : ReadOnlyTab(parent) {
   help::set_context(this, help::kImagesLink);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +141,7 @@ void ImageViewerWidget::apply_smoothing() {
 }
 
 bool ImageViewerWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view->viewport() || !pixmap_item) return DocumentTab::eventFilter(watched, event);
+  if (watched != view->viewport() || !pixmap_item) return ReadOnlyTab::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonDblClick:
       if (fit_mode)
@@ -166,7 +166,7 @@ bool ImageViewerWidget::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
-  return DocumentTab::eventFilter(watched, event);
+  return ReadOnlyTab::eventFilter(watched, event);
 }
 
 void ImageViewerWidget::copy() {

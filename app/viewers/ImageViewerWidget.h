@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/tabs/DocumentTab.h"
+#include "app/tabs/ReadOnlyTab.h"
 
 class QGraphicsPixmapItem;
 class QGraphicsView;
@@ -28,7 +28,7 @@ struct LoadedPlugin;
 
 namespace kiv_app {
 
-class ImageViewerWidget : public DocumentTab {
+class ImageViewerWidget : public ReadOnlyTab {
   Q_OBJECT
 
  public:
@@ -64,21 +64,8 @@ class ImageViewerWidget : public DocumentTab {
   // The view's viewport: double clicks, wheel zoom and resizes.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  bool is_read_only() const override { return true; }
-  bool is_dirty() const override { return false; }
-  bool path_empty() const override { return path.empty(); }
-  std::filesystem::path current_path() const override { return path; }
-  // Nothing is written: the tab is read-only.
-  bool save() override { return false; }
-  bool save_as(const std::filesystem::path&) override { return false; }
-  void undo() override {}
-  void redo() override {}
-  void cut() override {}
   // The picture on the clipboard; nothing without one.
   void copy() override;
-  void paste() override {}
-  void select_all() override {}
-  void show_find() override {}
 
   QGraphicsView* graphics_view() const { return view; }
   QGraphicsPixmapItem* shown_item() const { return pixmap_item; }
@@ -94,7 +81,6 @@ class ImageViewerWidget : public DocumentTab {
   QGraphicsPixmapItem* pixmap_item = nullptr;  // owned by the view's scene
   QImage image;
   QSize source_size{-1, -1};
-  std::filesystem::path path;
   bool fit_mode = true;
 };
 

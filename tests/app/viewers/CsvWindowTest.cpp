@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppTest.h"
+#include "WindowStatus.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/settings/SettingsDefaults.h"
@@ -17,22 +18,10 @@
 #include "app/tabs/EditorTabWidget.h"
 #include "app/viewers/CsvTableView.h"
 #include "app/viewers/CsvTableWidget.h"
-#include "app/widgets/EditorStatusBar.h"
 #include "editor/plugins/PluginManager.h"
 
 using kiv_app::CsvTableWidget;
 using kiv_app::MainWindow;
-
-namespace {
-
-QStringList status_texts(const MainWindow& window) {
-  QStringList texts;
-  for (const kiv_app::EditorStatusBar::Seg& segment : window.findChild<kiv_app::EditorStatusBar*>()->build_segments())
-    texts << segment.text;
-  return texts;
-}
-
-}  // namespace
 
 class CsvWindowTest : public QObject {
   Q_OBJECT
@@ -60,13 +49,13 @@ class CsvWindowTest : public QObject {
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QStringLiteral("parts.csv"));
     QCOMPARE(tabs->tabToolTip(0), path);
-    QStringList texts = status_texts(window);
+    QStringList texts = window_status::texts(window);
     QVERIFY2(texts.contains(QStringLiteral("Ln 1, Col 1")) && texts.contains(QStringLiteral("UTF-8")) &&
                  texts.contains(QStringLiteral("CSV")),
              qPrintable(texts.join(u'|')));
 
     table->view()->set_active_cell(2, 2);
-    QVERIFY(status_texts(window).contains(QStringLiteral("Ln 2, Col 3")));
+    QVERIFY(window_status::texts(window).contains(QStringLiteral("Ln 2, Col 3")));
     // The same file again is the same tab.
     QVERIFY(window.open_path(path));
     QCOMPARE(tabs->count(), 1);
@@ -77,9 +66,9 @@ class CsvWindowTest : public QObject {
     QVERIFY(text);
     QCOMPARE(text->current_path(), kiv_app::to_fs_path(path));
     // A move in the table behind it leaves the text tab's caret shown.
-    const QStringList text_status = status_texts(window);
+    const QStringList text_status = window_status::texts(window);
     table->view()->set_active_cell(1, 1);
-    QCOMPARE(status_texts(window), text_status);
+    QCOMPARE(window_status::texts(window), text_status);
   }
 
   void aTsvFileOpensAsATableAndOtherTablesAsText() {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "AppTest.h"
+#include "WindowStatus.h"
 #include "PictureTools.h"
 #include "app/editor/EditorWidget.h"
 #include "app/settings/SettingsDefaults.h"
@@ -12,22 +13,10 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/viewers/ImageViewerWidget.h"
-#include "app/widgets/EditorStatusBar.h"
 #include "editor/plugins/PluginManager.h"
 
 using kiv_app::ImageViewerWidget;
 using kiv_app::MainWindow;
-
-namespace {
-
-QStringList status_texts(const MainWindow& window) {
-  QStringList texts;
-  for (const kiv_app::EditorStatusBar::Seg& segment : window.findChild<kiv_app::EditorStatusBar*>()->build_segments())
-    texts << segment.text;
-  return texts;
-}
-
-}  // namespace
 
 class ImageWindowTest : public QObject {
   Q_OBJECT
@@ -50,7 +39,7 @@ class ImageWindowTest : public QObject {
     auto* tabs = window.findChild<kiv_app::EditorTabWidget*>();
     QCOMPARE(tabs->tabText(0), QStringLiteral("photo.jpg"));
     QCOMPARE(tabs->tabToolTip(0), path);
-    const QStringList texts = status_texts(window);
+    const QStringList texts = window_status::texts(window);
     QVERIFY2(texts.contains(QStringLiteral("640 × 480")) && texts.contains(QStringLiteral("JPG")) &&
                  !texts.contains(QStringLiteral("UTF-8")),
              qPrintable(texts.join(u'|')));

@@ -8,7 +8,6 @@
 //   xvfb-run -a viewer_screenshots build/test/screenshots
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -20,9 +19,8 @@
 
 #include "AppTestEnvironment.h"
 #include "PictureTools.h"
-#include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
-#include "app/theme/ThemeManager.h"
+#include "tests/app/shell/ScreenshotSupport.h"
 #include "app/viewers/CsvTableView.h"
 #include "app/viewers/CsvTableWidget.h"
 #include "app/viewers/ImageViewerWidget.h"
@@ -42,14 +40,8 @@ QByteArray generated_table(int rows) {
   return text;
 }
 
-void settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 bool save_window(kiv_app::MainWindow& window, const QDir& folder, const QString& name) {
-  settle(800);
+  kiv_app_test::settle(800);
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   const QString out = folder.absoluteFilePath(name);
   if (shot.isNull() || !shot.save(out, "PNG")) return false;
@@ -67,9 +59,7 @@ int main(int argc, char** argv) {
   kiv_app_test::isolate_environment();
   QApplication app(argc, argv);
   kiv_app_test::name_application();
-  kiv_app::ThemeManager::instance().initFromSettings();
-  kiv_app::FontManager::registerUserFonts();
-  kiv_app::FontManager::instance().applyGlobal();
+  kiv_app_test::prepare_looks();
   if (!kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/gridtext_codec.so") ||
       !kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/pixel_codec.so"))
     return 1;

@@ -12,18 +12,13 @@
 #include "QtTestMain.h"
 #include "RecordChecks.h"
 #include "RichPluginHarness.h"
+#include "TextCopyChecks.h"
 
 namespace {
 
 const QString kPlugin = QStringLiteral(KIV_PLUGIN_DIR "/gridtext_codec.so");
 
-enum class Entry { Read, Write };
-
-int call(const EditorPluginInfo* info, Entry entry, const char* bytes, std::size_t length, EditorBuffer* out) {
-  if (out) std::memset(out, 0x5A, sizeof *out);
-  return entry == Entry::Read ? info->read(reinterpret_cast<const std::uint8_t*>(bytes), length, out)
-                              : info->write(bytes, length, out);
-}
+using plugin_test::CopyEntry;
 
 // A span as "class@offset+length", so that a mismatch prints readably.
 using Spans = QStringList;
@@ -59,8 +54,6 @@ Spans expected(const QByteArray& text, const QStringList& fields) {
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Entry)
 
 class CsvPluginTest : public QObject {
   Q_OBJECT
@@ -110,9 +103,9 @@ class CsvPluginTest : public QObject {
   }
 
   void bothEntriesCopyTheBytes_data() {
-    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<CopyEntry>("entry");
     QTest::addColumn<QByteArray>("bytes");
-    for (const auto& [name, entry] : {std::pair{"read", Entry::Read}, std::pair{"write", Entry::Write}}) {
+    for (const auto& [name, entry] : {std::pair{"read", CopyEntry::Read}, std::pair{"write", CopyEntry::Write}}) {
       QTest::addRow("%s: NUL, CR LF and Cyrillic", name)
           << entry << QByteArray("id,\xD0\xB8\xD0\xBC\xD1\x8F\r\n1,a\0b\r\n", 18);
       QTest::addRow("%s: empty", name) << entry << QByteArray("");
@@ -120,22 +113,15 @@ class CsvPluginTest : public QObject {
   }
 
   void bothEntriesCopyTheBytes() {
-    QFETCH(Entry, entry);
+    QFETCH(CopyEntry, entry);
     QFETCH(QByteArray, bytes);
     rich_test::LoadedPlugin plugin(kPlugin.toStdString());
-    EditorBuffer out;
-    QCOMPARE(call(plugin.info(), entry, bytes.constData(), std::size_t(bytes.size()), &out), EDITOR_OK);
-    QVERIFY(out.data);
-    QVERIFY(out.data != reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data), qsizetype(out.size)), bytes);
-    QCOMPARE(out.capacity, std::max<std::size_t>(std::size_t(bytes.size()), 1));
-    QVERIFY(out.free);
-    out.free(&out);
-    QVERIFY(plugin_test::all_zero(EditorBuffer{out.data, out.size, out.capacity, nullptr}));
-    out.free(&out);  // a released buffer stays released
-    out.free(nullptr);
-
-    QCOMPARE(call(plugin.info(), entry, bytes.constData(), std::size_t(bytes.size()), nullptr), EDITOR_ERR_INVALID);
+    plugin_test::check_byte_copy(plugin.info(), entry, bytes);
+    if (QTest::currentTestFailed()) return;
+    EditorBuffer out{};
+    QCOMPARE(plugin_test::call_copy_entry(plugin.info(), entry, "x", 1, nullptr), EDITOR_ERR_INVALID);
+    QCOMPARE(plugin_test::call_copy_entry(plugin.info(), entry, nullptr, 3, &out), EDITOR_ERR_INVALID);
+    QVERIFY(plugin_test::all_zero(out));
   }
 
   void highlighterColoursHeaderOddColumnsAndDelimiters_data() {

@@ -12,6 +12,7 @@
 #include "QtTestMain.h"
 #include "RecordChecks.h"
 #include "RichPluginHarness.h"
+#include "TextCopyChecks.h"
 #include "app/plugins/SaveDocument.h"
 #include "editor/encoding/Decoding.h"
 #include "editor/plugins/PluginRead.h"
@@ -25,19 +26,9 @@ constexpr char kId[] = "com.editor.format.md";
 // A mark, CR LF line ends and text beyond ASCII: what a copy must keep.
 const QByteArray kMarkedCrlf = "\xEF\xBB\xBF# Title\r\n\r\n- \xD0\xB6 item\r\n*end*";
 
-enum class Entry { Read, Write };
-
-// One call of the read or write entry with `out` filled with a pattern
-// first, so that a field left unset shows.
-int call(const EditorPluginInfo* info, Entry entry, const char* bytes, std::size_t length, EditorBuffer* out) {
-  if (out) std::memset(out, 0x5A, sizeof *out);
-  return entry == Entry::Read ? info->read(reinterpret_cast<const std::uint8_t*>(bytes), length, out)
-                              : info->write(bytes, length, out);
-}
+using plugin_test::CopyEntry;
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Entry)
 
 class MarkdownTest : public QObject {
   Q_OBJECT
@@ -82,9 +73,9 @@ class MarkdownTest : public QObject {
   }
 
   void bothEntriesCopyTheBytes_data() {
-    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<CopyEntry>("entry");
     QTest::addColumn<QByteArray>("bytes");
-    for (const auto& [name, entry] : {std::pair{"read", Entry::Read}, std::pair{"write", Entry::Write}}) {
+    for (const auto& [name, entry] : {std::pair{"read", CopyEntry::Read}, std::pair{"write", CopyEntry::Write}}) {
       QTest::addRow("%s: a mark and CR LF", name) << entry << kMarkedCrlf;
       QTest::addRow("%s: a NUL inside", name) << entry << QByteArray("a\0b", 3);
       QTest::addRow("%s: empty", name) << entry << QByteArray("");
@@ -92,30 +83,18 @@ class MarkdownTest : public QObject {
   }
 
   void bothEntriesCopyTheBytes() {
-    QFETCH(Entry, entry);
+    QFETCH(CopyEntry, entry);
     QFETCH(QByteArray, bytes);
     rich_test::LoadedPlugin plugin(kPlugin.toStdString());
-    EditorBuffer out;
-    QCOMPARE(call(plugin.info(), entry, bytes.constData(), std::size_t(bytes.size()), &out), EDITOR_OK);
-    QVERIFY(out.data);
-    QVERIFY(out.data != reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data), qsizetype(out.size)), bytes);
-    QCOMPARE(out.capacity, std::max<std::size_t>(std::size_t(bytes.size()), 1));
-    QVERIFY(out.free);
-    out.free(&out);
-    QVERIFY(!out.data);
-    QCOMPARE(out.size, 0u);
-    QCOMPARE(out.capacity, 0u);
-    out.free(&out);  // a released buffer stays released
-    out.free(nullptr);
+    plugin_test::check_byte_copy(plugin.info(), entry, bytes);
   }
 
   void refusesWhatItCannotCopy_data() {
-    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<CopyEntry>("entry");
     QTest::addColumn<bool>("null_out");
     QTest::addColumn<std::size_t>("length");  // of a null text
     QTest::addColumn<int>("status");
-    for (const auto& [name, entry] : {std::pair{"read", Entry::Read}, std::pair{"write", Entry::Write}}) {
+    for (const auto& [name, entry] : {std::pair{"read", CopyEntry::Read}, std::pair{"write", CopyEntry::Write}}) {
       QTest::addRow("%s: no output", name) << entry << true << std::size_t(0) << EDITOR_ERR_INVALID;
       QTest::addRow("%s: no text but a length", name) << entry << false << std::size_t(5) << EDITOR_ERR_INVALID;
       QTest::addRow("%s: no text and no length", name) << entry << false << std::size_t(0) << EDITOR_OK;
@@ -123,13 +102,13 @@ class MarkdownTest : public QObject {
   }
 
   void refusesWhatItCannotCopy() {
-    QFETCH(Entry, entry);
+    QFETCH(CopyEntry, entry);
     QFETCH(bool, null_out);
     QFETCH(std::size_t, length);
     QFETCH(int, status);
     rich_test::LoadedPlugin plugin(kPlugin.toStdString());
     EditorBuffer out;
-    QCOMPARE(call(plugin.info(), entry, nullptr, length, null_out ? nullptr : &out), status);
+    QCOMPARE(plugin_test::call_copy_entry(plugin.info(), entry, nullptr, length, null_out ? nullptr : &out), status);
     if (null_out) return;
     if (status != EDITOR_OK) {
       QVERIFY(plugin_test::all_zero(out));
