@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,10 +94,15 @@ class CsvTableWidgetTest : public QObject {
     QVERIFY2(message.contains(QStringLiteral("large.csv is 5.0 MB")) && message.contains(QStringLiteral("LargeText")) &&
                  message.contains(QStringLiteral("multi-line regex, symbol indexing")),
              qPrintable(message));
-    // The load returned before the rows were counted.
+    // The load returned before the rows were counted, and the bar says how
+    // far the count got.
     QVERIFY(tab->indexing());
     QVERIFY(!tab->model()->index_complete());
+    auto* progress = tab->findChild<QLabel*>();
+    QVERIFY(progress && progress->isVisible());
+    QVERIFY2(progress->text().startsWith(QStringLiteral("Indexing rows")), qPrintable(progress->text()));
     QTRY_VERIFY(!tab->indexing());
+    QVERIFY(!progress->isVisible());
     QVERIFY(tab->model()->index_complete());
     QCOMPARE(tab->model()->row_count(), int(rows));
     QCOMPARE(tab->model()->column_count(), 3);
