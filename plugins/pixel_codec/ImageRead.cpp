@@ -39,6 +39,19 @@ QSize budget_size(const QSize& size, const EditorImageRequest* request) {
   return QSize(side(w), side(h));
 }
 
+// One row of 0xAARRGGBB pixels as R, G, B, A bytes; `opaque` rows carry no
+// alpha of their own.
+void swizzle_row(const QRgb* from, std::uint64_t width, bool opaque, std::uint8_t* to) {
+  for (std::uint64_t x = 0; x < width; ++x) {
+    const QRgb pixel = from[x];
+    to[0] = static_cast<std::uint8_t>(qRed(pixel));
+    to[1] = static_cast<std::uint8_t>(qGreen(pixel));
+    to[2] = static_cast<std::uint8_t>(qBlue(pixel));
+    to[3] = opaque ? 0xFF : static_cast<std::uint8_t>(qAlpha(pixel));
+    to += 4;
+  }
+}
+
 int decode(const std::uint8_t* bytes, std::size_t length, const EditorImageRequest* request, EditorImageResult* out) {
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
   QBuffer device(&data);
@@ -61,7 +74,10 @@ int decode(const std::uint8_t* bytes, std::size_t length, const EditorImageReque
     image = reader.read();
   }
   if (image.isNull()) return EDITOR_ERR_INVALID;
-  if (image.format() != QImage::Format_RGBA8888) {
+  // Other formats go through Qt's conversion first; these two are reordered
+  // while they are copied, which spares a second picture of full size.
+  const bool swizzled = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+  if (!swizzled && image.format() != QImage::Format_RGBA8888) {
     image = image.convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull()) return EDITOR_ERR_NO_MEMORY;
   }
@@ -71,8 +87,14 @@ int decode(const std::uint8_t* bytes, std::size_t length, const EditorImageReque
   const std::uint64_t row_bytes = width * 4;
   auto* pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(height * row_bytes)));
   if (!pixels) return EDITOR_ERR_NO_MEMORY;
-  for (std::uint64_t y = 0; y < height; ++y)
-    std::memcpy(pixels + y * row_bytes, image.constScanLine(static_cast<int>(y)), static_cast<std::size_t>(row_bytes));
+  for (std::uint64_t y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels + y * row_bytes;
+    if (swizzled)
+      swizzle_row(reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y))), width,
+                  image.format() == QImage::Format_RGB32, row);
+    else
+      std::memcpy(row, image.constScanLine(static_cast<int>(y)), static_cast<std::size_t>(row_bytes));
+  }
   char* name = static_cast<char*>(std::malloc(static_cast<std::size_t>(format.size()) + 1));
   if (name) std::memcpy(name, format.constData(), static_cast<std::size_t>(format.size()) + 1);
 
