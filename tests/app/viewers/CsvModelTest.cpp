@@ -195,6 +195,19 @@ class CsvModelTest : public QObject {
     }
   }
 
+  // An unbalanced quote joins the rest of a file into one row: what is shown
+  // of it is its first bytes, what is copied all of it.
+  void aHugeRowIsShownFromItsStart() {
+    const std::string tail(CsvModel::kShownRowBytes, 'x');
+    const editor::PieceTable table("h,i\n\"open," + tail + "\nmore,rows\n");
+    const CsvModel model(table, "csv");
+    QCOMPARE(model.row_count(), 2);
+    const std::vector<std::string> shown = model.row_cells(1, CsvModel::kShownRowBytes);
+    QCOMPARE(shown.size(), 1u);
+    QCOMPARE(shown[0].size(), std::size_t(CsvModel::kShownRowBytes - 1));
+    QCOMPARE(model.row_cells(1), (std::vector<std::string>{"open," + tail + "\nmore,rows"}));
+  }
+
   void theIndexStopsAtItsRowLimit() {
     CsvModel::RowScanner scanner(3);
     std::vector<std::uint64_t> starts;
