@@ -1,6 +1,5 @@
 // The find bar's look: its style sheet, the colours of its labels and the
 // icons of its toggles and buttons, all from the current UI theme.
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -24,15 +23,6 @@ QString color_style(const QColor& color) {
 // set in the toggles' small size to leave room for counts like "1,234 of 5,678".
 QString count_style(const QColor& color) {
   return color_style(color) + QStringLiteral(" font-size:12px;");
-}
-
-// The theme's monospace list followed by the system's monospace family. A
-// style sheet sets no style hint, so where none of the named families is
-// installed the generic names alone would give a proportional font.
-QString mono_families(const QString& spec) {
-  QFont probe(QStringLiteral("monospace"));
-  probe.setStyleHint(QFont::Monospace);
-  return spec + QStringLiteral(", ") + QFontInfo(probe).family();
 }
 
 }  // namespace
@@ -59,7 +49,7 @@ void FindBar::apply_theme() {
           "color:%9; padding:0 14px; min-width:78px; }"
           "QPushButton#barBtn:hover { background:%7; }")
           .arg(css_rgba(tokens.chrome2), css_rgba(tokens.borderStrong), css_rgba(tokens.border),
-               css_rgba(tokens.textDim), mono_families(tokens.mono), css_rgba(tokens.accent),
+               css_rgba(tokens.textDim), css_mono_families(tokens.mono), css_rgba(tokens.accent),
                css_rgba(tokens.accentDim), css_rgba(tokens.bg), css_rgba(tokens.text),
                css_rgba(tokens.elevated)));
 

@@ -1,6 +1,8 @@
 #include "app/theme/ThemeStyle.h"
 
 #include <QBrush>
+#include <QFont>
+#include <QFontInfo>
 
 #include <array>
 
@@ -12,6 +14,12 @@ QString css_rgba(const QColor& color) {
       .arg(color.green())
       .arg(color.blue())
       .arg(color.alphaF(), 0, 'f', 3);
+}
+
+QString css_mono_families(const QString& spec) {
+  QFont probe(QStringLiteral("monospace"));
+  probe.setStyleHint(QFont::Monospace);
+  return spec + QStringLiteral(", ") + QFontInfo(probe).family();
 }
 
 QColor with_alpha(QColor color, qreal alpha) {

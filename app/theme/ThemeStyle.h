@@ -27,6 +27,12 @@ QColor with_alpha(QColor color, qreal alpha);
 // The same formatter under the name the theme code uses.
 inline constexpr QString (&css)(const QColor&) = css_rgba;
 
+// The font-family text of a monospace spec such as the tokens' mono: the
+// spec followed by the system's monospace family. A style sheet sets no style
+// hint, so where none of the named families is installed the generic names
+// alone would give a proportional font.
+QString css_mono_families(const QString& spec);
+
 // A default palette with the window, text, base, button, highlight, tool-tip,
 // placeholder, link, Mid and Dark roles taken from `tokens` in every colour
 // group, and disabled text in textFaint.
