@@ -7,15 +7,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPixmap>
 #include <QScreen>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/find/FindIcon.h"
+#include "app/search/FlowLayout.h"
+#include "app/search/SearchFilterMenu.h"
 #include "app/search/SearchHistoryMenu.h"
+#include "app/search/SearchToken.h"
 #include "app/settings/FontManager.h"
 #include "app/theme/ThemeManager.h"
+
+#include <QStyle>
 
 using namespace kiv_app;
 
@@ -83,6 +90,65 @@ class SearchWidgetsScreenshot : public QObject {
     settle(300);
     const QRect area = field->geometry().united(menu.geometry()).adjusted(-20, -20, 20, 20);
     QVERIFY(save_area(area, QStringLiteral("search-history-menu-%1.png").arg(theme_mode_name(mode))));
+  }
+
+  // The chips of a narrow panel, wrapped into rows, and the filter menu
+  // open under the filter field with one set included and one excluded.
+  void chipsAndFilterMenu() {
+    ThemeManager::instance().setMode(ThemeMode::dark);
+    const ThemeTokens& tokens = ThemeManager::instance().tokens();
+    QWidget panel;
+    panel.setStyleSheet(QStringLiteral("QWidget#panel { background: %1; }").arg(tokens.panel.name()) +
+                        token_qss(tokens));
+    panel.setObjectName(QStringLiteral("panel"));
+    panel.setAttribute(Qt::WA_StyledBackground);
+    panel.setFixedWidth(300);
+    panel.move(40, 40);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(new QLineEdit(QStringLiteral("render_frame"), &panel));
+    auto* chips = new QWidget(&panel);
+    auto* flow = new FlowLayout(chips, 0, 4, 4);
+    const auto add = [&](TokenKind kind, const QString& text, FindGlyph glyph, bool menu) {
+      auto* chip = new SearchToken(kind, chips);
+      chip->setText(text);
+      chip->setIcon(find_icon(glyph, kind == TokenKind::Set ? tokens.accent : tokens.textDim, 11));
+      chip->set_has_menu(menu);
+      chip->set_chevron_color(tokens.textDim);
+      chip->set_cross_color(kind == TokenKind::Set ? tokens.accent : tokens.textDim);
+      flow->addWidget(chip);
+      return chip;
+    };
+    add(TokenKind::Scope, QStringLiteral("Open folders"), FindGlyph::Folder, true);
+    add(TokenKind::Lock, QStringLiteral("search.json"), FindGlyph::Lock, true);
+    SearchToken* warn = add(TokenKind::Lock, QStringLiteral("Excludes"), FindGlyph::Lock, false);
+    warn->setProperty("warn", true);
+    warn->style()->unpolish(warn);
+    warn->style()->polish(warn);
+    add(TokenKind::Set, QStringLiteral("C++"), FindGlyph::Box, false);
+    add(TokenKind::Pattern, QStringLiteral("!*.log"), FindGlyph::Box, false)->setIcon(QIcon());
+    add(TokenKind::Add, QStringLiteral("Filter"), FindGlyph::Plus, false);
+    auto* filter_edit = new QLineEdit(QStringLiteral("do"), chips);
+    filter_edit->setObjectName(QStringLiteral("filterEdit"));
+    filter_edit->setFixedSize(120, 20);
+    flow->addWidget(filter_edit);
+    layout->addWidget(chips);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    SearchFilterMenu menu(&panel);
+    menu.set_key_target(filter_edit);
+    menu.set_groups({{{"cpp", "C++", {"*.cpp", "*.cc", "*.h", "*.hpp", "*.cxx", "*.inl"}},
+                      {"go", "Go", {"*.go"}}},
+                     {{"docs", "Documentation", {"*.md", "*.rst", "*.txt"}}, {"tests", "Tests", {"*_test.*"}}},
+                     {{"downloads", "downloads", {"vendor/**"}}},
+                     {}});
+    menu.set_filter({{"cpp"}, {}, {"docs"}, {"*.log"}});
+    menu.set_text(QString());
+    menu.popup_under(filter_edit);
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    settle(300);
+    const QRect area = panel.geometry().united(menu.geometry()).adjusted(-20, -20, 20, 20);
+    QVERIFY(save_area(area, QStringLiteral("search-chips-and-filter-menu.png")));
   }
 };
 
