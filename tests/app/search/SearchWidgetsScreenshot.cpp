@@ -6,23 +6,33 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QListView>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/editor/EditorWidget.h"
 #include "app/find/FindIcon.h"
+#include "app/io/FsPath.h"
 #include "app/search/FlowLayout.h"
 #include "app/search/SearchFilterMenu.h"
+#include "app/search/SearchFragment.h"
 #include "app/search/SearchHistoryMenu.h"
+#include "app/search/SearchResultDelegate.h"
+#include "app/search/SearchResultModel.h"
 #include "app/search/SearchToken.h"
 #include "app/settings/FontManager.h"
 #include "app/theme/ThemeManager.h"
-
-#include <QStyle>
+#include "editor/plugins/PluginManager.h"
 
 using namespace kiv_app;
 
@@ -149,6 +159,85 @@ class SearchWidgetsScreenshot : public QObject {
     settle(300);
     const QRect area = panel.geometry().united(menu.geometry()).adjusted(-20, -20, 20, 20);
     QVERIFY(save_area(area, QStringLiteral("search-chips-and-filter-menu.png")));
+  }
+
+  // Result rows of every kind above the preview of a C++ file.
+  void resultsAndPreview() {
+    ThemeManager::instance().setMode(ThemeMode::dark);
+    using Model = SearchResultModel;
+    QStandardItemModel model;
+    const auto header = [&](const QString& name, const QString& dir, int lines, bool collapsed) {
+      auto* item = new QStandardItem;
+      item->setData(0, Model::KindRole);
+      item->setData(name, Model::FileNameRole);
+      item->setData(dir, Model::DirRole);
+      item->setData(QFileInfo(name).suffix(), Model::SuffixRole);
+      item->setData(lines, Model::LineCountRole);
+      item->setData(collapsed, Model::CollapsedRole);
+      model.appendRow(item);
+    };
+    const auto line = [&](int number, const QString& text, QList<int> starts, QList<int> lengths, bool loaded) {
+      auto* item = new QStandardItem;
+      item->setData(1, Model::KindRole);
+      item->setData(number, Model::LineNumberRole);
+      item->setData(text, Model::LineTextRole);
+      item->setData(QVariant::fromValue(starts), Model::MatchStartsRole);
+      item->setData(QVariant::fromValue(lengths), Model::MatchLengthsRole);
+      item->setData(loaded, Model::LoadedRole);
+      model.appendRow(item);
+    };
+    header("renderer.cpp", "src/view", 3, false);
+    line(41, "void render_frame(Frame& frame) {", {5}, {12}, true);
+    line(87, "  render_frame(next); render_frame(last);", {2, 22}, {12, 12}, true);
+    line(120, "", {}, {}, false);
+    header("renderer.h", "src/view", 1, true);
+    header("notes.md", "docs", 2, false);
+    line(3, "", {}, {}, false);
+    line(9, "", {}, {}, false);
+
+    QTemporaryDir dir;
+    const QString source = dir.filePath("renderer.cpp");
+    QFile file(source);
+    QByteArray text = "// Draws one frame of the scene.\n#include \"renderer.h\"\n\nnamespace view {\n\n";
+    for (int index = 0; index < 12; ++index)
+      text += "int step_" + QByteArray::number(index) + "(int value) { return value * " + QByteArray::number(index) +
+              "; }\n";
+    text += "\nvoid render_frame(Frame& frame) {\n  frame.clear();\n  render_frame(frame.child());\n}\n\n}  // namespace view\n";
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    const int hit_line = 20;  // "  render_frame(frame.child());"
+
+    QWidget window;
+    window.setFixedSize(620, 560);
+    window.move(40, 40);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* list = new QListView(&window);
+    list->setModel(&model);
+    list->setItemDelegate(new SearchResultDelegate(list));
+    list->setUniformItemSizes(false);
+    list->setCurrentIndex(model.index(2, 0));
+    layout->addWidget(list, 1);
+    editor::PluginManager plugins;
+    auto* fragment = new SearchFragment(plugins, &window);
+    layout->addWidget(fragment, 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    FragmentTarget target;
+    target.path = source;
+    const auto stamp = EditorWidget::DiskStamp::of(to_fs_path(source));
+    QVERIFY(stamp);
+    target.size = quint64(stamp->size);
+    target.mtime_ms = stamp->mtime_ms;
+    target.line0 = hit_line;
+    target.spans = {{2, 12}, {15, 5}};
+    target.query = {QStringLiteral("render_frame|frame"), false, false, true};
+    fragment->show_target(target);
+    fragment->step(1);
+    settle(500);
+    QVERIFY(save_area(window.geometry(), QStringLiteral("search-results-and-preview.png")));
   }
 };
 
