@@ -6,8 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
+#include "app/search/SearchPopup.h"
 #include "app/theme/ThemeManager.h"
 
 namespace kiv_app {
@@ -41,11 +40,7 @@ SearchFilterMenu::SearchFilterMenu(QWidget* parent) : QFrame(parent, Qt::Popup |
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("filterMenuList"));
-  list_->setFocusPolicy(Qt::NoFocus);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = search_popup::make_list(QStringLiteral("filterMenuList"), this);
   layout->addWidget(list_);
   hint_ = new QLabel(tr("! before a pattern — exclude"), this);
   hint_->setObjectName(QStringLiteral("filterMenuHint"));
@@ -143,13 +138,7 @@ QString SearchFilterMenu::row_html(const FilterSetItem& item) const {
 
 void SearchFilterMenu::popup_under(QWidget* anchor) {
   if (!anchor) return;
-  int rows_height = 0;
-  for (int row = 0; row < list_->count(); ++row) rows_height += list_->sizeHintForRow(row);
-  list_->setFixedHeight(std::min(rows_height, kMaxListHeight) + 2);
-  setFixedWidth(std::max(anchor->width(), kMinWidth));
-  adjustSize();
-  move(anchor->mapToGlobal(QPoint(0, anchor->height() + 2)));
-  show();
+  search_popup::show_under(*this, *list_, *anchor, kMaxListHeight, kMinWidth);
 }
 
 void SearchFilterMenu::on_item_clicked(QListWidgetItem* item) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/search/SearchPopup.h"
 #include "app/theme/ThemeManager.h"
 #include "app/theme/ThemeStyle.h"
 
@@ -94,11 +95,7 @@ SearchHistoryMenu::SearchHistoryMenu(QWidget* parent) : QFrame(parent, Qt::Popup
   header->addWidget(clear, 0);
   layout->addLayout(header);
 
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("historyMenuList"));
-  list_->setFocusPolicy(Qt::NoFocus);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = search_popup::make_list(QStringLiteral("historyMenuList"), this);
   layout->addWidget(list_);
   layout->addWidget(
       plain_label(QStringLiteral("historyHint"), tr("↑ ↓ — select · Enter — search · Del — remove"), this));
@@ -124,13 +121,7 @@ void SearchHistoryMenu::set_entries(const QList<search_history::Entry>& entries)
 void SearchHistoryMenu::popup_under(QWidget* anchor) {
   if (!anchor) return;
   setStyleSheet(menu_style(ThemeManager::instance().tokens(), this));
-  int rows_height = 0;
-  for (int row = 0; row < list_->count(); ++row) rows_height += list_->sizeHintForRow(row);
-  list_->setFixedHeight(std::min(rows_height, kMaxListHeight) + 2);
-  setFixedWidth(std::max(anchor->width(), kMinWidth));
-  adjustSize();
-  move(anchor->mapToGlobal(QPoint(0, anchor->height() + 2)));
-  show();
+  search_popup::show_under(*this, *list_, *anchor, kMaxListHeight, kMinWidth);
   setFocus(Qt::OtherFocusReason);
 }
 
