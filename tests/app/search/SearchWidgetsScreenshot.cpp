@@ -1,11 +1,13 @@
-// Screenshots of the find-in-files popups and chips for people to look at,
-// taken on the X platform (run under xvfb-run) and written into the folder
-// given as KIV_SCREENSHOT_DIR. Each case shows its widgets as real windows,
-// grabs the screen around them and fails when that could not be done.
+// Screenshots of the find-in-files widgets for people to look at, taken on
+// the X platform (run under xvfb-run) and written into KIV_SCREENSHOT_DIR:
+// the history menu in the dark and the light theme, the chips wrapped in a
+// narrow row with the filter menu open, and result rows above the preview
+// of a C++ file. Each case shows its widgets as real windows, grabs the
+// screen around them and fails when that could not be done.
 #include "AppTest.h"
+#include "../shell/ScreenshotSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -30,20 +32,12 @@
 #include "app/search/SearchResultDelegate.h"
 #include "app/search/SearchResultModel.h"
 #include "app/search/SearchToken.h"
-#include "app/settings/FontManager.h"
 #include "app/theme/ThemeManager.h"
 #include "editor/plugins/PluginManager.h"
 
 using namespace kiv_app;
 
 namespace {
-
-// Lets deferred layout and painting run for `ms`.
-void settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Saves the screen's `area` as `name` in the screenshot folder.
 bool save_area(const QRect& area, const QString& name) {
@@ -70,11 +64,7 @@ class SearchWidgetsScreenshot : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    ThemeManager::instance().initFromSettings();
-    FontManager::registerUserFonts();
-    FontManager::instance().applyGlobal();
-  }
+  void initTestCase() { kiv_app_test::prepare_looks(); }
 
   void historyMenu_data() {
     QTest::addColumn<bool>("light");
@@ -97,7 +87,7 @@ class SearchWidgetsScreenshot : public QObject {
     menu.popup_under(field.get());
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     QTest::keyClick(&menu, Qt::Key_Down);
-    settle(300);
+    kiv_app_test::settle(300);
     const QRect area = field->geometry().united(menu.geometry()).adjusted(-20, -20, 20, 20);
     QVERIFY(save_area(area, QStringLiteral("search-history-menu-%1.png").arg(theme_mode_name(mode))));
   }
@@ -156,7 +146,7 @@ class SearchWidgetsScreenshot : public QObject {
     menu.set_text(QString());
     menu.popup_under(filter_edit);
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    settle(300);
+    kiv_app_test::settle(300);
     const QRect area = panel.geometry().united(menu.geometry()).adjusted(-20, -20, 20, 20);
     QVERIFY(save_area(area, QStringLiteral("search-chips-and-filter-menu.png")));
   }
@@ -236,7 +226,7 @@ class SearchWidgetsScreenshot : public QObject {
     target.query = {QStringLiteral("render_frame|frame"), false, false, true};
     fragment->show_target(target);
     fragment->step(1);
-    settle(500);
+    kiv_app_test::settle(500);
     QVERIFY(save_area(window.geometry(), QStringLiteral("search-results-and-preview.png")));
   }
 };
