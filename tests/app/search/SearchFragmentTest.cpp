@@ -314,9 +314,9 @@ class SearchFragmentTest : public QObject {
   void destructionStopsARunningExtraction() {
     const FragmentTarget held = rich_target("held.rich", "<p>text</p>", 0);
     editor::PluginCallGuard turn(plugins_.plugins()[1], editor::PluginCaller::Gui);
+    // The extraction is queued or already waiting for the turn the test
+    // holds; either way the destruction must cancel it, not wait for it.
     fragment_->show_target(held);
-    // Lets the pool thread reach the plug-in's turn; the test holds without it.
-    QTest::qWait(100);
     window_.reset();
     fragment_ = nullptr;
   }
