@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -42,6 +43,20 @@ QByteArray body_of(QByteArray html) {
   if (body.length >= 0) html.truncate(body.start + body.length);
   html.remove(0, body.start);
   return html;
+}
+
+// `body` with each empty span or anchor that carries an id and stands
+// right before a block's start tag moved inside that block. Qt keeps an id
+// only on a block or on text, and documentation tools mark their section
+// labels so (<span id="label"></span><h2>...); a link to the label would
+// find nothing once the book is saved.
+QByteArray with_loose_anchors_in_blocks(QByteArray body) {
+  if (!body.contains("></span>") && !body.contains("></a>")) return body;
+  static const QRegularExpression kLooseAnchor(QStringLiteral(
+      "(<(span|a)\\s[^<>]*\\bid\\s*=[^<>]*>\\s*</\\2\\s*>)(\\s*)(<(?:h[1-6]|p|pre|li|dt|dd)(?:\\s[^<>]*)?>)"));
+  QString text = QString::fromUtf8(body);
+  const QString moved = QString(text).replace(kLooseAnchor, QStringLiteral("\\3\\4\\1"));
+  return moved == text ? body : moved.toUtf8();
 }
 
 // The first `needle` in `bytes` at or after `from`, or -1; glibc's memmem
@@ -269,8 +284,8 @@ EpubParsed epub_to_html(const QByteArray& epub) {
     ZipRead read = zip.read(*file);
     if (read.status == ZipReadStatus::OverCap) return {};
     if (read.status != ZipReadStatus::Ok) continue;
-    std::optional<QByteArray> body =
-        linker.link(file->name, body_of(std::move(read.data)), qsizetype(kZipMaxEntryBytes));
+    std::optional<QByteArray> body = linker.link(
+        file->name, with_loose_anchors_in_blocks(body_of(std::move(read.data))), qsizetype(kZipMaxEntryBytes));
     if (!body) return {};
     text_size += std::uint64_t(body->size());
     if (text_size > kZipMaxTotalBytes) return {};

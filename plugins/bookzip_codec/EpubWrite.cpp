@@ -102,10 +102,12 @@ QString new_image_manifest_items(const QString& opf_path, const QVariantHash& im
 QString chapter_body(const QTextBlock& first, const QTextBlock& last, const QString& entry,
                      const std::function<QString(const QString& url)>& relink) {
   static const QString kEpubPrefix = QLatin1String(kImageScheme) + u':';
-  return with_anchor_ids(relink_sources(span_body_html(first, last), [&](const QString& url) -> QString {
+  std::vector<HtmlNode> body = span_body_nodes(first, last);
+  to_book_form(body, [&](const QString& url) -> QString {
     if (url.startsWith(kEpubPrefix)) return relative_reference(entry, url.mid(kEpubPrefix.size()));
     return relink ? relink(url) : QString();
-  }));
+  });
+  return write_xhtml(body);
 }
 
 }  // namespace richtext

@@ -63,9 +63,9 @@ QString new_image_manifest_items(const QString& opf_path, const QVariantHash& im
                                  const ListedNames& listed);
 
 // The chapter body of the blocks `first` to `last` for the chapter file
-// `entry`: span_body_html, with each "epub:<entry>" picture source written
-// relative to `entry`, each other source that `relink` answers (a null
-// answer leaves it) and anchors as ids (with_anchor_ids).
+// `entry`, as XHTML: span_body_nodes in the book's form (to_book_form), with
+// each "epub:<entry>" picture source written relative to `entry` and each
+// other source that `relink` answers (a null answer leaves it).
 QString chapter_body(const QTextBlock& first, const QTextBlock& last, const QString& entry,
                      const std::function<QString(const QString& url)>& relink = {});
 

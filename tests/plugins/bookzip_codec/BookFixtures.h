@@ -256,6 +256,61 @@ inline Book one_chapter_book(const QByteArray& chapter) {
   return book;
 }
 
+enum class EpubVersion { Epub2, Epub3 };
+
+// A book epubcheck finds no fault with: one chapter, OEBPS/Text/c.xhtml,
+// whose body is `body`, beside the PNG picture OEBPS/Images/p.png (`png`);
+// an EPUB 3 book has its navigation document, an EPUB 2 book its NCX.
+inline QByteArray checkable_book(EpubVersion version, const QByteArray& body, const QByteArray& png) {
+  const bool epub3 = version == EpubVersion::Epub3;
+  const QByteArray uid = "urn:uuid:0b5c8d7e-3f4a-4b2c-9d1e-6a7f8b9c0d1e";
+  QByteArray opf =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"" +
+      QByteArray(epub3 ? "3.0" : "2.0") +
+      "\" unique-identifier=\"uid\">\n"
+      "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      "    <dc:identifier id=\"uid\">" +
+      uid + "</dc:identifier>\n    <dc:title>Probe</dc:title>\n    <dc:language>en</dc:language>\n";
+  if (epub3) opf += "    <meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>\n";
+  opf += "  </metadata>\n  <manifest>\n";
+  opf += epub3 ? "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+               : "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+  opf +=
+      "    <item id=\"c\" href=\"Text/c.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+      "    <item id=\"p\" href=\"Images/p.png\" media-type=\"image/png\"/>\n  </manifest>\n";
+  opf += epub3 ? "  <spine>\n" : "  <spine toc=\"ncx\">\n";
+  opf += "    <itemref idref=\"c\"/>\n  </spine>\n</package>\n";
+
+  const QByteArray head =
+      epub3 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+              "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n"
+            : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+              "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+              "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n";
+  std::vector<ZipItem> items{
+      {"mimetype", "application/epub+zip", true},
+      {"META-INF/container.xml", container_xml("OEBPS/content.opf")},
+      {"OEBPS/content.opf", opf},
+      {"OEBPS/Text/c.xhtml", head + "<head><title>Probe</title></head>\n<body>" + body + "</body>\n</html>\n"},
+      {"OEBPS/Images/p.png", png}};
+  if (epub3) {
+    items.push_back({"OEBPS/nav.xhtml", head + "<head><title>Probe</title></head>\n<body><nav epub:type=\"toc\">"
+                                               "<ol><li><a href=\"Text/c.xhtml\">Probe</a></li></ol></nav></body>\n"
+                                               "</html>\n"});
+  } else {
+    items.push_back({"OEBPS/toc.ncx",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+                     "<head><meta name=\"dtb:uid\" content=\"" +
+                         uid +
+                         "\"/></head>\n<docTitle><text>Probe</text></docTitle>\n"
+                         "<navMap><navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>Probe</text></navLabel>"
+                         "<content src=\"Text/c.xhtml\"/></navPoint></navMap>\n</ncx>\n"});
+  }
+  return make_zip(items);
+}
+
 // The built plug-in, loaded by a real host.
 class LoadedCodec : public rich_test::LoadedPlugin {
  public:

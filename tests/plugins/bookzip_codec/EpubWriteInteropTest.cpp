@@ -1,17 +1,17 @@
 // Books the plug-in writes, saved to disk by the host's save path and
 // judged by other tools: unzip tests the archive, xmllint parses every XML
 // file, pandoc reads the text back and epubcheck validates a new book.
-#include <QDir>
-#include <QDirIterator>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
+#include "BookCheckers.h"
 #include "BookSaving.h"
 #include "app/plugins/SaveDocument.h"
 
+using book_test::every_xml_file_parses;
 using book_test::LoadedCodec;
+using book_test::Run;
+using book_test::run;
+using book_test::unpack;
 
 namespace {
 
@@ -21,60 +21,18 @@ const char kMarkdown[] =
     "---\n\n"
     "# First section\n\n"
     "Text of the first section.\n\n"
+    "| Name | Value |\n"
+    "|------|------:|\n"
+    "| a    | 1     |\n\n"
     "# Second section\n\n"
     "Text of the second section, *in part emphasised*.\n\n"
     "> Quoted from somewhere.\n";
-
-struct Run {
-  int exit_code = -1;
-  QString output;  // standard output and error
-};
-
-Run run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  Run result;
-  if (!process.waitForFinished(240000)) return result;
-  result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.output = QString::fromUtf8(process.readAll());
-  return result;
-}
 
 bool save(LoadedCodec& codec, const QTextDocument& document, const QString& path) {
   kiv_app::SaveSource source;
   source.kind = kiv_app::SourceKind::QDoc;
   source.document = &document;
   return kiv_app::save_document(path.toStdString(), source, codec.manager());
-}
-
-// The book unpacked into `folder` and checked by unzip on the way.
-void unpack(const QString& book, const QString& folder) {
-  const Run test = run("unzip", {"-t", book});
-  QVERIFY2(test.exit_code == 0, qPrintable(test.output));
-  const Run unpacked = run("unzip", {"-q", "-o", book, "-d", folder});
-  QVERIFY2(unpacked.exit_code == 0, qPrintable(unpacked.output));
-}
-
-// xmllint parses every file of `folder` whose name ends in one of `endings`.
-void every_xml_file_parses(const QString& folder, const QStringList& endings) {
-  int parsed = 0;
-  for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-    const QString path = it.next();
-    if (!std::any_of(endings.cbegin(), endings.cend(), [&](const QString& ending) { return path.endsWith(ending); }))
-      continue;
-    const Run lint = run("xmllint", {"--noout", "--nonet", path});
-    QVERIFY2(lint.exit_code == 0, qPrintable(path + "\n" + lint.output));
-    ++parsed;
-  }
-  QVERIFY(parsed > 0);
-}
-
-void epubcheck_finds_no_error(const QString& book) {
-  const Run check = run(KIV_JAVA, {"-jar", KIV_EPUBCHECK_JAR, book});
-  QVERIFY2(check.exit_code == 0, qPrintable(check.output));
-  QVERIFY2(!check.output.contains(QLatin1String("ERROR(")) && !check.output.contains(QLatin1String("FATAL(")),
-           qPrintable(check.output));
 }
 
 QString plain_text_of(const QString& book) {
@@ -94,16 +52,20 @@ class EpubWriteInteropTest : public QObject {
     QVERIFY(markdown.open(QIODevice::WriteOnly));
     markdown.write(kMarkdown);
     markdown.close();
-    const Run pandoc =
-        run(KIV_PANDOC, {"--standalone", "-o", dir_.filePath("pandoc.epub"), dir_.filePath("pandoc.md")});
-    QVERIFY2(pandoc.exit_code == 0, qPrintable(pandoc.output));
+    for (const char* format : {"epub3", "epub2"}) {
+      const Run pandoc = run(KIV_PANDOC, {"--standalone", "-t", format, "-o",
+                                          dir_.filePath(QStringLiteral("pandoc-%1.epub").arg(format)),
+                                          dir_.filePath("pandoc.md")});
+      QVERIFY2(pandoc.exit_code == 0, qPrintable(pandoc.output));
+    }
   }
 
   void aNewBookPassesTheCheckers() {
     QTextDocument document;
     book_test::build_document(
         document, {QStringLiteral("<h1>Опыт &amp; проба</h1><p>Plain words of the first chapter.</p>"
-                                  "<p style=\"margin-left:40px\">A quoted line.</p><pre>for (;;) x &lt;&lt;= 1;</pre>"),
+                                  "<p style=\"margin-left:40px\">A quoted line.</p><pre>for (;;) x &lt;&lt;= 1;</pre>"
+                                  "<table border=\"1\"><tr><th>Key</th><td align=\"right\">Cell</td></tr></table>"),
                    QStringLiteral("<h2>Second</h2><p>Closing words.</p><p style=\"margin-left:40px\">Another quote.</p>"
                                   "<pre>return 0;</pre>")});
     LoadedCodec codec;
@@ -116,11 +78,12 @@ class EpubWriteInteropTest : public QObject {
 
     const QString text = plain_text_of(book);
     for (const char* words :
-         {"Plain words of the first chapter.", "A quoted line.", "for (;;) x <<= 1;", "Closing words.", "return 0;"})
+         {"Plain words of the first chapter.", "A quoted line.", "for (;;) x <<= 1;", "Cell", "Closing words.",
+          "return 0;"})
       QVERIFY2(text.contains(QLatin1String(words)), qPrintable(text));
     QVERIFY(text.contains(QString::fromUtf8("Опыт & проба")));
 
-    epubcheck_finds_no_error(book);
+    book_test::epubcheck_finds_no_error(book);
   }
 
   void anUpdatedBookPassesTheCheckers_data() {
@@ -128,7 +91,9 @@ class EpubWriteInteropTest : public QObject {
     // pandoc reads it and epubcheck passes it; live-manual as packaged fails
     // both (a fragment link pandoc cannot follow, epubcheck's errors).
     QTest::addColumn<bool>("checkable");
-    QTest::newRow("pandoc") << dir_.filePath("pandoc.epub") << true;
+    // Both with a table, which Qt writes with attributes neither version has.
+    QTest::newRow("pandoc EPUB 3") << dir_.filePath("pandoc-epub3.epub") << true;
+    QTest::newRow("pandoc EPUB 2") << dir_.filePath("pandoc-epub2.epub") << true;
     QTest::newRow("live-manual") << KIV_LIVE_MANUAL_EPUB << false;
   }
 
@@ -157,7 +122,7 @@ class EpubWriteInteropTest : public QObject {
                                 "Quoted from somewhere."})
         QVERIFY2(text.contains(QLatin1String(words)), qPrintable(text));
       // The book's own navigation reaches into the rewritten chapters.
-      epubcheck_finds_no_error(book);
+      book_test::epubcheck_finds_no_error(book);
     }
   }
 

@@ -424,7 +424,7 @@ class EpubWriteTest : public QObject {
              qPrintable(pre.captured(1)));
     // A single paragraph between two wrapped ones keeps its alignment, and a
     // table stays one table.
-    QVERIFY2(body.contains(QRegularExpression(QStringLiteral("<p align=\"center\"[^>]*>Centred</p>"))),
+    QVERIFY2(body.contains(QRegularExpression(QStringLiteral("<p style=\"text-align:center;[^>]*>Centred</p>"))),
              qPrintable(body));
     QVERIFY2(body.contains(QRegularExpression(QStringLiteral("<table[^>]*>(?:(?!</table>).)*cell code"),
                                               QRegularExpression::DotMatchesEverythingOption)),
