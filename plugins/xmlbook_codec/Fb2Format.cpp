@@ -4,11 +4,13 @@
 
 namespace richtext {
 
-QByteArray fb2_minimal_description() {
-  return QByteArrayLiteral(
-      "<description><title-info><genre>prose</genre><author><nickname>Unknown</nickname></author>"
-      "<book-title>Untitled</book-title><lang>und</lang></title-info></description>");
+QByteArray fb2_description(const QByteArray& title, const QByteArray& author, const QByteArray& language) {
+  return "<description><title-info><genre>prose</genre><author><nickname>" + author +
+         "</nickname></author><book-title>" + title + "</book-title><lang>" + language +
+         "</lang></title-info></description>";
 }
+
+QByteArray fb2_minimal_description() { return fb2_description("Untitled", "Unknown", "und"); }
 
 QString raw_href_of(const QXmlStreamAttributes& attributes) {
   QStringView href = attributes.value(QLatin1String(kXLinkNamespace), QLatin1String("href"));

@@ -26,7 +26,12 @@ inline constexpr char kXLinkNamespace[] = "http://www.w3.org/1999/xlink";
 inline constexpr char kFb2ImageScheme[] = "fb2";
 inline constexpr char kFb2ImagePrefix[] = "fb2:";
 
-// The description of a book that has none.
+// The smallest description FB2 allows: the genre "prose", the author's
+// nickname, the title and the language code, each given as XML text.
+QByteArray fb2_description(const QByteArray& title, const QByteArray& author, const QByteArray& language);
+
+// The description of a book that has none: fb2_description of "Untitled",
+// "Unknown" and "und".
 QByteArray fb2_minimal_description();
 
 // The link target of an element: its XLink "href", else its attribute

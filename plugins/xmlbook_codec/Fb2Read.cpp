@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -22,6 +23,15 @@ constexpr QLatin1String kEmptyLine("<p style=\"-qt-paragraph-type:empty\"><br />
 // title and a quote in a cite.
 bool reads_as_paragraph(QStringView name) {
   return name == u"p" || name == u"text-author" || name == u"date" || name == u"td" || name == u"th";
+}
+
+// Elements whose id a link may name and the document keeps: the note's
+// section and the blocks, not the inline elements (FB2 gives those no id).
+bool holds_blocks_or_text(QStringView name) {
+  static constexpr QStringView kNames[] = {u"section", u"p",      u"v",        u"subtitle",    u"cite",
+                                           u"poem",    u"stanza", u"epigraph", u"annotation",  u"title",
+                                           u"table",   u"td",     u"th",       u"text-author", u"date"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 // FB2's inline styles and the HTML tags they become.
@@ -145,6 +155,8 @@ class Fb2ToHtml {
   // that stood between it and the content before.
   void append_content(QStringView html);
   void read_binary();
+  // The anchors of the ids read since the last block opened, emptied.
+  QString take_anchors();
 
   const QByteArray& fb2_;
   QXmlStreamReader xml_;
@@ -165,6 +177,9 @@ class Fb2ToHtml {
   QString encoding_;
   std::vector<QString> referenced_;
   QHash<QString, Fb2Image> binaries_;
+  // Ids of elements (a note's section) that wait for the block holding
+  // their first text, where links reach them as anchors.
+  QStringList pending_ids_;
 };
 
 Fb2Parsed Fb2ToHtml::run() {
@@ -209,6 +224,10 @@ void Fb2ToHtml::start_element() {
     root_seen_ = true;
     root_declarations_ = xml_.namespaceDeclarations();
   }
+  if (holds_blocks_or_text(name)) {
+    const QString id = xml_.attributes().value(QLatin1String("id")).toString();
+    if (!id.isEmpty()) pending_ids_ << id;
+  }
   if (const InlineStyle* style = inline_style(name)) {
     paragraph_ += style->open;
   } else if (reads_as_paragraph(name)) {
@@ -230,7 +249,7 @@ void Fb2ToHtml::start_element() {
     if (block_ != Block::None) {
       append_content(markup);
     } else {
-      html_ += QLatin1String("<p>") + markup + QLatin1String("</p>");
+      html_ += QLatin1String("<p>") + take_anchors() + markup + QLatin1String("</p>");
     }
   } else if (name == u"empty-line") {
     html_ += kEmptyLine;
@@ -296,6 +315,15 @@ void Fb2ToHtml::open_paragraph() {
 void Fb2ToHtml::open(Block block) {
   flush();
   block_ = block;
+  paragraph_ += take_anchors();
+}
+
+QString Fb2ToHtml::take_anchors() {
+  QString anchors;
+  for (const QString& id : std::as_const(pending_ids_))
+    anchors += QLatin1String("<a name=\"") + escape_attribute(id) + QLatin1String("\"></a>");
+  pending_ids_.clear();
+  return anchors;
 }
 
 void Fb2ToHtml::append_content(QStringView html) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -56,6 +57,35 @@ std::optional<std::vector<QString>> description_image_ids(const QByteArray& desc
   return ids;
 }
 
+// The description of a document whose metadata is none of FB2's (a book
+// read from EPUB carries its package's metadata element): its title, else
+// the metadata's Dublin Core title, its creator and language, each as
+// fb2_minimal_description has it when missing.
+QByteArray description_for(const QTextDocument& doc, const QByteArray& metadata) {
+  QString title = doc.metaInformation(QTextDocument::DocumentTitle).trimmed();
+  QString author;
+  QString language;
+  QXmlStreamReader xml(metadata);
+  // The metadata may use prefixes its package declares.
+  xml.setNamespaceProcessing(false);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QStringView qualified = xml.qualifiedName();
+    const QStringView name = qualified.mid(qualified.lastIndexOf(u':') + 1);
+    QString* field = name == u"title"      ? &title
+                     : name == u"creator"  ? &author
+                     : name == u"language" ? &language
+                                           : nullptr;
+    if (!field) continue;
+    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    if (field->isEmpty()) *field = text;
+  }
+  const auto or_else = [](const QString& text, const char* fallback) {
+    return text.isEmpty() ? QByteArray(fallback) : xml_escape(text);
+  };
+  return fb2_description(or_else(title, "Untitled"), or_else(author, "Unknown"), or_else(language, "und"));
+}
+
 // A picture's image, from a resource held as an image or as file bytes.
 QImage image_of(const QVariant& resource) {
   if (resource.typeId() == QMetaType::QImage) return qvariant_cast<QImage>(resource);
@@ -101,8 +131,10 @@ class Fb2Writer {
 };
 
 std::optional<QByteArray> Fb2Writer::run() {
+  // A description, even one the user broke in editing, is written as it
+  // stands or not at all; other metadata gives way to one of our own.
   QByteArray description = doc_.property(kPropMetadata).toByteArray();
-  if (description.isEmpty()) description = fb2_minimal_description();
+  if (!description.contains("<description")) description = description_for(doc_, description);
   std::optional<std::vector<QString>> ids = description_image_ids(description);
   if (!ids) return std::nullopt;
   description_ids_ = std::move(*ids);
@@ -127,8 +159,19 @@ std::optional<QByteArray> Fb2Writer::run() {
   return std::move(out_);
 }
 
+// The anchor a block starts with, as an id attribute (with its leading
+// space); empty when it starts with none. Links reach a note by it.
+QByteArray id_attribute(const QTextBlock& block) {
+  const QTextBlock::iterator first = block.begin();
+  if (first.atEnd() || !first.fragment().isValid()) return {};
+  const QStringList names = first.fragment().charFormat().anchorNames();
+  if (names.isEmpty() || names.front().isEmpty()) return {};
+  return " id=\"" + xml_escape(names.front()) + '"';
+}
+
 void Fb2Writer::write_block(const QTextBlock& block) {
   paragraph_.clear();
+  const QByteArray id = id_attribute(block);
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
     if (!fragment.isValid()) continue;
@@ -158,7 +201,9 @@ void Fb2Writer::write_block(const QTextBlock& block) {
       for (int i = open_sections_ - depth + 1; i > 0; --i) out_ += "</section>\n";
       open_sections_ = depth - 1;
     }
-    for (; open_sections_ < depth; ++open_sections_) out_ += "<section>\n";
+    // A note's id names its section, the innermost one the title opens.
+    for (; open_sections_ < depth; ++open_sections_)
+      out_ += open_sections_ + 1 == depth ? "<section" + id + ">\n" : QByteArray("<section>\n");
     out_ += "<title><p>" + paragraph_ + "</p></title>\n";
     return;
   }
@@ -170,9 +215,9 @@ void Fb2Writer::write_block(const QTextBlock& block) {
   if (paragraph_.trimmed().isEmpty()) {
     out_ += "<empty-line/>\n";
   } else if (!list && paragraph_style_of(block) == ParagraphKind::Quote) {
-    out_ += "<cite><p>" + paragraph_ + "</p></cite>\n";
+    out_ += "<cite><p" + id + ">" + paragraph_ + "</p></cite>\n";
   } else {
-    out_ += "<p>" + paragraph_ + "</p>\n";
+    out_ += "<p" + id + ">" + paragraph_ + "</p>\n";
   }
 }
 

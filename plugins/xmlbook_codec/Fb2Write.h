@@ -20,8 +20,10 @@ namespace richtext {
 // The book as UTF-8 XML. Nothing when the document's description
 // (kPropMetadata, edited by the user as raw text) is not one well-formed
 // "description" element under the written root: written as it stands, it
-// would leave a file that no reader reads whole. A picture that has neither
-// bytes of its own nor a decodable resource is left out.
+// would leave a file that no reader reads whole. Metadata that holds no
+// description at all (another format's, or none) is replaced by a small
+// description of the document's title, author and language. A picture that
+// has neither bytes of its own nor a decodable resource is left out.
 std::optional<QByteArray> qdoc_to_fb2(const QTextDocument& doc);
 
 // UTF-8 of `text` for XML text and attribute values in double quotes: "&",

@@ -56,7 +56,7 @@ inline QString xmllint_complaint(const QByteArray& xml) {
 // One line per block: "h<level> " for headings, "quote " for indented
 // blocks, then the text with each differently formatted run in brackets:
 // [i ...] italic, [b ...] bold, [s ...] struck out, [a <href> ...] a link,
-// [img <name>] a picture.
+// [#<name> ...] a link's target, [img <name>] a picture.
 inline QStringList block_summary(const QTextDocument& document) {
   QStringList lines;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -74,7 +74,9 @@ inline QStringList block_summary(const QTextDocument& document) {
       // A heading's own weight is no mark of its text.
       if (format.fontWeight() > QFont::Normal && block.blockFormat().headingLevel() == 0) marks += QStringLiteral("b ");
       if (format.fontStrikeOut()) marks += QStringLiteral("s ");
-      if (format.isAnchor()) marks += QStringLiteral("a %1 ").arg(format.anchorHref());
+      if (format.isAnchor() && !format.anchorHref().isEmpty())
+        marks += QStringLiteral("a %1 ").arg(format.anchorHref());
+      for (const QString& name : format.anchorNames()) marks += u'#' + name + u' ';
       line += marks.isEmpty() ? it.fragment().text() : u'[' + marks + it.fragment().text() + u']';
     }
     lines << line;

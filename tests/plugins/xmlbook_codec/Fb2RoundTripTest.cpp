@@ -24,7 +24,8 @@ const QByteArray kRichBody =
     "<image l:href=\"#a.png\"/>"
     "<section><title><p>One and a half</p></title><p>Inline <image l:href=\"#b.png\"/> picture.</p></section>"
     "</section>"
-    "<section><title><p>Two</p></title><empty-line/><p>Последний абзац.</p></section>";
+    "<section><title><p>Two</p></title><empty-line/><p>Последний абзац.</p></section>"
+    "<section id=\"n1\"><title><p>1</p></title><p id=\"n1p\">The <emphasis id=\"in\">note</emphasis>.</p></section>";
 
 // The round trip of `book`: its read and the read of the file the host
 // saved from the document built of it.
@@ -102,7 +103,11 @@ class Fb2RoundTripTest : public QObject {
                                   "Inline [img fb2:b.png] picture.",
                                   "h1 Two",
                                   "",
-                                  "Последний абзац."}));
+                                  "Последний абзац.",
+                                  "h1 [#n1 1]",
+                                  "[#n1p T]he [i note]."}));
+    // Links reach a note by the ids of its section and paragraph.
+    QVERIFY(trip.saved.contains("<section id=\"n1\">\n<title><p><strong>1</strong></p></title>\n<p id=\"n1p\">"));
 
     // Pictures keep their bytes and types, the cover with them.
     const std::vector<Image> images = images_of(trip.first);

@@ -269,7 +269,6 @@ class Fb2WriteTest : public QObject {
     QTest::newRow("comments and blanks around it") << QByteArray("\n<!-- kept -->\n<description/>\n") << EDITOR_OK;
     QTest::newRow("unclosed") << QByteArray("<description><title-info>") << EDITOR_ERR_INVALID;
     QTest::newRow("two elements") << QByteArray("<description/><description/>") << EDITOR_ERR_INVALID;
-    QTest::newRow("another element") << QByteArray("<annotation/>") << EDITOR_ERR_INVALID;
     QTest::newRow("text after it") << QByteArray("<description/>tail") << EDITOR_ERR_INVALID;
     QTest::newRow("an undeclared prefix") << QByteArray("<description><x:a/></description>") << EDITOR_ERR_INVALID;
     QTest::newRow("closing the root") << QByteArray("<description/></FictionBook><FictionBook>")
@@ -289,6 +288,36 @@ class Fb2WriteTest : public QObject {
     QCOMPARE(written.status, status);
     QCOMPARE(written.has_data, status == EDITOR_OK);
     if (status == EDITOR_OK) QCOMPARE(fb2_test::xmllint_complaint(written.bytes), QString());
+  }
+
+  void otherMetadataGivesADescriptionOfItsOwn_data() {
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QString>("title");  // the document's title meta information
+    QTest::addColumn<QByteArray>("description");
+    const QByteArray epub =
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n  <dc:title>Tom &amp; <b>Jerry</b></dc:title>\n"
+        "  <dc:creator opf:role=\"aut\">Ann  Author</dc:creator><dc:creator>Second</dc:creator>\n"
+        "  <dc:language>en-GB</dc:language><dc:description>Not this one</dc:description>\n</metadata>";
+    QTest::newRow("an EPUB package's") << epub << QString()
+                                       << richtext::fb2_description("Tom &amp; Jerry", "Ann Author", "en-GB");
+    QTest::newRow("the document's title first")
+        << epub << "Given <title>" << richtext::fb2_description("Given &lt;title&gt;", "Ann Author", "en-GB");
+    QTest::newRow("another element") << QByteArray("<annotation/>") << QString() << richtext::fb2_minimal_description();
+    QTest::newRow("not XML") << QByteArray("\x01\xff<<") << QString() << richtext::fb2_minimal_description();
+    QTest::newRow("none") << QByteArray() << "Only a title"
+                          << richtext::fb2_description("Only a title", "Unknown", "und");
+  }
+
+  void otherMetadataGivesADescriptionOfItsOwn() {
+    QFETCH(QByteArray, metadata);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, description);
+    QTextDocument document;
+    hold_book(document, "<p>text</p>", {}, metadata);
+    if (!title.isEmpty()) document.setMetaInformation(QTextDocument::DocumentTitle, title);
+    QByteArray bytes;
+    QVERIFY(write_book(document, bytes));
+    QVERIFY2(bytes.contains(">\n" + description + "\n<body>"), bytes.constData());
   }
 
   void localFilesAreNotEmbedded() {
