@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace richtext {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kMaxParameter = 999999;
 constexpr char16_t kNoBreakSpace = 0x00A0;
 constexpr char16_t kBullet = 0x2022;
+constexpr char16_t kNonBreakingHyphen = 0x2011;
+constexpr char16_t kSoftHyphen = 0x00AD;
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr QLatin1StringView kTabEntity("&#9;");
 constexpr QLatin1StringView kJustify("justify");
@@ -50,6 +53,16 @@ enum class Word {
   Left,
   CodePage,
   OutlineLevel,
+  FontTable,
+  Font,
+  DefaultFont,
+  FontCharset,
+  FontCodePage,
+  Symbol,  // a word that stands for one character
+  Cell,
+  Row,
+  ShapePicture,
+  NonShapePicture,
 };
 
 Word word_of(std::string_view name) {
@@ -67,7 +80,7 @@ Word word_of(std::string_view name) {
       {"headerr", Word::Hidden},
       {"footerl", Word::Hidden},
       {"footerr", Word::Hidden},
-      {"fonttbl", Word::Hidden},
+      {"fonttbl", Word::FontTable},
       {"colortbl", Word::Hidden},
       {"stylesheet", Word::Hidden},
       {"listtable", Word::Hidden},
@@ -100,9 +113,46 @@ Word word_of(std::string_view name) {
       {"ql", Word::Left},
       {"ansicpg", Word::CodePage},
       {"outlinelevel", Word::OutlineLevel},
+      {"f", Word::Font},
+      {"deff", Word::DefaultFont},
+      {"fcharset", Word::FontCharset},
+      {"cpg", Word::FontCodePage},
+      {"emdash", Word::Symbol},
+      {"endash", Word::Symbol},
+      {"ldblquote", Word::Symbol},
+      {"rdblquote", Word::Symbol},
+      {"lquote", Word::Symbol},
+      {"rquote", Word::Symbol},
+      {"cell", Word::Cell},
+      {"nestcell", Word::Cell},
+      {"row", Word::Row},
+      {"nestrow", Word::Row},
+      {"shppict", Word::ShapePicture},
+      {"nonshppict", Word::NonShapePicture},
   };
   const auto found = words.find(name);
   return found == words.end() ? Word::Unknown : found->second;
+}
+
+// The character a symbol word stands for.
+char16_t symbol_of(std::string_view name) {
+  static const std::unordered_map<std::string_view, char16_t> symbols = {
+      {"emdash", 0x2014},    {"endash", 0x2013}, {"ldblquote", 0x201C},
+      {"rdblquote", 0x201D}, {"lquote", 0x2018}, {"rquote", 0x2019},
+  };
+  const auto found = symbols.find(name);
+  return found == symbols.end() ? char16_t(0) : found->second;
+}
+
+// The Windows code page of a font's \fcharset, as Word and LibreOffice
+// take it; 0 for the document's own (\fcharset1 and those with none).
+int code_page_of_charset(int charset) {
+  static const std::unordered_map<int, int> code_pages = {
+      {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
+      {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+      {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {254, 437},  {255, 850}};
+  const auto found = code_pages.find(charset);
+  return found == code_pages.end() ? 0 : found->second;
 }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -136,13 +186,15 @@ struct CharState {
   bool italic = false;
   bool underline = false;
   bool strike = false;
-  int uc = 1;  // fallback characters after each \u character
+  int uc = 1;     // fallback characters after each \u character
+  int font = -1;  // the \f number; -1 for the default font (\deff)
 };
 
 // One control word as read: its name, its parameter (capped) and, for
 // \bin, its full value.
 struct ControlWord {
   Word word = Word::Unknown;
+  std::string_view name;
   bool has_parameter = false;
   int parameter = 0;
   std::uint64_t exact = 0;  // saturating; negative parameters give 0
@@ -191,6 +243,8 @@ class Scanner {
     if (states_.size() > 1) states_.pop_back();
     if (group_depth_ > 0) --group_depth_;
     if (skipping() && group_depth_ < skip_depth_) skip_depth_ = -1;
+    if (font_table_depth_ >= 0 && group_depth_ < font_table_depth_) font_table_depth_ = -1;
+    if (fallback_depth_ >= 0 && group_depth_ < fallback_depth_) fallback_depth_ = -1;
     if (in_pict_ && group_depth_ < pict_depth_) end_picture();
     if (in_fldinst_ && group_depth_ < fldinst_depth_) {
       link_url_ = hyperlink_target(fldinst_text_);
@@ -251,7 +305,7 @@ class Scanner {
       // Stateful: a double-byte character written as two escapes decodes
       // to one character at the second.
       if (!skipping()) {
-        const QString decoded = decoder_.decode(QByteArrayView(&byte, 1));
+        const QString decoded = decoder_for_font().decode(QByteArrayView(&byte, 1));
         emit_text(decoded);
       }
     } else if (c == '*') {
@@ -266,6 +320,10 @@ class Scanner {
     } else if (c == '~') {
       if (!skipping()) append_markup(QStringView(&kNoBreakSpace, 1));
       p_ += 2;
+    } else if (c == '_' || c == '-') {
+      const char16_t hyphen = c == '_' ? kNonBreakingHyphen : kSoftHyphen;
+      if (!skipping()) emit_text(QStringView(&hyphen, 1));
+      p_ += 2;
     } else if (c == '\n' || c == '\r') {
       if (!skipping()) end_paragraph();
       p_ += 2;
@@ -278,11 +336,13 @@ class Scanner {
   void text() {
     std::size_t end = p_;
     if (in_pict_) {
-      // Picture data, also inside a skipped destination.
+      // Picture data, also inside a skipped destination; the groups inside
+      // a picture ({\*\picprop ...}, {\*\blipuid ...}) hold none.
+      const bool data = group_depth_ == pict_depth_;
       for (; end < size_; ++end) {
         const char c = data_[end];
         if (c == '\\' || c == '{' || c == '}') break;
-        if (hex_value(c) >= 0) pict_hex_.append(c);
+        if (data && hex_value(c) >= 0) pict_hex_.append(c);
       }
       p_ = end;
       return;
@@ -300,7 +360,8 @@ class Scanner {
     std::size_t q = p_ + 1;
     while (q < size_ && is_letter(data_[q])) ++q;
     ControlWord read;
-    read.word = word_of(std::string_view(data_ + p_ + 1, q - p_ - 1));
+    read.name = std::string_view(data_ + p_ + 1, q - p_ - 1);
+    read.word = word_of(read.name);
     bool negative = false;
     if (q < size_ && data_[q] == '-') {
       negative = true;
@@ -324,9 +385,28 @@ class Scanner {
   void control_word() {
     const ControlWord read = read_control_word();
     const bool on = !read.has_parameter || read.parameter != 0;
+    if (font_table_depth_ >= 0) {
+      font_table_entry(read);
+      return;
+    }
     switch (read.word) {
+      case Word::FontTable:
+        skip_group();
+        font_table_depth_ = group_depth_;
+        return;
+      case Word::ShapePicture:
+        shape_picture_seen_ = true;
+        return;
+      case Word::NonShapePicture:
+        // Word's rendering of the picture just before it, for readers of old.
+        if (shape_picture_seen_) {
+          skip_group();
+          fallback_depth_ = group_depth_;
+          shape_picture_seen_ = false;
+        }
+        return;
       case Word::Pict:
-        if (images_) {
+        if (images_ && fallback_depth_ < 0) {
           pict_hex_.clear();
           pict_mime_.clear();
           in_pict_ = true;
@@ -381,7 +461,10 @@ class Scanner {
       case Word::Underline: state.underline = on; break;
       case Word::Strike: state.strike = on; break;
       case Word::UnderlineNone: state.underline = false; break;
-      case Word::Plain: state.bold = state.italic = state.underline = state.strike = false; break;
+      case Word::Plain:
+        state.bold = state.italic = state.underline = state.strike = false;
+        state.font = -1;
+        break;
       case Word::Unicode:
         if (read.has_parameter) emit_unit(static_cast<char16_t>(((read.parameter % 65536) + 65536) % 65536));
         skip_fallback(state.uc);
@@ -398,8 +481,53 @@ class Scanner {
       case Word::OutlineLevel:
         outline_ = read.has_parameter && read.parameter >= 0 && read.parameter <= 5 ? read.parameter + 1 : 0;
         break;
+      case Word::Font:
+        state.font = read.has_parameter ? read.parameter : -1;
+        break;
+      case Word::DefaultFont:
+        if (read.has_parameter) default_font_ = read.parameter;
+        break;
+      case Word::Symbol: {
+        const char16_t symbol = symbol_of(read.name);
+        emit_text(QStringView(&symbol, 1));
+        break;
+      }
+      case Word::Cell:
+        append_markup(kTabEntity);
+        break;
+      case Word::Row:
+        // Cells end with a tab each; the row's last one has none after it.
+        if (paragraph_.endsWith(kTabEntity)) paragraph_.chop(kTabEntity.size());
+        in_row_ = true;
+        end_paragraph();
+        break;
       default: break;
     }
+  }
+
+  // A word of the font table: {\fN ... \fcharsetN or \cpgN ... Name;}.
+  void font_table_entry(const ControlWord& read) {
+    if (!read.has_parameter) return;
+    if (read.word == Word::Font) {
+      table_font_ = read.parameter;
+    } else if (read.word == Word::FontCharset && table_font_ >= 0) {
+      const int code_page = code_page_of_charset(read.parameter);
+      if (code_page != 0) font_code_pages_[table_font_] = code_page;
+    } else if (read.word == Word::FontCodePage && table_font_ >= 0 && read.parameter > 0) {
+      font_code_pages_[table_font_] = read.parameter;
+    }
+  }
+
+  // The decoder of the \' bytes in the current font: its character set's
+  // code page, else the document's (\ansicpg).
+  QStringDecoder& decoder_for_font() {
+    const int font = states_.back().font >= 0 ? states_.back().font : default_font_;
+    const auto code_page = font_code_pages_.find(font);
+    if (code_page == font_code_pages_.end()) return decoder_;
+    auto decoder = font_decoders_.find(code_page->second);
+    if (decoder == font_decoders_.end())
+      decoder = font_decoders_.emplace(code_page->second, make_decoder(code_page->second)).first;
+    return decoder->second;
   }
 
   // \binN: N raw bytes (as many as are left) that are never RTF; inside a
@@ -527,6 +655,8 @@ class Scanner {
 
   void end_paragraph() {
     flush_pending_high();
+    const bool row = std::exchange(in_row_, false);
+    shape_picture_seen_ = false;
     if (outline_ >= 1 && outline_ <= 6) {
       close_list();
       const QString level = QString::number(outline_);
@@ -548,7 +678,7 @@ class Scanner {
       outline_ = 0;
       return;
     }
-    const auto [kind, cut] = list_marker();
+    const auto [kind, cut] = row ? std::pair<int, qsizetype>{0, 0} : list_marker();
     if (kind != 0) {
       if (list_kind_ != kind) {
         close_list();
@@ -591,12 +721,23 @@ class Scanner {
   QStringDecoder decoder_ = make_decoder(1252);
   char16_t pending_high_ = 0;  // a high surrogate waiting for its low half
 
+  int font_table_depth_ = -1;                              // the font table's group while in it
+  int table_font_ = -1;                                    // the font the table describes at this point
+  int default_font_ = 0;                                   // \deff
+  std::unordered_map<int, int> font_code_pages_;           // font number -> code page of its character set
+  std::unordered_map<int, QStringDecoder> font_decoders_;  // by code page, each keeping its own state
+
   QString out_;
   QString paragraph_;
   QLatin1StringView alignment_;  // "", "center", "right", "justify"
   int outline_ = 0;              // 1..6: a heading of that level
   bool indented_ = false;        // a positive left indent: a quote
   int list_kind_ = 0;            // the list open in out_: 1 bulleted, 2 numbered
+
+  bool in_row_ = false;  // the paragraph that ends is a table row: its cells are no list marker
+
+  bool shape_picture_seen_ = false;  // a \shppict whose \nonshppict rendering may follow
+  int fallback_depth_ = -1;          // the \nonshppict group being skipped, pictures and all
 
   bool in_pict_ = false;
   int pict_depth_ = -1;

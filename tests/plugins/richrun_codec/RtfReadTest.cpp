@@ -93,6 +93,37 @@ link
     {"unbalanced braces", R"({\rtf1 a}}}b{{\par)", "<P>ab</p>"},
 };
 
+struct TextCase {
+  const char* name;
+  const char* rtf;
+  const char* text;  // the document's plain text, as LibreOffice shows the file
+};
+
+// What Word and LibreOffice write beyond our own writer's RTF.
+const TextCase kTextCases[] = {
+    {"Cyrillic font",
+     R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\froman\fcharset0 Times;}{\f1\fswiss\fcharset204 Arial;}})"
+     R"(\f1 \'cf\'f0\'e8\'e2\'e5\'f2\par})",
+     "Привет"},
+    {"each font its own code page",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 Times;}{\f1\fcharset238 Arial;}{\f2\fcharset161 Arial;})"
+     R"({\f3\fcharset162 Arial;}{\f4\fcharset1 Arial;}}\f0 \'e9 {\f1 \'a3\'f3d\'9f} {\f2 \'e1\'e2\'e3} )"
+     R"({\f3 \'f0\'fd\'fe} {\f4 \'e9}\par})",
+     "é Łódź αβγ ğış й"},
+    {"the default font and plain",
+     R"({\rtf1\ansi\deff1{\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\'e0{\f0 \'e0\plain \'e0}\par})", "аàа"},
+    {"a font's code page", R"({\rtf1\ansi{\fonttbl{\f0\cpg1253 A;}}\f0 \'e1\par})", "α"},
+    {"a double-byte font", R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \'82\'a0\par})", "あ"},
+    {"named symbols",
+     R"({\rtf1\ansi a\emdash b\endash c \ldblquote q\rdblquote  \lquote s\rquote  \bullet  x\~y well\_known )"
+     R"(soft\-hyphen\par})",
+     "a\u2014b\u2013c \u201cq\u201d \u2018s\u2019 \u2022 x\u00a0y well\u2011known soft\u00adhyphen"},
+    {"Word's table",
+     R"({\rtf1\ansi\trowd\cellx1000\cellx2000\pard\intbl Alpha\cell Beta\cell\row)"
+     R"(\trowd\cellx1000\cellx2000\pard\intbl 1.\cell 2\cell\row\pard After.\par})",
+     "Alpha\tBeta\n1.\t2\nAfter."},
+};
+
 QByteArray random_bytes(QRandomGenerator& random, int count) {
   QByteArray bytes(count, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random.bounded(256));
@@ -102,11 +133,48 @@ QByteArray random_bytes(QRandomGenerator& random, int count) {
 // Random RTF-like input: braces, escapes and words of the scanner in random
 // order, so that states combine as they never do in a real file.
 QByteArray random_rtf(QRandomGenerator& random, int count) {
-  static const char* const kTokens[] = {
-      "{",        "}",       "\\*",     "\\pict",   "\\pngblip", "\\fldinst", "\\fldrslt", "HYPERLINK \"x\"",
-      "\\bin3 ",  "\\par",   "\\pard",  "\\u-10179", "\\u233",   "\\uc3",     "\\'e9",     "\\'",
-      "\\b",      "\\li720", "\\qc",    "\\outlinelevel0", "\\ansicpg932", "\\'82\\'a0", "1.\\tab ", "\\bullet",
-      "\\fonttbl", "ab",     " ",       "\\",       "0a1B",      "\\line",    "\\~",       "\\\n"};
+  static const char* const kTokens[] = {"{",
+                                        "}",
+                                        "\\*",
+                                        "\\pict",
+                                        "\\pngblip",
+                                        "\\fldinst",
+                                        "\\fldrslt",
+                                        "HYPERLINK \"x\"",
+                                        "\\bin3 ",
+                                        "\\par",
+                                        "\\pard",
+                                        "\\u-10179",
+                                        "\\u233",
+                                        "\\uc3",
+                                        "\\'e9",
+                                        "\\'",
+                                        "\\b",
+                                        "\\li720",
+                                        "\\qc",
+                                        "\\outlinelevel0",
+                                        "\\ansicpg932",
+                                        "\\'82\\'a0",
+                                        "1.\\tab ",
+                                        "\\bullet",
+                                        "\\fonttbl",
+                                        "ab",
+                                        " ",
+                                        "\\",
+                                        "0a1B",
+                                        "\\line",
+                                        "\\~",
+                                        "\\\n",
+                                        "\\f1",
+                                        "\\fcharset204",
+                                        "\\cpg932",
+                                        "\\deff1",
+                                        "\\cell",
+                                        "\\row",
+                                        "\\shppict",
+                                        "\\nonshppict",
+                                        "\\emdash",
+                                        "\\_"};
   QByteArray bytes = "{\\rtf1";
   for (int i = 0; i < count; ++i) bytes += kTokens[random.bounded(int(std::size(kTokens)))];
   return bytes;
@@ -196,15 +264,36 @@ class RtfReadTest : public QObject {
     QCOMPARE(body_of(read), body);
   }
 
+  void readsTextAsOtherProgramsShowIt_data() {
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    for (const TextCase& row : kTextCases)
+      QTest::newRow(row.name) << QByteArray(row.rtf) << QString::fromUtf8(row.text);
+  }
+  void readsTextAsOtherProgramsShowIt() {
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    LoadedCodec codec;
+    QTextDocument document;
+    rtf_test::read_into(codec.info(), rtf, document);
+    // Not toPlainText, which makes a no-break space an ordinary one.
+    QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), text);
+  }
+
   void picturesAreNumberedInFileOrder() {
     const QByteArray png = test_pictures::png(Qt::red);
     const QByteArray jpeg = test_pictures::encoded(Qt::blue, "JPEG");
-    // A PNG with a metafile rendering beside it, then a JPEG whose hex is
-    // broken by blanks and lines, then a picture whose data is binary
-    // (braces included) after a hex byte.
-    const QByteArray rtf = "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw3\\pich2 " + png.toHex() +
-                           "}}{\\nonshppict{\\pict\\wmetafile8\\picw3 0102ff}}b{\\pict\\jpegblip\n" +
-                           jpeg.toHex().insert(10, "\r\n").insert(4, " ") + "}{\\pict\\pngblip ab\\bin5 {}\\}{}c\\par}";
+    // A PNG as Word writes it, with its properties and its metafile
+    // rendering for older readers beside it (not a picture of its own); a
+    // metafile alone; a JPEG whose hex is broken by blanks and lines; and a
+    // picture whose data is binary (braces included) after a hex byte.
+    const QByteArray rtf =
+        "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}}"
+        "{\\*\\blipuid 0a1b2c}\\pngblip\\picw3\\pich2 " +
+        png.toHex() +
+        "}}{\\nonshppict{\\pict\\wmetafile8\\picw3 0102ff}}{\\nonshppict{\\pict\\wmetafile8 0a0b}}"
+        "b{\\pict\\jpegblip\n" +
+        jpeg.toHex().insert(10, "\r\n").insert(4, " ") + "}{\\pict\\pngblip ab\\bin5 {}\\}{}c\\par}";
     LoadedCodec codec;
     const RichRead read(codec.info(), rtf);
     QCOMPARE(read.status, EDITOR_OK);
@@ -213,7 +302,7 @@ class RtfReadTest : public QObject {
     QCOMPARE(read.result.image_count, 4u);
     const QStringList names{"img_1", "img_2", "img_3", "img_4"};
     const QStringList mimes{"image/png", "", "image/jpeg", "image/png"};
-    const QList<QByteArray> data{png, QByteArray::fromHex("0102ff"), jpeg, QByteArray::fromHex("ab") + "{}\\}{"};
+    const QList<QByteArray> data{png, QByteArray::fromHex("0a0b"), jpeg, QByteArray::fromHex("ab") + "{}\\}{"};
     for (std::size_t i = 0; i < 4; ++i) {
       QCOMPARE(read.result.images[i].name, names[qsizetype(i)]);
       QCOMPARE(read.result.images[i].mime, mimes[qsizetype(i)]);
