@@ -239,6 +239,38 @@ TEST_F(GitProviderDiff, AppliesOneHunkAtATime) {
   EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
+TEST_F(GitProviderDiff, DiscardsAHunkOfAnotherFileDuringAMerge) {
+  write("h.txt", numbered_lines());
+  write("c.txt", "base\n");
+  commit_all("first");
+  git({"checkout", "-q", "-b", "other"});
+  write("c.txt", "theirs\n");
+  commit_all("theirs");
+  git({"checkout", "-q", "main"});
+  write("c.txt", "ours\n");
+  commit_all("ours");
+  ASSERT_NE(run_git(repo(), {"merge", "-q", "other"}).exit_code, 0);
+  ASSERT_EQ(git({"ls-files", "-u", "--", "c.txt"}).empty(), false);
+  const std::string conflicted = read("c.txt");
+  write("h.txt", with_two_changes(numbered_lines()));
+  const std::vector<std::string> both = git_hunks({"-U3", "--", "h.txt"});
+  ASSERT_EQ(both.size(), 2u);
+  const std::string h_entry = git({"ls-files", "-s", "--", "h.txt"});
+
+  ASSERT_EQ(apply("h.txt", kActionDiscard, 0), EDITOR_OK);
+  EXPECT_EQ(git_hunks({"-U3", "--", "h.txt"}), std::vector<std::string>{"@@ -22,7 +22,7 @@"});
+  std::string second_change_only = numbered_lines();
+  second_change_only.replace(second_change_only.find("line 25\n"), 8, "line 25 changed\n");
+  EXPECT_EQ(read("h.txt"), second_change_only);
+  // The conflicted file's own hunks are refused, and the merge goes on.
+  EXPECT_EQ(apply("c.txt", kActionDiscard, 0), EDITOR_ERR_INVALID);
+  EXPECT_EQ(read("c.txt"), conflicted);
+  EXPECT_EQ(git({"ls-files", "-u", "--", "c.txt"}).empty(), false);
+  EXPECT_EQ(git({"ls-files", "-s", "--", "h.txt"}), h_entry);
+  ASSERT_EQ(apply("h.txt", kActionStage, 0), EDITOR_OK);
+  EXPECT_EQ(git_hunks({"-U3", "--", "h.txt"}), std::vector<std::string>{});
+}
+
 TEST_F(GitProviderDiff, RefusesABadHunkOrActionWithoutWriting) {
   write("f.txt", numbered_lines());
   commit_all("first");
