@@ -228,6 +228,14 @@ class BookForm {
       if (!list_style.isEmpty()) style.push_back({QStringLiteral("list-style-type"), list_style});
       node.remove_attribute(u"type");
     }
+    // Qt writes "p, li { white-space: pre-wrap; }" into its page's head,
+    // which a chapter does not take: without it the spaces and tabs of the
+    // text would run together when the book is read again.
+    if (name == u"p" || name == u"li" || is_heading(name)) {
+      const std::vector<Declaration> own = declarations_of(node.attribute(u"style"));
+      if (std::none_of(own.cbegin(), own.cend(), [](const Declaration& d) { return d.property == u"white-space"; }))
+        style.push_back({QStringLiteral("white-space"), QStringLiteral("pre-wrap")});
+    }
     if (name == u"img") picture(node);
     if (name == u"a" && node.has_attribute(u"name")) {
       if (!node.has_attribute(u"id")) node.set_attribute(QStringLiteral("id"), node.attribute(u"name"));

@@ -49,6 +49,8 @@ std::vector<HtmlNode> span_body_nodes(const QTextBlock& first, const QTextBlock&
 //   (align, valign, bgcolor, a table's border, a list's type) or, where Qt
 //   would not read the style back (widths, cell spacing and padding), are
 //   dropped, so that a book read again and saved writes the same chapter;
+// - paragraphs, list items and headings keep their spaces and tabs
+//   (white-space:pre-wrap, which Qt's HTML says once in its head);
 // - a table's rows stand in a "tbody", a picture has an "alt", an anchor's
 //   name is its id (Qt writes <a name="...">, which XHTML no longer has,
 //   and reads the id back as the anchor) and each id is used once;

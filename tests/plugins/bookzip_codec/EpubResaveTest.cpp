@@ -125,6 +125,9 @@ class EpubResaveTest : public QObject {
         {"footnote",
          "<p>Text with a note<a href=\"#n1\" id=\"r1\">1</a>.</p>"
          "<p id=\"n1\"><a href=\"#r1\">1</a> The note.</p>"},
+        {"spaces and tabs",
+         "<h2 style=\"white-space:pre-wrap\">Two  spaces</h2>"
+         "<p style=\"white-space:pre-wrap\">a  b\tc</p><ul><li>x  y</li></ul>"},
         {"label before a heading",
          "<p><a href=\"#label\">See below</a>.</p><span id=\"label\"></span><h2>Section</h2><p>Text.</p>"},
         {"quote, code and list",

@@ -1,0 +1,99 @@
+// Save As from one rich format to another, as the rich-text tab does it: a
+// book read by one plug-in and saved by the host under another format's
+// extension. The file is written, the other tools accept it, and it reads
+// back with the same text.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "BookCheckers.h"
+#include "BookSaving.h"
+#include "TestPictures.h"
+#include "app/plugins/SaveDocument.h"
+
+namespace {
+
+const QByteArray kBookBody =
+    "<h1>The Title</h1><p>Plain <i>words</i> and <a href=\"http://example.com/\">a link</a>.</p>"
+    "<blockquote><p>Quoted.</p></blockquote><p>The end.</p>";
+
+// A note the text links to, in the notes body FB2 books keep them in.
+const QByteArray kFb2Book =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+    "<description><title-info><genre>prose</genre><author><nickname>A</nickname></author>"
+    "<book-title>Noted</book-title><lang>en</lang></title-info></description>"
+    "<body><section><title><p>The Title</p></title><p>Text with a note<a l:href=\"#n1\" type=\"note\">1</a>.</p>"
+    "<cite><p>Quoted.</p></cite></section></body>"
+    "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>The note.</p></section></body>"
+    "</FictionBook>\n";
+
+const QByteArray kRtf =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fswiss\\fcharset204 Arial;}}\n"
+    "\\pard\\outlinelevel0 The Title\\par\n"
+    "\\pard Plain {\\i words} \\emdash  {\\f1 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}.\\par\n"
+    "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
+    "\\pard\\li720 Quoted.\\par\n"
+    "\\pard The end.\\par}\n";
+
+QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class SaveAsFormatsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    for (const char* name : {"bookzip_codec", "xmlbook_codec", "richrun_codec"})
+      QVERIFY2(plugins_.load_one(QStringLiteral(KIV_PLUGIN_DIR "/%1.so").arg(name).toStdString()), name);
+  }
+
+  void aBookSavesAsAnotherFormat_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    const QByteArray epub =
+        book_test::checkable_book(book_test::EpubVersion::Epub3, kBookBody, test_pictures::png(Qt::red));
+    QTest::newRow("EPUB to FB2") << epub << QByteArray("epub") << QByteArray("fb2");
+    QTest::newRow("FB2 to EPUB") << kFb2Book << QByteArray("fb2") << QByteArray("epub");
+    QTest::newRow("RTF to EPUB") << kRtf << QByteArray("rtf") << QByteArray("epub");
+    QTest::newRow("EPUB to RTF") << epub << QByteArray("epub") << QByteArray("rtf");
+  }
+
+  void aBookSavesAsAnotherFormat() {
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QTextDocument document;
+    QVERIFY(book_test::read_book(plugins_.find_rich_reader(from.toStdString())->info, book, document));
+
+    const QString path = dir_.filePath(QStringLiteral("saved-%1.%2").arg(QString::fromLatin1(from), to));
+    kiv_app::SaveSource source;
+    source.kind = kiv_app::SourceKind::QDoc;
+    source.document = &document;
+    QVERIFY(kiv_app::save_document(path.toStdString(), source, plugins_));
+    const QByteArray saved = read_file(path);
+
+    if (to == "epub") book_test::epubcheck_finds_no_error(path);
+    if (to == "fb2") {
+      const book_test::Run lint = book_test::run("xmllint", {"--noout", "--nonet", path});
+      QVERIFY2(lint.exit_code == 0, qPrintable(lint.output));
+    }
+    if (QTest::currentTestFailed()) return;
+
+    QTextDocument again;
+    QVERIFY(book_test::read_book(plugins_.find_rich_reader(to.toStdString())->info, saved, again));
+    QCOMPARE(again.toPlainText(), document.toPlainText());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  editor::PluginManager plugins_;
+};
+
+KIV_QT_TEST_MAIN(QGuiApplication, SaveAsFormatsTest)
+#include "SaveAsFormatsTest.moc"
