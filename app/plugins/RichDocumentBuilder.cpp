@@ -78,9 +78,11 @@ void RichDocumentBuilder::begin() {
     const QImage decoded = decode_image(image);
     if (decoded.isNull()) {
       qWarning("RichDocumentBuilder: skipped undecodable image \"%s\"", qUtf8Printable(image.name));
-      continue;
+    } else {
+      document_.addResource(QTextDocument::ImageResource, QUrl(format_ + u':' + image.name), decoded);
     }
-    document_.addResource(QTextDocument::ImageResource, QUrl(format_ + u':' + image.name), decoded);
+    // A picture Qt cannot show (WebP without its image plug-in, a metafile)
+    // is still the file's: the writer puts its bytes back.
     if (keeps_images) {
       image_bytes.insert(image.name, image.bytes);
       image_mimes.insert(image.name, image.mime);

@@ -30,9 +30,8 @@ enum class Word {
   Fldinst,
   Fldrslt,
   Bin,
-  PngBlip,
-  JpegBlip,
-  Hidden,  // a destination whose content is never shown
+  PictureKind,  // the kind of a picture's data (kRtfPictureKinds)
+  Hidden,       // a destination whose content is never shown
   Par,
   Pard,
   Line,
@@ -71,8 +70,10 @@ Word word_of(std::string_view name) {
       {"fldinst", Word::Fldinst},
       {"fldrslt", Word::Fldrslt},
       {"bin", Word::Bin},
-      {"pngblip", Word::PngBlip},
-      {"jpegblip", Word::JpegBlip},
+      {"pngblip", Word::PictureKind},
+      {"jpegblip", Word::PictureKind},
+      {"emfblip", Word::PictureKind},
+      {"wmetafile", Word::PictureKind},
       {"info", Word::Hidden},
       {"header", Word::Hidden},
       {"footer", Word::Hidden},
@@ -435,8 +436,11 @@ class Scanner {
         break;
     }
     if (in_pict_) {
-      if (read.word == Word::PngBlip) pict_mime_ = QStringLiteral("image/png");
-      if (read.word == Word::JpegBlip) pict_mime_ = QStringLiteral("image/jpeg");
+      if (read.word == Word::PictureKind) {
+        for (const RtfPictureKind& kind : kRtfPictureKinds) {
+          if (read.name == kind.word) pict_mime_ = QLatin1StringView(kind.mime);
+        }
+      }
       return;
     }
     if (read.word == Word::Hidden) {

@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "plugins/richtext/RichText.h"
@@ -28,9 +29,24 @@ inline constexpr char kImageScheme[] = "rtf";
 // What a picture's name starts with; its number follows, from 1 in file order.
 inline constexpr char kImageNamePrefix[] = "img_";
 
+// The kinds of picture data the reader names and the writer writes back as
+// they came: the control word of the kind, the word written for it (with
+// the metafile's mapping mode), and the media type a picture of it gets.
+struct RtfPictureKind {
+  std::string_view word;
+  const char* written;
+  const char* mime;
+};
+inline constexpr RtfPictureKind kRtfPictureKinds[] = {
+    {"pngblip", "\\pngblip", "image/png"},
+    {"jpegblip", "\\jpegblip", "image/jpeg"},
+    {"emfblip", "\\emfblip", "image/emf"},
+    {"wmetafile", "\\wmetafile8", "image/wmf"},
+};
+
 // One picture of the file, in the record every rich reader shares: `id` is
-// its name (kImageNamePrefix and its number), `mime` "image/png",
-// "image/jpeg", or empty for any other kind.
+// its name (kImageNamePrefix and its number), `mime` that of its kind
+// (kRtfPictureKinds), or empty for any other kind.
 using RtfImage = Fb2Image;
 
 // True when `bytes`, after leading ASCII white space, start with "{\rtf"

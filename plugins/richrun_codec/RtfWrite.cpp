@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "RtfRead.h"
 #include "plugins/richtext/ParagraphStyle.h"
 
 namespace richtext {
@@ -28,32 +29,44 @@ QImage image_of(const QVariant& resource) {
   return resource.value<QImage>();
 }
 
-// One \pict group per picture: its bytes as they came when they are a PNG
-// or a JPEG, else a PNG of the decoded resource. Nothing when the resource
-// is not an image.
+// The control word of a picture of `mime`, or null for a kind RTF does
+// not name.
+const char* blip_of(const QString& mime) {
+  for (const RtfPictureKind& kind : kRtfPictureKinds) {
+    if (mime == QLatin1StringView(kind.mime)) return kind.written;
+  }
+  return nullptr;
+}
+
+// One \pict group per picture: its bytes as they came when the file named
+// their kind, whether or not Qt can show them, else a PNG of the decoded
+// resource. Nothing when there is neither. The sizes go with a picture Qt
+// decodes.
 void write_picture(const QTextDocument& doc, const QString& name, const RtfPictures& pictures, QByteArray& rtf) {
   const QImage image = image_of(doc.resource(QTextDocument::ImageResource, QUrl(name)));
-  if (image.isNull()) return;
   QByteArray bytes;
-  const char* blip = "\\pngblip";
-  const auto original = pictures.constFind(name);
-  if (original != pictures.cend() && original->mime == QLatin1StringView("image/jpeg")) {
-    bytes = original->bytes;
-    blip = "\\jpegblip";
-  } else if (original != pictures.cend() && original->mime == QLatin1StringView("image/png")) {
-    bytes = original->bytes;
-  } else {
+  const char* blip = nullptr;
+  if (const auto original = pictures.constFind(name); original != pictures.cend() && !original->bytes.isEmpty()) {
+    blip = blip_of(original->mime);
+    if (blip) bytes = original->bytes;
+  }
+  if (!blip) {
+    if (image.isNull()) return;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) return;
+    blip = "\\pngblip";
   }
-  const int width = image.width();
-  const int height = image.height();
   rtf += "{\\pict";
   rtf += blip;
-  rtf += "\\picw" + QByteArray::number(width) + "\\pich" + QByteArray::number(height);
-  rtf += "\\picwgoal" + QByteArray::number(kTwipsPerPixel * width);
-  rtf += "\\pichgoal" + QByteArray::number(kTwipsPerPixel * height) + ' ';
+  if (!image.isNull()) {
+    const int width = image.width();
+    const int height = image.height();
+    rtf += "\\picw" + QByteArray::number(width) + "\\pich" + QByteArray::number(height);
+    rtf += "\\picwgoal" + QByteArray::number(kTwipsPerPixel * width);
+    rtf += "\\pichgoal" + QByteArray::number(kTwipsPerPixel * height);
+  }
+  rtf += ' ';
   rtf += bytes.toHex();
   rtf += '}';
 }

@@ -32,9 +32,9 @@ using RtfPictures = QHash<QString, RtfPicture>;
 RtfPictures record_pictures(const EditorRichDocument& doc);
 
 // The RTF of `doc`. A picture is written from its bytes in `pictures` when
-// they are a PNG or JPEG ("image/png", "image/jpeg"); any other picture as
-// a PNG of the document's image resource. A picture whose resource is not
-// an image is left out. Never fails.
+// they are of a kind RTF names (kRtfPictureKinds), decodable or not; any
+// other picture as a PNG of the document's image resource. A picture with
+// neither is left out. Never fails.
 QByteArray qdoc_to_rtf(const QTextDocument& doc, const RtfPictures& pictures);
 
 // RTF text of `text`: "\tab " for a tab, "\\", "\{" and "\}" for those

@@ -119,7 +119,7 @@ class RichDocumentBuilderTest : public QObject {
     QCOMPARE(progressive.toHtml(), whole.toHtml());
   }
 
-  void undecodableImagesAreSkippedAndTheOthersResolve() {
+  void undecodableImagesGetNoResourceButKeepTheirBytes() {
     RichBook book;
     book.format = "rtf";
     book.text = R"(<p><img src="rtf:good.png"/><img src="rtf:pic.svg"/></p>)";
@@ -140,8 +140,11 @@ class RichDocumentBuilderTest : public QObject {
     QVERIFY(resource("rtf:bad.png").isNull());
     QVERIFY(resource("rtf:broken.svg").isNull());
     const QVariantHash bytes = document.property(richtext::kPropFb2BinData).toHash();
-    QCOMPARE(QStringList(bytes.keys()).size(), 2);
+    QCOMPARE(QStringList(bytes.keys()).size(), 4);
     QCOMPARE(bytes.value("good.png").toByteArray(), book.images[0].data);
+    QCOMPARE(bytes.value("bad.png").toByteArray(), book.images[1].data);
+    QCOMPARE(document.property(richtext::kPropFb2BinMime).toHash().value("broken.svg").toString(),
+             QStringLiteral("image/svg+xml"));
     QCOMPARE(document.property(richtext::kPropFb2BinMime).toHash().value("pic.svg").toString(),
              QStringLiteral("image/svg+xml"));
   }

@@ -301,7 +301,7 @@ class RtfReadTest : public QObject {
                                "<img src=\"rtf:img_4\"/>c</p>");
     QCOMPARE(read.result.image_count, 4u);
     const QStringList names{"img_1", "img_2", "img_3", "img_4"};
-    const QStringList mimes{"image/png", "", "image/jpeg", "image/png"};
+    const QStringList mimes{"image/png", "image/wmf", "image/jpeg", "image/png"};
     const QList<QByteArray> data{png, QByteArray::fromHex("0a0b"), jpeg, QByteArray::fromHex("ab") + "{}\\}{"};
     for (std::size_t i = 0; i < 4; ++i) {
       QCOMPARE(read.result.images[i].name, names[qsizetype(i)]);

@@ -1,9 +1,12 @@
-// Save As from one rich format to another, as the rich-text tab does it: a
-// book read by one plug-in and saved by the host under another format's
-// extension. The file is written, the other tools accept it, and it reads
-// back with the same text.
+// The three rich plug-ins as the rich-text tab uses them: a book read by
+// one, built into a document by the host and saved through the host's save
+// path. Save As to another format writes a file the other tools accept and
+// that reads back with the same text; a save keeps what the file held, the
+// pictures Qt cannot show among it.
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "BookCheckers.h"
 #include "BookSaving.h"
@@ -42,7 +45,7 @@ QByteArray read_file(const QString& path) {
 
 }  // namespace
 
-class SaveAsFormatsTest : public QObject {
+class RichSaveTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
@@ -50,6 +53,42 @@ class SaveAsFormatsTest : public QObject {
     QVERIFY(dir_.isValid());
     for (const char* name : {"bookzip_codec", "xmlbook_codec", "richrun_codec"})
       QVERIFY2(plugins_.load_one(QStringLiteral(KIV_PLUGIN_DIR "/%1.so").arg(name).toStdString()), name);
+  }
+
+  void aSaveKeepsPicturesQtCannotShow_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("picture");  // as the saved file must hold it
+    // No WebP plug-in reads these bytes, if one is installed at all.
+    const QByteArray webp = QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20) + QByteArray(8, '\x7f');
+    QTest::newRow("FB2 with a WebP picture")
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/"
+               "fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\"><body><section><p>Text</p>"
+               "<image l:href=\"#p.webp\"/></section></body><binary id=\"p.webp\" content-type=\"image/webp\">") +
+               webp.toBase64() + "</binary></FictionBook>\n"
+        << QByteArray("fb2")
+        << QByteArray("<binary id=\"p.webp\" content-type=\"image/webp\">" + webp.toBase64() + "<");
+    QTest::newRow("RTF with the signature of a PNG")
+        << QByteArray("{\\rtf1 {\\pict\\pngblip 89504e470d0a1a0a}\\par}") << QByteArray("rtf")
+        << QByteArray("{\\pict\\pngblip 89504e470d0a1a0a}");
+    QTest::newRow("RTF with a metafile") << QByteArray("{\\rtf1 a{\\pict\\wmetafile8\\picw20\\pich20 0100090000}\\par}")
+                                         << QByteArray("rtf") << QByteArray("{\\pict\\wmetafile8 0100090000}");
+  }
+
+  // An edit elsewhere, then a save: the picture's bytes are the file's still.
+  void aSaveKeepsPicturesQtCannotShow() {
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, picture);
+    QTextDocument document;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("RichDocumentBuilder: skipped undecodable image"));
+    QVERIFY(book_test::read_book(plugins_.find_rich_reader(format.toStdString())->info, book, document));
+    QTextCursor(&document).insertText(QStringLiteral("Edited. "));
+    const book_test::Saved saved(plugins_.find_rich_writer(format.toStdString())->info, document, format.toStdString());
+    QCOMPARE(saved.status, EDITOR_OK);
+    QVERIFY2(saved.bytes.contains(picture), saved.bytes.constData());
+    QVERIFY(saved.bytes.contains("Edited. "));
   }
 
   void aBookSavesAsAnotherFormat_data() {
@@ -95,5 +134,5 @@ class SaveAsFormatsTest : public QObject {
   editor::PluginManager plugins_;
 };
 
-KIV_QT_TEST_MAIN(QGuiApplication, SaveAsFormatsTest)
-#include "SaveAsFormatsTest.moc"
+KIV_QT_TEST_MAIN(QGuiApplication, RichSaveTest)
+#include "RichSaveTest.moc"
