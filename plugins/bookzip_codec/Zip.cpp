@@ -53,7 +53,11 @@ bool add_entry(zip_t* archive, const ZipEntry& entry, zip_t* source, bool as_mim
     data = zip_source_buffer(archive, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
   }
   if (!data) return false;
-  const zip_int64_t index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8);
+  zip_int64_t index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8);
+  // libzip takes a name with a control character for no UTF-8 and refuses
+  // it so; such a name is stored as its bytes, as the book held it, and the
+  // reader reads those bytes again.
+  if (index < 0) index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_RAW);
   if (index < 0) {
     zip_source_free(data);
     return false;

@@ -49,7 +49,9 @@ inline QByteArray make_zip(const std::vector<ZipItem>& items) {
       continue;
     }
     zip_source_t* source = zip_source_buffer(archive, item.data.constData(), item.data.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, item.name.constData(), source, encoding);
+    zip_int64_t index = zip_file_add(archive, item.name.constData(), source, encoding);
+    // A name with a control character libzip stores only as raw bytes.
+    if (index < 0) index = zip_file_add(archive, item.name.constData(), source, ZIP_FL_ENC_RAW);
     zip_set_file_compression(archive, index, item.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     if (item.password) zip_file_set_encryption(archive, index, ZIP_EM_AES_256, item.password);
   }

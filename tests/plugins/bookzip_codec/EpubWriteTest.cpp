@@ -255,6 +255,27 @@ class EpubWriteTest : public QObject {
     QCOMPARE(book_test::save_book(codec.info(), not_a_book).status, EDITOR_ERR_INVALID);
   }
 
+  // A book opens whatever its entries are called, so it saves too: here
+  // the chapter's, which the manifest names percent-encoded.
+  void entryNamesLibzipRefusesSaveAsTheyAre() {
+    const QByteArray odd("OEBPS/n\x04   html");
+    Book book;
+    book.manifest = {{"c", "n%04%20%20%20html"}};
+    book.spine = {"c"};
+    book.files = {{odd, chapter_xhtml("<p>Text of the book.</p>")}};
+    LoadedCodec codec;
+    QTextDocument document;
+    QVERIFY(book_test::read_book(codec.info(), book.bytes(), document));
+    QCOMPARE(book_test::chapter_ids(document), QStringList{QString::fromUtf8(odd)});
+    QTextCursor(&document).insertText(QStringLiteral("Edited. "));
+    const Saved saved = book_test::save_book(codec.info(), document);
+    QCOMPARE(saved.status, EDITOR_OK);
+    QVERIFY(body_of(book_test::inflated_entries(saved.bytes).value(odd)).contains(QLatin1String("Edited. Text")));
+    QTextDocument again;
+    QVERIFY(book_test::read_book(codec.info(), saved.bytes, again));
+    QCOMPARE(again.toPlainText(), document.toPlainText());
+  }
+
   void unreadableEntriesAreCopiedAsTheyAreStored_data() {
     QTest::addColumn<QByteArray>("book");
     QTest::addColumn<bool>("saves");
