@@ -74,15 +74,32 @@ QUrl doc_entry_url(const QString& base, const QString& entry) {
   return QUrl(base + QString::fromLatin1(QUrl::toPercentEncoding(entry)), QUrl::TolerantMode);
 }
 
+namespace {
+
+// Where the comment that opens at `start` ("<!--") ends, as an HTML parser
+// ends it: right away at "<!-->" and "<!--->", else after the first "-->"
+// or "--!>"; -1 when it runs to the end of the page.
+qsizetype comment_end(const QByteArray& html, qsizetype start) {
+  const qsizetype inside = start + 4;
+  if (html.mid(inside, 1) == ">") return inside + 1;
+  if (html.mid(inside, 2) == "->") return inside + 2;
+  const qsizetype close = html.indexOf("-->", inside);
+  const qsizetype bang_close = html.indexOf("--!>", inside);
+  if (close < 0 && bang_close < 0) return -1;
+  if (bang_close < 0 || (close >= 0 && close < bang_close)) return close + 3;
+  return bang_close + 4;
+}
+
+}  // namespace
+
 QByteArray with_csp_meta(const QByteArray& html, const QByteArray& policy) {
-  int at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   for (;;) {
-    int next = at;
+    qsizetype next = at;
     while (next < html.size() && is_ascii_space(html[next])) ++next;
-    int end = -1;
+    qsizetype end = -1;
     if (starts_with_ignoring_case(html, next, "<!--")) {
-      end = html.indexOf("-->", next + 4);
-      if (end >= 0) end += 3;
+      end = comment_end(html, next);
     } else if (starts_with_ignoring_case(html, next, "<!doctype")) {
       end = html.indexOf('>', next);
       if (end >= 0) end += 1;

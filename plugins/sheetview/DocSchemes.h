@@ -81,7 +81,9 @@ QUrl doc_entry_url(const QString& base, const QString& entry);
 
 // html with <meta http-equiv="Content-Security-Policy" content="policy">
 // (attribute-escaped) put before its first element: after a leading byte
-// order mark, comments and doctype, else first. A policy in a meta element
+// order mark, comments and doctype, else first. A comment ends where an
+// HTML parser ends it ("<!-->", "<!--->", "-->", "--!>"), so no element
+// the parser reads is taken for part of one. A policy in a meta element
 // counts only inside the head, and the parser opens the head for the first
 // element it meets, so no markup of the page comes before it.
 QByteArray with_csp_meta(const QByteArray& html, const QByteArray& policy);

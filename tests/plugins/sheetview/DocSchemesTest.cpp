@@ -236,6 +236,15 @@ class DocSchemesTest : public QObject {
     QTest::newRow("markup before the head") << QByteArray("<!doctype html><img src=x><head>")
                                             << QByteArray("<!doctype html>@<img src=x><head>");
     QTest::newRow("open comment") << QByteArray("<!-- never closed") << QByteArray("@<!-- never closed");
+    // A parser ends these comments early; what follows is markup.
+    QTest::newRow("<!-->") << QByteArray("<!--><script>alert(1)</script>-->")
+                           << QByteArray("<!-->@<script>alert(1)</script>-->");
+    QTest::newRow("<!--->") << QByteArray("<!---><script>alert(1)</script>-->")
+                            << QByteArray("<!--->@<script>alert(1)</script>-->");
+    QTest::newRow("--!>") << QByteArray("<!-- a --!><script>alert(1)</script>-->")
+                          << QByteArray("<!-- a --!>@<script>alert(1)</script>-->");
+    QTest::newRow("<!---->") << QByteArray("<!----><p>") << QByteArray("<!---->@<p>");
+    QTest::newRow("--!> before -->") << QByteArray("<!-- --!> --><p>") << QByteArray("<!-- --!>@ --><p>");
     QTest::newRow("empty page") << QByteArray() << QByteArray("@");
   }
   void putsThePolicyBeforeTheFirstElement() {

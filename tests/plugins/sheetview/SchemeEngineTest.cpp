@@ -55,6 +55,15 @@ const QByteArray kInlineScriptPage =
 const QByteArray kScriptBeforeHeadPage =
     "<!doctype html><script>document.documentElement.setAttribute('data-ran', 'yes')</script>"
     "<html><head><title>doc</title></head><body></body></html>";
+// The same script after a comment an HTML parser ends early.
+const QByteArray kScriptAfterShortCommentPages[] = {
+    "<!--><script>document.documentElement.setAttribute('data-ran', 'yes')</script>-->"
+    "<html><head><title>doc</title></head><body></body></html>",
+    "<!---><script>document.documentElement.setAttribute('data-ran', 'yes')</script>-->"
+    "<html><head><title>doc</title></head><body></body></html>",
+    "<!-- a --!><script>document.documentElement.setAttribute('data-ran', 'yes')</script>-->"
+    "<html><head><title>doc</title></head><body></body></html>",
+};
 const QByteArray kStyledPage =
     "<!doctype html><html><head><title>doc</title><link rel=\"stylesheet\" href=\"style.css\"></head>"
     "<body>text</body></html>";
@@ -183,6 +192,13 @@ class SchemeEngineTest : public QObject {
     QTest::newRow("default policy, script before the head") << kScriptBeforeHeadPage << QByteArray() << true << false;
     QTest::newRow("unsafe-inline") << kInlineScriptPage << inline_allowed << true << true;
     QTest::newRow("unsafe-inline, scripts off") << kInlineScriptPage << inline_allowed << false << false;
+    const char* const forms[] = {"<!-->", "<!--->", "--!>"};
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+      QTest::addRow("default policy, script after %s", forms[i])
+          << kScriptAfterShortCommentPages[i] << QByteArray() << true << false;
+      QTest::addRow("unsafe-inline, scripts off, script after %s", forms[i])
+          << kScriptAfterShortCommentPages[i] << inline_allowed << false << false;
+    }
   }
   void appliesTheDocumentPolicyToPageScripts() {
     QFETCH(QByteArray, html);
