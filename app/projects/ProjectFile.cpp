@@ -80,6 +80,11 @@ Result result_of(const QString& project_file, const QJsonObject& object) {
     if (stored.isEmpty())
       continue;
     const QString folder = from_portable_path(base, stored);
+    if (folder.isEmpty()) {
+      qWarning("project: skipped the folder \"%s\" of %s: it leads out of the project's folder", qUtf8Printable(stored),
+               qUtf8Printable(project_file));
+      continue;
+    }
     if (!holds_same_path(result.folders, folder))
       result.folders.append(folder);
   }

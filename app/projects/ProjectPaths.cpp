@@ -22,6 +22,30 @@ bool starts_with_drive(const QString& path) {
 
 QString with_slashes(QString path) { return path.replace(u'\\', u'/'); }
 
+// Whether the relative, '/'-separated `path` climbs back above its start
+// once it has gone down into a folder: to_portable_path leaves the base
+// only by leading ".." steps ("../S"), so a form such as "a/../../x" comes
+// from no record this program wrote.
+bool climbs_back_out(const QString& path) {
+  bool leading = true;
+  int depth = 0;
+  for (const QStringView step : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
+    if (step == u".")
+      continue;
+    if (step == u"..") {
+      if (leading)
+        continue;
+      if (depth == 0)
+        return true;
+      --depth;
+    } else {
+      leading = false;
+      ++depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_absolute_form(const QString& path) {
@@ -63,7 +87,14 @@ QString from_portable_path(const QDir& base, const QString& stored) {
   const QString path = with_slashes(stored);
   if (is_drive_or_unc_form(path))
     return path;
-  return QDir::cleanPath(QDir(base.absolutePath()).absoluteFilePath(path));
+  if (path.startsWith(u'/'))
+    return QDir::cleanPath(path);
+  if (climbs_back_out(path))
+    return {};
+  // Joined as text: QDir takes a name that starts with ':' for one of the
+  // program's own resources, which no stored form may reach.
+  const QString root = base.absolutePath();
+  return QDir::cleanPath(root.endsWith(u'/') ? root + path : root + u'/' + path);
 }
 
 int reach_of(const QString&, const QString& folder) {

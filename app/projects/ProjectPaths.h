@@ -64,7 +64,11 @@ QString to_portable_path(const QDir& base, const QString& folder);
 
 // The absolute path of a stored form: '\' turned into '/', a drive-or-share
 // path returned as it is (not cleaned), anything else joined to `base`
-// (an absolute stored path stays itself) and cleaned.
+// (an absolute stored path stays itself) and cleaned. A name is a folder's
+// name, never a resource of the program (":/x" is the folder ":" below the
+// base). Empty for a form that goes down into a folder and then climbs
+// out of the base ("a/../../x"), which to_portable_path never writes:
+// the reader drops such a record.
 QString from_portable_path(const QDir& base, const QString& stored);
 
 // 0 when `folder` can be opened as a path of this system, kForeignReach when

@@ -93,9 +93,15 @@ QString to_stored(const Target& target, const QString& path) {
   return to_portable_path(base_dir_of(target.path), path);
 }
 
+// The path a record's stored form names; empty for one that names no file:
+// in the settings a path that starts with ':', which Qt opens as one of the
+// program's own resources; in a project a form that leads out of its base
+// after going down (from_portable_path).
 QString from_stored(const Target& target, const QString& stored) {
-  if (!target.is_project() || stored.isEmpty())
+  if (stored.isEmpty())
     return stored;
+  if (!target.is_project())
+    return stored.startsWith(u':') ? QString() : stored;
   return from_portable_path(base_dir_of(target.path), stored);
 }
 
@@ -144,13 +150,16 @@ SessionState load(const Target& target) {
   for (qsizetype position = 0; position < tabs.size(); ++position) {
     const QJsonObject element = tabs.at(position).toObject();
     TabRecord tab;
-    tab.path = element.value(kPathKey).toString();
+    const QString stored = element.value(kPathKey).toString();
+    tab.path = from_stored(target, stored);
+    if (tab.path.isEmpty() && !stored.isEmpty())
+      qWarning("session: dropped the tab path \"%s\" of %s: it names no file here", qUtf8Printable(stored),
+               qUtf8Printable(target.is_project() ? target.path : QStringLiteral("the settings")));
     tab.recovery = element.value(kRecoveryKey).toString();
     if (tab.path.isEmpty() && tab.recovery.isEmpty())
       continue;
     if (position == stored_active)
       state.activeIndex = int(state.tabs.size());
-    tab.path = from_stored(target, tab.path);
     const QJsonValue encoding = element.value(kEncodingKey);
     if (encoding.isString())
       tab.encoding = encoding.toString();

@@ -6,6 +6,7 @@
 #include "app/projects/ProjectPaths.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace kiv_app;
@@ -116,6 +117,13 @@ class ProjectFileTest : public QObject {
     QCOMPARE(result.name, name);
     QCOMPARE(tri_state(result.keep_unsaved), keep_unsaved);
     QCOMPARE(tri_state(result.autosave), autosave);
+  }
+
+  void foldersThatLeaveTheBaseAfterGoingDownAreSkipped() {
+    const QString file = write_project(game_, R"({"folders":[{"path":":a/../../x"},{"path":":/themes"}]})");
+    QVERIFY(!file.isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(project: skipped the folder ":a/\.\./\.\./x")"));
+    QCOMPARE(project::load(file).folders, QStringList{game_ + "/:/themes"});
   }
 
   void loadReportsMissingUnreadableAndMisplacedFiles() {

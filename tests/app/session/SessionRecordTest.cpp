@@ -9,6 +9,7 @@
 #include "app/session/SessionRecord.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace kiv_app;
@@ -136,6 +137,28 @@ class SessionRecordTest : public QObject {
     const session::SessionState state = session::load();
     QCOMPARE(paths_of(state), (QStringList{"/x/a", "/x/b"}));
     QCOMPARE(state.activeIndex, active);
+  }
+
+  // A record that names one of the program's resources, or a file a
+  // project's record could not have written, loses that path.
+  void pathsThatNameNoFileAreDropped_data() {
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("project, climbing out of its base") << true << ":a/../../notes.txt";
+    QTest::newRow("global, a resource") << false << ":/themes/dark.json";
+    QTest::newRow("global, a resource's relative path") << false << ":a/../../notes.txt";
+  }
+  void pathsThatNameNoFileAreDropped() {
+    QFETCH(bool, project);
+    QFETCH(QString, stored);
+    store_record(project, QStringLiteral(R"({"tabs":[{"path":"%1"},{"path":"%1","recovery":"r1"},{"path":"/x/a"}]})")
+                              .arg(stored)
+                              .toUtf8());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("session: dropped the tab path"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("session: dropped the tab path"));
+    const session::SessionState state = session::load(target(project));
+    QCOMPARE(paths_of(state), (QStringList{"", "/x/a"}));
+    QCOMPARE(session::tab_key(state.tabs.at(0)), QString("recovery:r1"));
   }
 
   void projectRecordStoresPathsRelativeToItsBase() {
