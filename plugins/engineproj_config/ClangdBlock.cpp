@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/encoding/Utf8Step.h"
+
 namespace ue {
 namespace {
 
@@ -20,10 +22,31 @@ bool has_control_character(std::string_view value) {
   });
 }
 
-void add_item(std::string& out, std::string_view option, std::string_view value) {
+// `text` in UTF-8, which YAML and clangd require: each byte that is no part
+// of a well-formed sequence (a folder named in Latin-1, C:\J\xfcrgen) becomes
+// U+FFFD. Which code page such a byte came from cannot be told from a path.
+std::string as_utf8(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const editor::encoding::detail::Utf8Step step = editor::encoding::detail::utf8_step(text, at);
+    if (step.status == editor::encoding::detail::Utf8Status::Ok) {
+      out += text.substr(at, step.length);
+      at += step.length;
+    } else {
+      out += kReplacement;
+      ++at;
+    }
+  }
+  return out;
+}
+
+void add_item(std::string& out, std::string_view option, std::string_view raw_value) {
+  const std::string value = as_utf8(raw_value);
   if (has_control_character(option) || has_control_character(value)) return;
   out += kItemPrefix;
-  for (const std::string_view part : {option, value}) {
+  for (const std::string_view part : {option, std::string_view(value)}) {
     for (const char c : part) {
       if (c == '\\') {
         out += '/';
@@ -35,6 +58,19 @@ void add_item(std::string& out, std::string_view option, std::string_view value)
     }
   }
   out += "'\n";
+}
+
+// The first end marker after `from` that is a line of its own (a CR may
+// end it, in a file saved with CRLF); an item holding the marker's text is
+// no end of the block.
+std::size_t end_marker_line(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find(kBlockEnd, from); at != std::string_view::npos; at = text.find(kBlockEnd, at + 1)) {
+    const std::size_t after = at + kBlockEnd.size();
+    const bool line_start = at > 0 && text[at - 1] == '\n';
+    const bool line_end = after == text.size() || text[after] == '\n' || text[after] == '\r';
+    if (line_start && line_end) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -60,7 +96,7 @@ std::string merge_block(std::string_view existing, std::string_view block) {
   const std::size_t begin = existing.find(kBlockBegin);
   if (begin != std::string_view::npos) {
     std::size_t after = existing.size();
-    if (const std::size_t end = existing.find(kBlockEnd, begin); end != std::string_view::npos) {
+    if (const std::size_t end = end_marker_line(existing, begin); end != std::string_view::npos) {
       after = end + kBlockEnd.size();
       if (after < existing.size() && existing[after] == '\n') ++after;
     }

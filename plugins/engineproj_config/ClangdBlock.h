@@ -31,12 +31,15 @@ inline constexpr std::string_view kStampKey = "stamp=";
 // the flags, "/FI" and the forced include (when set), "/I" and each include.
 // Values are YAML single-quoted scalars with '\' written as '/' and each
 // single quote doubled; a value holding a control character (below 0x20, or
-// 0x7F) cannot be one and is left out.
+// 0x7F) cannot be one and is left out. A byte of a value that is no part of
+// well-formed UTF-8 is written as U+FFFD, so the block is always UTF-8.
 std::string render_block(const CompileModel& model, std::uint64_t stamp);
 
 // `existing` with its first block replaced by `block` (an unterminated block
 // runs to the end of the text), or with `block` appended after an empty line
-// when it has none. Bytes outside the old block are kept as they are.
+// when it has none. The block ends at the first end marker that is a whole
+// line, never at one inside an item. Bytes outside the old block are kept as
+// they are.
 std::string merge_block(std::string_view existing, std::string_view block);
 
 // The number after the first "stamp=" that follows the first begin marker;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,49 @@ TEST(ClangdBlock, MergesIntoTheFileAndKeepsEverythingElse) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(merge_block(c.existing, block), c.merged) << c.what;
+  }
+}
+
+// Empty when PyYAML reads every document of `text`, else what it says.
+std::string yaml_complaint(const std::string& text) {
+  const std::string path = ::testing::TempDir() + "clangd-block.yaml";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  const std::string command =
+      "python3 -c 'import sys, yaml; list(yaml.safe_load_all(open(sys.argv[1], \"rb\")))' '" + path + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "python3 did not start";
+  char chunk[512];
+  while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
+  const int status = ::pclose(pipe);
+  return status == 0 ? std::string() : output + "in:\n" + text;
+}
+
+// Include folders no project would name, but a file can: merging the block
+// twice gives what merging once gives, and the file stays YAML.
+TEST(ClangdBlock, AnyIncludeFolderMergesOnceAndStaysYaml) {
+  const struct {
+    const char* what;
+    std::string include;
+    std::string item;  // as the block writes it
+  } cases[] = {
+      {"the end marker inside", "C:\\x# END kiv-ue", "    - '/IC:/x# END kiv-ue'\n"},
+      {"the begin marker inside", "C:\\x# BEGIN kiv-ue", "    - '/IC:/x# BEGIN kiv-ue'\n"},
+      {"Latin-1 bytes", "C:\\J\xfcrgen\\Src", "    - '/IC:/J\xef\xbf\xbdrgen/Src'\n"},
+      {"a quote and a hash", "C:\\it's #1", "    - '/IC:/it''s #1'\n"},
+  };
+  const std::string settings = "Diagnostics:\n  UnusedIncludes: None\n";
+  for (const auto& c : cases) {
+    CompileModel model;
+    model.includes = {c.include};
+    model.ok = true;
+    const std::string block = render_block(model, 3);
+    EXPECT_NE(block.find(c.item), std::string::npos) << c.what << "\n" << block;
+    for (const std::string& existing : {std::string(), settings, settings + "# END kiv-ue tail\n"}) {
+      const std::string once = merge_block(existing, block);
+      EXPECT_EQ(merge_block(once, block), once) << c.what;
+      EXPECT_EQ(yaml_complaint(once), "") << c.what;
+    }
   }
 }
 
