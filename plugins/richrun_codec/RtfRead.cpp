@@ -21,6 +21,8 @@ constexpr char16_t kNonBreakingHyphen = 0x2011;
 constexpr char16_t kSoftHyphen = 0x00AD;
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr QLatin1StringView kTabEntity("&#9;");
+// The style by which Qt keeps an empty block that HTML gives it.
+constexpr QLatin1StringView kEmptyBlockStyle("-qt-paragraph-type:empty;");
 constexpr QLatin1StringView kJustify("justify");
 
 // The control words the scanner acts on; every other one is ignored.
@@ -167,15 +169,19 @@ int hex_value(char c) {
   return -1;
 }
 
+// `text` for HTML: "&", "<" and ">" as entities, and a tab as kTabEntity,
+// the one form of a tab in the paragraph whether it came as a character or
+// as \tab.
 void append_escaped(QString& out, QStringView text) {
   qsizetype plain_from = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
-    if (c != u'&' && c != u'<' && c != u'>') continue;
+    if (c != u'&' && c != u'<' && c != u'>' && c != u'\t') continue;
     out.append(text.mid(plain_from, i - plain_from));
     out.append(c == u'&'   ? QLatin1StringView("&amp;")
                : c == u'<' ? QLatin1StringView("&lt;")
-                           : QLatin1StringView("&gt;"));
+               : c == u'>' ? QLatin1StringView("&gt;")
+                           : kTabEntity);
     plain_from = i + 1;
   }
   out.append(text.mid(plain_from));
@@ -458,7 +464,10 @@ class Scanner {
         indented_ = false;
         break;
       case Word::Line: append_markup(QLatin1StringView("<br/>")); break;
-      case Word::Tab: append_markup(kTabEntity); break;
+      // In the run's formatting, as the writer writes a tab of an italic run.
+      case Word::Tab:
+        emit_text(u"\t");
+        break;
       case Word::Bullet: append_markup(QStringView(&kBullet, 1)); break;
       case Word::Bold: state.bold = on; break;
       case Word::Italic: state.italic = on; break;
@@ -661,15 +670,22 @@ class Scanner {
     flush_pending_high();
     const bool row = std::exchange(in_row_, false);
     shape_picture_seen_ = false;
+    // Qt drops an empty block of HTML unless it is marked as one, and the
+    // writer writes every empty block of a document as a \par of its own.
+    const bool empty = paragraph_.isEmpty();
     if (outline_ >= 1 && outline_ <= 6) {
       close_list();
       const QString level = QString::number(outline_);
       out_ += QLatin1StringView("<h");
       out_ += level;
       append_justify_attribute();
-      if (!alignment_.isEmpty()) {
-        out_ += QLatin1StringView(" style=\"text-align:");
-        out_ += alignment_;
+      if (!alignment_.isEmpty() || empty) {
+        out_ += QLatin1StringView(" style=\"");
+        if (empty) out_ += kEmptyBlockStyle;
+        if (!alignment_.isEmpty()) {
+          out_ += QLatin1StringView("text-align:");
+          out_ += alignment_;
+        }
         out_ += u'"';
       }
       out_ += u'>';
@@ -689,15 +705,23 @@ class Scanner {
         out_ += kind == 1 ? QLatin1StringView("<ul>") : QLatin1StringView("<ol>");
         list_kind_ = kind;
       }
-      out_ += QLatin1StringView("<li>");
-      out_ += QStringView(paragraph_).mid(cut);
+      const QStringView item = QStringView(paragraph_).mid(cut);
+      out_ +=
+          item.isEmpty() ? QLatin1StringView("<li style=\"-qt-paragraph-type:empty;\">") : QLatin1StringView("<li>");
+      out_ += item;
       out_ += QLatin1StringView("</li>");
     } else {
       close_list();
-      if (indented_) out_ += QLatin1StringView("<blockquote>");
+      // An empty blockquote gives Qt two blocks or none: an empty quote is a
+      // paragraph with the quote's margin.
+      const bool quote = indented_ && !empty;
+      if (quote) out_ += QLatin1StringView("<blockquote>");
       out_ += QLatin1StringView("<p");
       append_justify_attribute();
-      out_ += QLatin1StringView(" style=\"white-space:pre-wrap;");
+      out_ += QLatin1StringView(" style=\"");
+      if (empty) out_ += kEmptyBlockStyle;
+      if (empty && indented_) out_ += QLatin1StringView("margin-left:40px;");
+      out_ += QLatin1StringView("white-space:pre-wrap;");
       if (!alignment_.isEmpty()) {
         out_ += QLatin1StringView("text-align:");
         out_ += alignment_;
@@ -706,7 +730,7 @@ class Scanner {
       out_ += QLatin1StringView("\">");
       out_ += paragraph_;
       out_ += QLatin1StringView("</p>");
-      if (indented_) out_ += QLatin1StringView("</blockquote>");
+      if (quote) out_ += QLatin1StringView("</blockquote>");
     }
     paragraph_.clear();
     alignment_ = {};

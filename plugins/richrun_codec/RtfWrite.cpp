@@ -166,6 +166,11 @@ QByteArray escape_and_encode(const QString& text) {
     } else if (unit == u'\\' || unit == u'{' || unit == u'}') {
       rtf += '\\';
       rtf += static_cast<char>(unit);
+    } else if (unit < 0x20) {
+      // A reader drops a line break byte and takes no other control byte
+      // for text: as an escape it reads back as the character it was.
+      rtf += "\\'";
+      rtf += QByteArray::number(unit, 16).rightJustified(2, '0');
     } else if (unit < 0x80) {
       rtf += static_cast<char>(unit);
     } else {

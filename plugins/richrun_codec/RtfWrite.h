@@ -38,7 +38,8 @@ RtfPictures record_pictures(const EditorRichDocument& doc);
 QByteArray qdoc_to_rtf(const QTextDocument& doc, const RtfPictures& pictures);
 
 // RTF text of `text`: "\tab " for a tab, "\\", "\{" and "\}" for those
-// characters, other ASCII as it is, and every other UTF-16 unit as
+// characters, another control character as a "\'hh" escape, other ASCII as
+// it is, and every other UTF-16 unit as
 // "\u<signed 16-bit value>?" (one fallback character, as the header's \uc1
 // announces).
 QByteArray escape_and_encode(const QString& text);

@@ -146,6 +146,30 @@ class RtfWriteTest : public QObject {
     QCOMPARE(rtf_test::written_rtf(codec.info(), reread), written.bytes);
   }
 
+  // A file read, written and read again is the document read first.
+  void readWriteReadIsStable_data() {
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("an escaped carriage return") << QByteArray("{\\rtf1 \\'ld");
+    QTest::newRow("an italic tab") << QByteArray("{\\rtf1 \\i\t\\par}");
+    QTest::newRow("empty paragraphs") << QByteArray("{\\rtf1 a\\par\\par\\par b\\par}");
+    QTest::newRow("an escaped line feed and tab") << QByteArray("{\\rtf1 a\\'0ab\\'09c\\par}");
+    QTest::newRow("a bold tab between words") << QByteArray("{\\rtf1 a{\\b \\tab }b\\par}");
+    QTest::newRow("an empty heading, quote and list item") << QByteArray(
+        "{\\rtf1 \\pard\\outlinelevel0 \\par\\pard\\li720 \\par\\pard x\\par \\bullet\\tab \\par \\bullet\\tab "
+        "a\\par}");
+  }
+  void readWriteReadIsStable() {
+    QFETCH(QByteArray, rtf);
+    LoadedCodec codec;
+    QTextDocument read;
+    rtf_test::read_into(codec.info(), rtf, read);
+    const QByteArray written = rtf_test::written_rtf(codec.info(), read);
+    QTextDocument again;
+    rtf_test::read_into(codec.info(), written, again);
+    QCOMPARE(describe(again), describe(read));
+    QCOMPARE(rtf_test::written_rtf(codec.info(), again), written);
+  }
+
   void picturesKeepTheirBytes() {
     LoadedCodec codec;
     const QByteArray png = test_pictures::png(Qt::red);
