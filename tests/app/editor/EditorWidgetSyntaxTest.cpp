@@ -135,13 +135,19 @@ class EditorWidgetSyntaxTest : public QObject {
 
   void aTimedOutResultIsRetriedOnceForced() {
     auto tab = shown_tab(syntax_.manager, {800, 600});
-    QSignalSpy ready(&tab->syntax_worker(), &kiv_app::SyntaxWorker::ready);
+    // The worker emits on a pool thread, where a QSignalSpy would append
+    // while this thread reads it: the results come here queued instead.
+    QList<kiv_app::SyntaxWorker::Result> ready;
+    QObject receiver;
+    QObject::connect(
+        &tab->syntax_worker(), &kiv_app::SyntaxWorker::ready, &receiver,
+        [&ready](const kiv_app::SyntaxWorker::Result& result) { ready << result; }, Qt::QueuedConnection);
     QVERIFY(tab->load_file(fs(write_file(dir_, QStringLiteral("slow.test"), "until-asked\n"))));
     const std::uint64_t first_request = tab->syntax_generation();
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
     QCoreApplication::processEvents();
-    QVERIFY(ready.at(0).at(0).value<kiv_app::SyntaxWorker::Result>().timed_out);
-    QVERIFY(ready.at(1).at(0).value<kiv_app::SyntaxWorker::Result>().timed_out);
+    QVERIFY(ready.at(0).timed_out);
+    QVERIFY(ready.at(1).timed_out);
     // The retry's own time-out asks for nothing more.
     QCOMPARE(tab->syntax_generation(), first_request + 1);
     QCOMPARE(syntax_.counts().tokenize_calls, 2);
