@@ -82,26 +82,6 @@ class ProjectPathsTest : public QObject {
     QCOMPARE(from_portable_path(base, stored), resolved);
   }
 
-  // Forms no writer makes: each names a path below the base (or beside it
-  // by leading ".." steps, as written forms do), or nothing.
-  void storedFormsStayBelowTheirBaseOrAreDropped_data() {
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("resolved");  // empty: dropped
-    QTest::newRow("climbing out through a name with a colon") << ":a/../../notes.txt" << QString();
-    QTest::newRow("climbing out through a folder") << "a/../../notes.txt" << QString();
-    QTest::newRow("climbing out with backslashes") << "a\\..\\..\\x" << QString();
-    QTest::newRow("a resource's name is a folder's") << ":/themes/dark.json" << "/w/B/:/themes/dark.json";
-    QTest::newRow("a colon first") << ":x" << "/w/B/:x";
-    QTest::newRow("a resource URL") << "qrc:/x" << "/w/B/qrc:/x";
-    QTest::newRow("down and back up") << "a/../b" << "/w/B/b";
-    QTest::newRow("beside, then down and back") << "../S/x/../y" << "/w/S/y";
-  }
-  void storedFormsStayBelowTheirBaseOrAreDropped() {
-    QFETCH(QString, stored);
-    QFETCH(QString, resolved);
-    QCOMPARE(from_portable_path(QDir(QStringLiteral("/w/B")), stored), resolved);
-  }
-
   void storedFormsResolve_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("resolved");
@@ -110,6 +90,16 @@ class ProjectPathsTest : public QObject {
     QTest::newRow("absolute stays itself") << "/elsewhere//x/" << "/elsewhere/x";
     QTest::newRow("backslashes") << "sub\\deep" << "/w/B/sub/deep";
     QTest::newRow("share with backslashes") << "\\\\srv\\share" << "//srv/share";
+    // Forms no writer makes: each names a path below the base (or beside it
+    // by leading ".." steps, as written forms do), or nothing (empty).
+    QTest::newRow("climbing out through a name with a colon") << ":a/../../notes.txt" << QString();
+    QTest::newRow("climbing out through a folder") << "a/../../notes.txt" << QString();
+    QTest::newRow("climbing out with backslashes") << "a\\..\\..\\x" << QString();
+    QTest::newRow("a resource's name is a folder's") << ":/themes/dark.json" << "/w/B/:/themes/dark.json";
+    QTest::newRow("a colon first") << ":x" << "/w/B/:x";
+    QTest::newRow("a resource URL") << "qrc:/x" << "/w/B/qrc:/x";
+    QTest::newRow("down and back up") << "a/../b" << "/w/B/b";
+    QTest::newRow("beside, then down and back") << "../S/x/../y" << "/w/S/y";
   }
   void storedFormsResolve() {
     QFETCH(QString, stored);

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QStringList>
@@ -311,6 +312,17 @@ inline QByteArray checkable_book(EpubVersion version, const QByteArray& body, co
                          "<content src=\"Text/c.xhtml\"/></navPoint></navMap>\n</ncx>\n"});
   }
   return make_zip(items);
+}
+
+// The bytes of the file at `path`; empty when it cannot be read.
+inline QByteArray read_file(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The built plug-in, loaded by a real host.

@@ -88,16 +88,6 @@ void saved_alike(const TwoSaves& saves) {
   QVERIFY(saves.first == saves.second);
 }
 
-bool write_file(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class EpubResaveTest : public QObject {
@@ -150,7 +140,7 @@ class EpubResaveTest : public QObject {
     saved_alike(saves);
 
     const QString path = dir_.filePath(QStringLiteral("small-%1.epub").arg(saved_books_.size()));
-    QVERIFY(write_file(path, saves.first));
+    QVERIFY(book_test::write_file(path, saves.first));
     saved_books_.insert(path, QString::fromLatin1(QTest::currentDataTag()));
   }
 
@@ -173,7 +163,7 @@ class EpubResaveTest : public QObject {
   // The manuals as packaged have faults of their own; a save adds none.
   void aDebianManualSavesAlikeAndNoWorse() {
     QFETCH(QString, path);
-    const QByteArray book = read_file(path);
+    const QByteArray book = book_test::read_file(path);
     QVERIFY2(!book.isEmpty(), qPrintable(path + " (scripts/deps.sh installs the books)"));
     TwoSaves saves;
     save_twice(book, saves);
@@ -184,7 +174,7 @@ class EpubResaveTest : public QObject {
 
     const QString original = dir_.filePath(QStringLiteral("original.epub"));
     const QString saved = dir_.filePath(QStringLiteral("saved.epub"));
-    QVERIFY(write_file(original, book) && write_file(saved, saves.first));
+    QVERIFY(book_test::write_file(original, book) && book_test::write_file(saved, saves.first));
     const QHash<QString, QSet<QString>> errors = book_test::epubcheck_errors({original, saved});
     QSet<QString> added = errors.value(saved);
     added.subtract(errors.value(original));

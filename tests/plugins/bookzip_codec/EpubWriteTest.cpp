@@ -75,11 +75,6 @@ QByteArray two_chapter_book(const QByteArray& opf_folder = "OEBPS", bool manifes
        {"mimetype", "application/epub+zip", true}});
 }
 
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::optional<StoredEntry> stored(const QByteArray& zip, const QByteArray& name) {
   for (const StoredEntry& entry : book_test::stored_entries(zip)) {
     if (entry.name == name) return entry;
@@ -150,7 +145,7 @@ class EpubWriteTest : public QObject {
   void anUnchangedBookKeepsEveryEntryButItsChapters_data() {
     QTest::addColumn<QByteArray>("book");
     QTest::newRow("mimetype last") << two_chapter_book();
-    QTest::newRow("live-manual") << read_file(KIV_LIVE_MANUAL_EPUB);
+    QTest::newRow("live-manual") << book_test::read_file(KIV_LIVE_MANUAL_EPUB);
   }
 
   void anUnchangedBookKeepsEveryEntryButItsChapters() {

@@ -3,7 +3,6 @@
 // path. Save As to another format writes a file the other tools accept and
 // that reads back with the same text; a save keeps what the file held, the
 // pictures Qt cannot show among it.
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -37,11 +36,6 @@ const QByteArray kRtf =
     "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
     "\\pard\\li720 Quoted.\\par\n"
     "\\pard The end.\\par}\n";
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -115,7 +109,7 @@ class RichSaveTest : public QObject {
     source.kind = kiv_app::SourceKind::QDoc;
     source.document = &document;
     QVERIFY(kiv_app::save_document(path.toStdString(), source, plugins_));
-    const QByteArray saved = read_file(path);
+    const QByteArray saved = book_test::read_file(path);
 
     if (to == "epub") book_test::epubcheck_finds_no_error(path);
     if (to == "fb2") {
