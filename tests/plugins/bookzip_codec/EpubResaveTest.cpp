@@ -1,94 +1,17 @@
-// Books read and saved again without an edit, as a user opens and saves
-// them: the second save writes the bytes of the first, the text reads back
-// as it was, every chapter file stays well-formed XML and epubcheck finds
-// nothing a save brought in.
+// Small books read and saved again without an edit, as a user opens and
+// saves them: the second save writes the bytes of the first, the text reads
+// back as it was, every chapter file stays well-formed XML and epubcheck
+// finds no error in the saved book.
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include "BookCheckers.h"
-#include "BookSaving.h"
+#include "BookResave.h"
 #include "TestPictures.h"
 
 using book_test::EpubVersion;
-using book_test::LoadedCodec;
-using book_test::Saved;
+using book_test::TwoSaves;
 
 Q_DECLARE_METATYPE(book_test::EpubVersion)
-
-namespace {
-
-// Empty when every chapter file of the book parses as XML, else the
-// parser's complaint and the file.
-QString chapter_xml_fault(const QByteArray& book, const QStringList& chapters) {
-  const QHash<QByteArray, QByteArray> files = book_test::inflated_entries(book);
-  for (const QString& chapter : chapters) {
-    const QByteArray bytes = files.value(chapter.toUtf8());
-    if (bytes.isEmpty()) return chapter + QStringLiteral(": missing");
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) xml.readNext();
-    if (xml.hasError())
-      return QStringLiteral("%1:%2: %3\n%4")
-          .arg(chapter)
-          .arg(xml.lineNumber())
-          .arg(xml.errorString(), QString::fromUtf8(bytes));
-  }
-  return {};
-}
-
-// Where two texts part: the line of each that first differs; empty when
-// they do not.
-QString first_difference(const QString& first, const QString& second) {
-  const QStringList a = first.split(u'\n');
-  const QStringList b = second.split(u'\n');
-  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-    if (a.value(i) != b.value(i))
-      return QStringLiteral("line %1\nfirst:  %2\nsecond: %3").arg(i + 1).arg(a.value(i), b.value(i));
-  }
-  return {};
-}
-
-struct TwoSaves {
-  QByteArray first;
-  QByteArray second;
-  QString text_read;        // the original's text
-  QString text_read_again;  // the first save's text
-  QStringList chapters;
-};
-
-// `book` read and saved, and the saved book read and saved again.
-void save_twice(const QByteArray& book, TwoSaves& saves) {
-  LoadedCodec codec;
-  QTextDocument document;
-  QVERIFY(book_test::read_book(codec.info(), book, document));
-  const Saved first = book_test::save_book(codec.info(), document);
-  QCOMPARE(first.status, EDITOR_OK);
-  QTextDocument again;
-  QVERIFY(book_test::read_book(codec.info(), first.bytes, again));
-  const Saved second = book_test::save_book(codec.info(), again);
-  QCOMPARE(second.status, EDITOR_OK);
-  saves = {first.bytes, second.bytes, document.toPlainText(), again.toPlainText(), book_test::chapter_ids(document)};
-}
-
-// The save kept the text, wrote well-formed chapter files, and the second
-// save's chapter files are the first's, byte for byte, and so is the whole
-// archive.
-void saved_alike(const TwoSaves& saves) {
-  QVERIFY2(saves.text_read_again == saves.text_read,
-           qPrintable("read, then read after a save: " + first_difference(saves.text_read, saves.text_read_again)));
-  const QString fault = chapter_xml_fault(saves.first, saves.chapters);
-  QVERIFY2(fault.isEmpty(), qPrintable(fault));
-  const QHash<QByteArray, QByteArray> first = book_test::inflated_entries(saves.first);
-  const QHash<QByteArray, QByteArray> second = book_test::inflated_entries(saves.second);
-  for (const QString& chapter : saves.chapters) {
-    const QByteArray name = chapter.toUtf8();
-    QVERIFY2(first.value(name) == second.value(name),
-             qPrintable(chapter + ": " +
-                        first_difference(QString::fromUtf8(first.value(name)), QString::fromUtf8(second.value(name)))));
-  }
-  QVERIFY(saves.first == saves.second);
-}
-
-}  // namespace
 
 class EpubResaveTest : public QObject {
   Q_OBJECT
@@ -134,10 +57,10 @@ class EpubResaveTest : public QObject {
     QFETCH(QByteArray, body);
     const QByteArray book = book_test::checkable_book(version, body, test_pictures::png(Qt::red, 4, 4));
     TwoSaves saves;
-    save_twice(book, saves);
+    book_test::save_twice(book, saves);
     if (QTest::currentTestFailed()) return;
 
-    saved_alike(saves);
+    book_test::saved_alike(saves);
 
     const QString path = dir_.filePath(QStringLiteral("small-%1.epub").arg(saved_books_.size()));
     QVERIFY(book_test::write_file(path, saves.first));
@@ -152,33 +75,6 @@ class EpubResaveTest : public QObject {
       const QSet<QString> found = errors.value(it.key());
       QVERIFY2(found.isEmpty(), qPrintable(it.value() + ":\n" + QStringList(found.cbegin(), found.cend()).join(u'\n')));
     }
-  }
-
-  void aDebianManualSavesAlikeAndNoWorse_data() {
-    QTest::addColumn<QString>("path");
-    QTest::newRow("live-manual") << KIV_LIVE_MANUAL_EPUB;
-    QTest::newRow("ubuntu-packaging-guide") << KIV_PACKAGING_GUIDE_EPUB;
-  }
-
-  // The manuals as packaged have faults of their own; a save adds none.
-  void aDebianManualSavesAlikeAndNoWorse() {
-    QFETCH(QString, path);
-    const QByteArray book = book_test::read_file(path);
-    QVERIFY2(!book.isEmpty(), qPrintable(path + " (scripts/deps.sh installs the books)"));
-    TwoSaves saves;
-    save_twice(book, saves);
-    if (QTest::currentTestFailed()) return;
-
-    saved_alike(saves);
-    if (QTest::currentTestFailed()) return;
-
-    const QString original = dir_.filePath(QStringLiteral("original.epub"));
-    const QString saved = dir_.filePath(QStringLiteral("saved.epub"));
-    QVERIFY(book_test::write_file(original, book) && book_test::write_file(saved, saves.first));
-    const QHash<QString, QSet<QString>> errors = book_test::epubcheck_errors({original, saved});
-    QSet<QString> added = errors.value(saved);
-    added.subtract(errors.value(original));
-    QVERIFY2(added.isEmpty(), qPrintable(QStringList(added.cbegin(), added.cend()).join(u'\n')));
   }
 
  private:
