@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/plugins/ClosedTextDocument.h"
 #include "app/plugins/ImageDecodeDetail.h"
 #include "plugins/richtext/RichText.h"
 
@@ -126,7 +127,9 @@ bool RichDocumentBuilder::assemble_batch(int count) {
   const bool undo_enabled = document_.isUndoRedoEnabled();
   document_.setUndoRedoEnabled(false);
   for (int done = 0; done < count && next_chapter_ < chapter_offsets_.size(); ++done, ++next_chapter_) {
-    QTextDocument chapter;
+    // A chapter's stylesheet links and pictures name files of the reader's
+    // disk, which a plain document would read while it parses them.
+    ClosedTextDocument chapter;
     chapter.setHtml(chapter_html(next_chapter_));
     const int heading_level = chapter.firstBlock().blockFormat().headingLevel();
 

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QTextCursor>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,11 @@ class RichDocumentBuilder {
 
   // Marks the document unmodified.
   void finish();
+
+  // The result's chapters, and how many of them assemble_batch has
+  // inserted so far.
+  std::size_t chapter_count() const { return chapter_offsets_.size(); }
+  std::size_t chapters_inserted() const { return next_chapter_; }
 
  private:
   // The HTML of chapter `index`, markers stripped: its bytes up to the next chapter's offset, or, when
