@@ -1,0 +1,313 @@
+// The document tab in which books and other rich documents are edited as
+// formatted text: EPUB, FB2 and RTF files read through their plug-ins'
+// codecs, and the plain text taken from a PDF. The main window makes one per
+// opened rich document and talks to it through the DocumentTab interface,
+// load_file, word_count, document and set_extracted_text.
+//
+//   auto* tab = new RichEditorWidget(rich_plugin_codec_for(plugins, "epub"), plugins, window);
+//   if (!tab->load_file(path)) delete tab;
+//
+// A book with chapters fills the page progressively: two chapters before
+// load_file returns, then four per turn of the event loop, the page
+// read-only and a progress bar under it until the last one is in. The book's
+// metadata (the description) can be edited as raw text in a pane that takes
+// the page's place. Saving goes through the common save path and takes the
+// bytes written as the new base, against which a plug-in with a recovery
+// channel turns unsaved changes into recovery patches.
+//
+// One header, one source per concern: construction, the DocumentTab answers
+// and links (RichEditorWidget.cpp), loading and the word count
+// (RichEditorLoad.cpp), the description pane and the active document
+// (RichEditorDescription.cpp), saving (RichEditorSave.cpp).
+//
+// GUI thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QTextCursor>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/plugins/PluginRichCodec.h"
+#include "app/tabs/DocumentTab.h"
+#include "editor/recovery/RecoveryRecord.h"
+
+class QComboBox;
+class QFrame;
+class QPlainTextEdit;
+class QProgressBar;
+class QStackedWidget;
+class QTextDocument;
+class QToolButton;
+
+namespace editor {
+class PluginManager;
+}
+
+namespace richtext {
+class IRichFormatCodec;
+}
+
+namespace kiv_app {
+
+class FindBar;
+class LinkPopover;
+class PaperTextEdit;
+class RecoveryBanner;
+class RichDocumentBuilder;
+class ZoomControl;
+class ZoomModel;
+
+class RichEditorWidget : public DocumentTab {
+  Q_OBJECT
+
+ public:
+  // Recovered changes waiting for the user's answer on the recovery banner.
+  struct PendingRecovery {
+    QByteArray patch;  // the plug-in's, from the base to the edited document
+    QString name;      // the file name the banner shows
+  };
+
+  // One find match: character positions in the active document, end
+  // exclusive.
+  struct Match {
+    int start = 0;
+    int end = 0;
+
+    friend bool operator==(const Match&, const Match&) = default;
+  };
+
+  // The range find keeps to while its in-selection option is on.
+  struct SelectionScope {
+    bool active = false;
+    int start = 0;
+    int end = 0;
+  };
+
+  // Chapters a progressive load inserts before load_file returns, and per
+  // turn of the event loop after that.
+  static constexpr int kFirstBatchChapters = 2;
+  static constexpr int kBatchChapters = 4;
+  // The description toggle and its icon, and the separator before it, px.
+  static constexpr int kToggleSize = 26;
+  static constexpr int kToggleIconSize = 18;
+  static constexpr int kSeparatorWidth = 1;
+  static constexpr int kSeparatorHeight = 18;
+  // The toggle's icons, tinted in the theme's text colour.
+  static constexpr char kShowDescriptionIcon[] = ":/wysiwyg/code.svg";
+  static constexpr char kHideDescriptionIcon[] = ":/wysiwyg/code-hide.svg";
+  // The button property that names a tool button's SVG icon.
+  static constexpr char kSvgIconProperty[] = "svgIcon";
+
+  // A tab over `codec` (not owned, may be null: the tab then loads nothing
+  // and offers no recovery) that saves through `plugins`.
+  RichEditorWidget(richtext::IRichFormatCodec* codec, editor::PluginManager& plugins, QWidget* parent = nullptr);
+  // Stops a progressive load for good; emits nothing.
+  ~RichEditorWidget() override;
+
+  // --- Loading (RichEditorLoad.cpp) ---
+
+  // Reads the file at `path` into the page through the codec, leaving the
+  // description pane first. False, with the path and the base as they were,
+  // when the file cannot be read, there is no codec or the codec refuses
+  // the bytes. A book with more chapters than the first batch goes on
+  // loading after the return (is_loading).
+  bool load_file(const std::filesystem::path& path);
+  // A progressive load is filling the page.
+  bool is_loading() const { return loading_; }
+  // Stops a running progressive load; what was inserted stays.
+  void cancel_progressive_load();
+  // The words of the page: runs of text between runs of white space. Each
+  // paragraph's count is kept until the paragraph changes, so a keystroke
+  // recounts one paragraph, not the book.
+  int word_count() const;
+  // The page's document (the one Export to PDF writes).
+  QTextDocument* document() const;
+  // `text` (a PDF's text layer) as a new, modified document without a path,
+  // which only save_as can write.
+  void set_extracted_text(const QString& text);
+
+  // --- The DocumentTab answers (RichEditorWidget.cpp, RichEditorSave.cpp) ---
+
+  // Recovered changes wait on the banner, or the document is modified.
+  bool is_dirty() const override;
+  bool path_empty() const override;
+  std::filesystem::path current_path() const override;
+  // write_to the path; false without one.
+  bool save() override;
+  // write_to `target`, which then becomes the path.
+  bool save_as(const std::filesystem::path& target) override;
+  // The last save was refused because recovered changes wait on the banner.
+  bool last_save_cancelled() const override;
+  // Each acts on the description editor while the description pane is
+  // shown, else on the page.
+  void undo() override;
+  void redo() override;
+  void cut() override;
+  void copy() override;
+  void paste() override;
+  void select_all() override;
+
+  // --- Saving (RichEditorSave.cpp) ---
+
+  // Writes the document to `path` through the writer of its extension (the
+  // description pane's text first). Refused while recovered changes wait on
+  // the banner (statusMessage, last_save_cancelled). On success the file's
+  // bytes become the base and the document is unmodified; on failure it
+  // stays modified.
+  bool write_to(const std::filesystem::path& path);
+
+  // --- The description pane and the active document
+  // (RichEditorDescription.cpp) ---
+
+  // Shows the book's metadata as text in place of the page, or writes it
+  // back and shows the page again.
+  void toggle_description();
+  bool description_shown() const { return description_shown_; }
+  // The description editor's text into the document's metadata; the
+  // document is modified only when the bytes differ.
+  void flush_description();
+  // The document and cursor find and replace work on: the description
+  // editor's while the pane is shown, else the page's.
+  QTextDocument* active_doc() const;
+  QTextCursor active_cursor() const;
+  void set_active_cursor(const QTextCursor& cursor);
+
+  // --- Links (RichEditorWidget.cpp) ---
+
+  // "#name" scrolls to that anchor; a web, mail or FTP address (exactly the
+  // schemes http, https, mailto and ftp) opens on the desktop; any other
+  // link (a local file, a script, a reference inside the book) does
+  // nothing.
+  void open_link(const QString& href);
+
+  // --- Children ---
+
+  PaperTextEdit* paper_view() const { return paper_; }
+  QPlainTextEdit* description_editor() const { return description_; }
+  FindBar* find_bar() const { return find_bar_; }
+  RecoveryBanner* recovery_banner() const { return recovery_banner_; }
+  QProgressBar* load_indicator() const { return load_indicator_; }
+  QWidget* toolbar() const { return toolbar_; }
+  QToolButton* description_toggle() const { return description_toggle_; }
+
+  // The icon of `button` from the theme: the SVG its kSvgIconProperty
+  // names, drawn in the theme's text colour (an empty name leaves the icon
+  // as it is).
+  static void retint(QToolButton* button);
+  // retint of every button that follows the theme.
+  void apply_icon_theme();
+
+ signals:
+  // The page's content changed outside a progressive load, and once when a
+  // progressive load ends.
+  void wordCountChanged(int words);
+  // A save was refused; the window shows the text.
+  void statusMessage(const QString& text);
+  // The user discarded the recovered changes on the banner.
+  void recoveryDiscarded();
+
+ private:
+  friend class RichEditorWidgetTest;
+
+  // Fills the toolbar container (construction).
+  void build_toolbar(QWidget* bar);
+  // The page's and the description editor's signals (construction).
+  void connect_documents();
+  // Inserts up to `count` more chapters; the inserts leave the modified
+  // flag as it was. True while chapters remain.
+  bool insert_batch(int count);
+  // The next batch, on the next turn of the event loop, for the load of
+  // the current generation.
+  void schedule_next_batch();
+  void load_next_batch(int generation);
+  // Lays the page out again after inserted content; the first time the
+  // caret goes to the start.
+  void refresh_after_batch(bool first);
+  void finalize_progressive_load();
+  // The page's read-only state as a load found it, unless recovered
+  // changes keep it read-only; they then restore it when they end.
+  void restore_read_only_after_load();
+  void show_load_indicator(int total);
+  void update_load_indicator(int done);
+  void hide_load_indicator();
+  // A change of the page from `position` on, `added` characters long now:
+  // the word counts of the paragraphs it touches are counted again.
+  void forget_word_counts(int position, int removed, int added);
+  // The base and its fingerprint from `bytes`, the file at `path` as last
+  // read or written; none without a recovery codec or for no bytes.
+  void take_base(const std::filesystem::path& path, const QByteArray& bytes);
+  // The description toggle and its separator show exactly while the
+  // document has metadata.
+  void sync_description_toggle();
+  // Back to the page without writing the pane's text (a new load).
+  void leave_description();
+  // The pane shown or not: the page, the toggle's look, the disabled widgets.
+  void show_description_page(bool shown);
+
+  // --- Members ---
+
+  richtext::IRichFormatCodec* codec_;  // not owned; the codec cache keeps it for the run
+  editor::PluginManager& plugins_;
+  QStackedWidget* pages_;  // the page at index 0, the description editor at 1
+  PaperTextEdit* paper_;
+  QPlainTextEdit* description_;
+  FindBar* find_bar_;
+  std::vector<Match> matches_;  // in document order
+  int current_match_ = -1;      // into matches_, -1 for none
+  // Set while a replacement edits the document, so that the change
+  // notifications do not rebuild the match list halfway.
+  bool replacing_ = false;
+  SelectionScope scope_;
+  // The formatting toolbar's controls; null while the toolbar holds none.
+  QComboBox* style_combo_ = nullptr;
+  ZoomControl* zoom_control_ = nullptr;
+  ZoomModel* zoom_model_ = nullptr;
+  QToolButton* bold_button_ = nullptr;
+  QToolButton* italic_button_ = nullptr;
+  QToolButton* underline_button_ = nullptr;
+  QToolButton* strike_button_ = nullptr;
+  QToolButton* bullet_list_button_ = nullptr;
+  QToolButton* numbered_list_button_ = nullptr;
+  QToolButton* align_left_button_ = nullptr;
+  QToolButton* align_center_button_ = nullptr;
+  QToolButton* align_right_button_ = nullptr;
+  QToolButton* justify_button_ = nullptr;
+  QToolButton* link_button_ = nullptr;
+  QToolButton* image_button_ = nullptr;
+  LinkPopover* link_popover_ = nullptr;  // made on first use
+  QElapsedTimer popover_dismissed_;      // invalid until the popover was dismissed once
+  QWidget* toolbar_;
+  QToolButton* description_toggle_;
+  QFrame* description_separator_;
+  QList<QWidget*> disabled_with_description_;  // disabled while the description pane shows
+  QList<QToolButton*> tinted_buttons_;         // re-tinted on state and theme changes
+  bool description_shown_ = false;
+  // The progressive load: the builder (null when none runs), its progress
+  // bar, whether it runs, the page's read-only state it found, and the
+  // generation its batches carry (raised by every cancellation).
+  std::unique_ptr<RichDocumentBuilder> builder_;
+  QProgressBar* load_indicator_;
+  bool loading_ = false;
+  bool read_only_before_load_ = false;
+  int load_generation_ = 0;
+  std::filesystem::path path_;  // empty for a document never saved
+  PluginRichCodec* recovery_codec_ = nullptr;  // the codec, when it has a recovery channel
+  // The file's bytes as last read or written, with their fingerprint when
+  // the file's time could be read; empty without a recovery codec.
+  QByteArray base_;
+  std::optional<editor::recovery::Fingerprint> base_fingerprint_;
+  std::optional<PendingRecovery> pending_;
+  RecoveryBanner* recovery_banner_;
+  bool read_only_before_recovery_ = false;
+  bool last_save_cancelled_ = false;
+};
+
+}  // namespace kiv_app
