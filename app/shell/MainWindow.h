@@ -26,7 +26,7 @@
 // records (MainWindowRecovered.cpp), the search-rule files' read errors
 // (MainWindowSearchRules.cpp), the folders panel and the workspace folders
 // (MainWindowFolders.cpp), the scanner-exclusion offer
-// (MainWindowDefender.cpp).
+// (MainWindowDefender.cpp), rich-text tabs (MainWindowRich.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -87,6 +87,7 @@ class PluginsPanel;
 class ProjectTreePanel;
 class QuarantineBanner;
 class RecoveryKeeper;
+class RichEditorWidget;
 class SettingsView;
 class WebPreviewHost;
 struct RuleFileError;
@@ -611,8 +612,9 @@ class MainWindow : public QMainWindow {
   // View > Preview: enabled for a text tab of Markdown, or of HTML when the
   // HTML provider is loaded; checked while its preview is shown.
   void update_preview_action();
-  // File > Export to PDF: enabled for a Markdown tab showing its web
-  // preview, not editing in it, whose provider exports PDF.
+  // File > Export to PDF: enabled for a rich-text tab, and for a Markdown
+  // tab showing its web preview, not editing in it, whose provider exports
+  // PDF.
   void update_export_pdf_action();
   // Undo and Redo may act: false while the current text tab's preview page
   // has its block editor open (the page then has the keys).
@@ -625,8 +627,9 @@ class MainWindow : public QMainWindow {
  public slots:
   // View > Preview on the current text tab, then update_preview_action.
   void on_action_toggle_preview();
-  // File > Export to PDF: the Markdown preview of the current tab, to a
-  // file the user chooses; the outcome arrives in the status bar.
+  // File > Export to PDF: the current rich-text tab's document, or the
+  // Markdown preview of the current tab, to a file the user chooses; the
+  // outcome arrives in the status bar (a failed rich export in a box).
   void on_action_export_pdf();
 
  private:
@@ -858,6 +861,32 @@ class MainWindow : public QMainWindow {
 
   QSet<int> pending_exclusions;  // this window's requests still unanswered
   bool exclusion_connected = false;
+
+  // --- Rich-text tabs (MainWindowRich.cpp) ---
+ public:
+  // The text layer of the PDF at `source` as a new, modified rich-text tab
+  // without a path, titled with the source's name; nothing more after the
+  // box extract_pdf_text shows.
+  void on_pdf_extract(const QString& source);
+
+ private:
+  friend class MainWindowRichTest;
+
+  // An empty rich-text tab over the codec of the rich reader that claims
+  // `extension` (lower case, no dot); null when none does. Not added.
+  RichEditorWidget* new_rich_tab(const QString& extension);
+  // A rich-text tab holding the file at `path`; null when no rich reader
+  // claims `extension` or the file does not load, and always for "pdf",
+  // whose reader gives text only: saving that would replace the PDF. Not
+  // added.
+  RichEditorWidget* load_rich_tab(const QString& path, const QString& extension);
+  // A rich-text tab's own signals (connect_tab_signals).
+  void connect_rich_signals(RichEditorWidget* tab);
+  // After a text `tab` was saved as `path`: when a rich reader claims the
+  // name's suffix, a rich-text tab on the written file takes the text tab's
+  // place (the text tab and its recovery file go). False, the text tab
+  // kept, when none claims it or the file does not load.
+  bool convert_to_rich_tab(DocumentTab* tab, const QString& path);
 };
 
 }  // namespace kiv_app

@@ -5,11 +5,14 @@
 #include <QStatusBar>
 
 #include "app/editor/EditorWidget.h"
+#include "app/io/FsPath.h"
 #include "app/plugins/PluginRichCodec.h"
+#include "app/plugins/SaveDocument.h"
 #include "app/plugins/WebPreviewHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/shell/PdfDefaultName.h"
+#include "app/viewers/RichEditorWidget.h"
 #include "editor/plugins/PluginManager.h"
 #include "plugins/webapi/IMarkdownPreviewProvider.h"
 
@@ -46,6 +49,10 @@ void MainWindow::update_preview_action() {
 
 void MainWindow::update_export_pdf_action() {
   if (export_pdf_action == nullptr) return;
+  if (qobject_cast<const RichEditorWidget*>(current_tab()) != nullptr) {
+    export_pdf_action->setEnabled(true);
+    return;
+  }
   const EditorWidget* editor = current_editor();
   const IMarkdownPreviewProvider* provider = web_host()->markdown_provider();
   export_pdf_action->setEnabled(editor != nullptr && editor->is_markdown() && editor->preview_active() &&
@@ -64,6 +71,19 @@ void MainWindow::on_action_toggle_preview() {
 }
 
 void MainWindow::on_action_export_pdf() {
+  if (auto* rich = qobject_cast<RichEditorWidget*>(current_tab())) {
+    const QString path =
+        ask_file_path(tr("Export to PDF"), true, pdf_default_name(rich->current_path()), tr("PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    SaveSource source;
+    source.kind = SourceKind::QDoc;
+    source.document = rich->document();
+    if (save_document(to_fs_path(path), source, plugin_manager()))
+      statusBar()->showMessage(tr("Exported to %1").arg(path), kExportReportMs);
+    else
+      show_box(this, QMessageBox::Warning, tr("Export to PDF"), tr("Failed to write file: %1").arg(path));
+    return;
+  }
   EditorWidget* editor = current_editor();
   if (editor == nullptr || !editor->is_markdown() || !editor->preview_active()) return;
   const QString path = ask_file_path(tr("Export to PDF"), true, pdf_default_name(editor->current_path()),

@@ -43,6 +43,7 @@ bool MainWindow::save_current_tab_as(const QString& path) {
       warn(this, tr("Save As"), tr("Could not save the document to:\n%1").arg(path));
     return false;
   }
+  if (convert_to_rich_tab(tab, path)) return true;
   const int index = tabs->indexOf(tab);
   tabs->setTabText(index, QFileInfo(path).fileName());
   // Opening names the file in the tool tip; it follows the new name.

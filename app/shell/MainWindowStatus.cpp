@@ -6,6 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/theme/ThemeManager.h"
+#include "app/viewers/RichEditorWidget.h"
 #include "app/theme/ThemeStyle.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/EncodingDisplayName.h"
@@ -103,7 +104,10 @@ void MainWindow::update_status_segments() {
     status_segments->setLargeText(false, QString());
     status_segments->setEncodingInteractive(false);
     show_viewer_status(tab);
-    status_segments->clearWords();
+    if (const auto* rich = qobject_cast<const RichEditorWidget*>(tab))
+      status_segments->setWords(rich->word_count());
+    else
+      status_segments->clearWords();
     status_segments->clearPageInfo();
   }
   status_segments->setReadOnly(tab->is_read_only(), QString());

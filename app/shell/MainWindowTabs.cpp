@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabBar.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/viewers/RichEditorWidget.h"
 #include "app/widgets/EditorStatusBar.h"
 
 namespace kiv_app {
@@ -33,6 +34,7 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
   });
 
   connect_viewer_signals(tab);
+  if (auto* rich = qobject_cast<RichEditorWidget*>(tab)) connect_rich_signals(rich);
 
   auto* editor = qobject_cast<EditorWidget*>(tab);
   if (editor == nullptr) return;

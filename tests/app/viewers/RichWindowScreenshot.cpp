@@ -1,0 +1,114 @@
+// Screenshots of the real main window with rich-text tabs, for people to
+// look at, on the X platform (run under xvfb-run) with the built format
+// plug-ins: an EPUB open on its second chapter with its description toggle
+// (rich-epub.png), and a long book while it loads (rich-loading.png).
+// Writes the PNGs into the folder named by the one argument and prints
+// their paths; exits non-zero when a window could not be shown or grabbed.
+//
+//   xvfb-run -a rich_window_screenshot build/test/screenshots
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+
+#include "AppTestEnvironment.h"
+#include "RichTabTestSupport.h"
+#include "app/settings/FontManager.h"
+#include "app/shell/MainWindow.h"
+#include "app/theme/ThemeManager.h"
+#include "app/viewers/PaperTextEdit.h"
+#include "app/viewers/RichEditorWidget.h"
+#include "plugins/richtext/RichText.h"
+
+namespace {
+
+// Lets the window's deferred layout and painting run for `ms`.
+void settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(kiv_app::MainWindow& window, const QString& folder, const QString& name) {
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  const QString out = QDir(folder).filePath(name);
+  if (shot.isNull() || !shot.save(out, "PNG")) return false;
+  std::printf("rich-text screenshot: %s\n", qPrintable(out));
+  return true;
+}
+
+// A window with the format plug-ins, `path` opened in it and shown; null
+// when it did not open.
+std::unique_ptr<kiv_app::MainWindow> window_with(const QString& path) {
+  auto window = std::make_unique<kiv_app::MainWindow>(nullptr, kiv_app::MainWindow::Folders::Empty);
+  window->resize(1280, 820);
+  if (!window->open_file_in_tab(path)) return nullptr;
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+  return window;
+}
+
+kiv_app::RichEditorWidget* rich_tab(kiv_app::MainWindow& window) {
+  return qobject_cast<kiv_app::RichEditorWidget*>(window.current_tab());
+}
+
+// The page scrolled so that the second chapter starts at the top.
+void show_second_chapter(kiv_app::RichEditorWidget& tab) {
+  int chapters = 0;
+  for (QTextBlock block = tab.document()->begin(); block.isValid(); block = block.next()) {
+    if (!block.blockFormat().hasProperty(richtext::kBlockChapterId) || ++chapters < 2) continue;
+    QTextCursor cursor(block);
+    tab.paper_view()->setTextCursor(cursor);
+    const QRectF where = tab.document()->documentLayout()->blockBoundingRect(block);
+    tab.paper_view()->verticalScrollBar()->setValue(static_cast<int>(where.top()));
+    return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  kiv_app_test::isolate_environment();
+  QApplication app(argc, argv);
+  kiv_app_test::name_application();
+  kiv_app::ThemeManager::instance().initFromSettings();
+  kiv_app::FontManager::registerUserFonts();
+  kiv_app::FontManager::instance().applyGlobal();
+  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+  QDir().mkpath(folder);
+  for (const char* name : {"bookzip_codec.so", "xmlbook_codec.so", "richrun_codec.so"})
+    if (kiv_app::MainWindow::plugin_manager().load_one(std::filesystem::path(KIV_PLUGIN_DIR) / name) == nullptr)
+      return 1;
+
+  {
+    auto window = window_with(QStringLiteral(KIV_PACKAGING_GUIDE_EPUB));
+    if (!window || rich_tab(*window) == nullptr) return 1;
+    while (rich_tab(*window)->is_loading()) QCoreApplication::processEvents();
+    show_second_chapter(*rich_tab(*window));
+    settle(800);
+    if (!save(*window, folder, QStringLiteral("rich-epub.png"))) return 1;
+  }
+  {
+    QTemporaryDir dir;
+    auto window = window_with(rich_tab_test::write_file(dir, "long.epub", rich_tab_test::epub_of_chapters(400)));
+    if (!window || rich_tab(*window) == nullptr || !rich_tab(*window)->is_loading()) return 1;
+    // A few batches in, far from the end.
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    if (!rich_tab(*window)->is_loading() || !save(*window, folder, QStringLiteral("rich-loading.png"))) return 1;
+  }
+  return 0;
+}
