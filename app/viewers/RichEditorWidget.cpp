@@ -76,6 +76,8 @@ RichEditorWidget::RichEditorWidget(richtext::IRichFormatCodec* codec, editor::Pl
   layout->addWidget(find_bar_);
 
   connect_documents();
+  connect_find();
+  wire_recovery_banner();
 }
 
 RichEditorWidget::~RichEditorWidget() {

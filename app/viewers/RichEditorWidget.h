@@ -2,7 +2,7 @@
 // formatted text: EPUB, FB2 and RTF files read through their plug-ins'
 // codecs, and the plain text taken from a PDF. The main window makes one per
 // opened rich document and talks to it through the DocumentTab interface,
-// load_file, word_count, document and set_extracted_text.
+// load_file, word_count, document, set_extracted_text and restore_recovery.
 //
 //   auto* tab = new RichEditorWidget(rich_plugin_codec_for(plugins, "epub"), plugins, window);
 //   if (!tab->load_file(path)) delete tab;
@@ -18,7 +18,8 @@
 // One header, one source per concern: construction, the DocumentTab answers
 // and links (RichEditorWidget.cpp), loading and the word count
 // (RichEditorLoad.cpp), the description pane and the active document
-// (RichEditorDescription.cpp), saving (RichEditorSave.cpp).
+// (RichEditorDescription.cpp), saving (RichEditorSave.cpp), recovery
+// (RichEditorRecovery.cpp), find and replace (RichEditorFind.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -134,7 +135,13 @@ class RichEditorWidget : public DocumentTab {
   // which only save_as can write.
   void set_extracted_text(const QString& text);
 
-  // --- The DocumentTab answers (RichEditorWidget.cpp, RichEditorSave.cpp) ---
+  // --- The DocumentTab answers (RichEditorWidget.cpp, RichEditorSave.cpp,
+  // RichEditorRecovery.cpp, RichEditorFind.cpp) ---
+
+  // A recovery codec and a path.
+  bool can_recover() const override;
+  RecoveryCapture capture_recovery() const override;
+  bool recovery_decision_pending() const override;
 
   // Recovered changes wait on the banner, or the document is modified.
   bool is_dirty() const override;
@@ -154,6 +161,9 @@ class RichEditorWidget : public DocumentTab {
   void copy() override;
   void paste() override;
   void select_all() override;
+  // The find bar without and with its replace row.
+  void show_find() override;
+  void show_replace() override;
 
   // --- Saving (RichEditorSave.cpp) ---
 
@@ -188,6 +198,42 @@ class RichEditorWidget : public DocumentTab {
   // nothing.
   void open_link(const QString& href);
 
+  // --- Recovery (RichEditorRecovery.cpp) ---
+
+  // Applies a recovery record at start-up: EditorWidget's restore outcome
+  // codes (kRecoveryApplied, kRecoveryFileChanged, kRecoveryNotFitting,
+  // kRecoveryBaseDeleted, kRecoveryFailed; never kRecoveryFileMissing).
+  // Anything but applied leaves the changes on the banner, the page
+  // read-only, until the user answers.
+  int restore_recovery(const editor::recovery::Record& record);
+  // The patch applied to the base into the page, which is then modified.
+  // Failed without a recovery codec; Conflict with `not_fitting` set when
+  // some changes no longer fit.
+  RecoveryApply apply_into_view(const QByteArray& base, const QByteArray& patch, std::size_t* not_fitting);
+
+  // --- Find and replace (RichEditorFind.cpp) ---
+
+  // Shows the find bar, with the replace row when asked; a selection within
+  // one paragraph becomes the needle.
+  void open_find_bar(bool with_replace);
+  // Takes the in-selection scope from the active selection, when the bar's
+  // option is on.
+  void rich_update_insel();
+  // Finds every match of the bar's needle in the active document and
+  // highlights them.
+  void rich_refresh_matches();
+  // "%1 of %2", "No results", or nothing for an empty needle.
+  void rich_update_status();
+  // Selects the next match (the previous one for a negative direction).
+  void rich_navigate(int direction);
+  // Selects the current match, or replaces it when it is selected already.
+  void rich_replace_one();
+  // Replaces every match in one undo step.
+  void rich_replace_all();
+  void hide_find_bar();
+  const std::vector<Match>& matches() const { return matches_; }
+  int current_match() const { return current_match_; }
+
   // --- Children ---
 
   PaperTextEdit* paper_view() const { return paper_; }
@@ -216,11 +262,16 @@ class RichEditorWidget : public DocumentTab {
 
  private:
   friend class RichEditorWidgetTest;
+  friend class RichEditorRecoveryTest;
 
   // Fills the toolbar container (construction).
   void build_toolbar(QWidget* bar);
   // The page's and the description editor's signals (construction).
   void connect_documents();
+  // The find bar's signals (construction).
+  void connect_find();
+  // The banner's buttons (construction).
+  void wire_recovery_banner();
   // Inserts up to `count` more chapters; the inserts leave the modified
   // flag as it was. True while chapters remain.
   bool insert_batch(int count);
@@ -251,6 +302,27 @@ class RichEditorWidget : public DocumentTab {
   void leave_description();
   // The pane shown or not: the page, the toggle's look, the disabled widgets.
   void show_description_page(bool shown);
+
+  // Recovered changes held back behind the banner: the page read-only, the
+  // toolbar disabled.
+  void begin_recovery(PendingRecovery pending);
+  // Releases held changes; with `discarded`, recoveryDiscarded.
+  void end_recovery(bool discarded);
+  // The failure text, changes held (the tab stays read-only until Discard);
+  // kRecoveryFailed.
+  int fail_recovery();
+  // A patch that did not apply, held with its banner text; the outcome.
+  int hold_unapplied(RecoveryApply result, std::size_t not_fitting, PendingRecovery pending);
+  void on_apply_requested();
+
+  // The editor find and replace work in.
+  QWidget* active_editor() const;
+  // Selects the current match in the active editor.
+  void select_current_match();
+  // The match's text given the preserve-case option.
+  QString replacement_for(const QString& matched) const;
+  // Clears the match highlights of both editors.
+  void clear_highlights();
 
   // --- Members ---
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace editor::recovery {
 
@@ -33,8 +34,12 @@ struct Fingerprint {
   friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
 };
 
+// The kind of a rich document's record: this prefix, then the id of the
+// plug-in whose recovery channel made and applies its patch.
+inline constexpr std::string_view kPluginKindPrefix = "plugin:";
+
 struct Record {
-  std::string kind;                 // "text", or "plugin:..." for a rich-text tab
+  std::string kind;                 // "text", or kPluginKindPrefix and a plug-in id for a rich-text tab
   std::optional<Fingerprint> base;  // the file the patch applies to; absent: an empty text
   std::string path;                 // UTF-8; empty for an untitled tab
   std::string display_name;         // the tab's title when `path` is empty

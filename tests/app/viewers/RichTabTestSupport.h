@@ -1,6 +1,7 @@
 // What the rich-text tab's tests share: the built format plug-ins loaded by
 // one real plug-in manager with a codec per format, books written by the
-// tests (EPUB with libzip, FB2 and RTF by pandoc) and small file helpers.
+// tests (EPUB with libzip, FB2 and RTF by pandoc) and the editor tests'
+// file helpers.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "BookFixtures.h"
+#include "tests/app/editor/EditorTabTestSupport.h"
 #include "app/io/FsPath.h"
 #include "app/plugins/PluginRichCodec.h"
 #include "editor/plugins/PluginManager.h"
@@ -50,17 +52,8 @@ class Plugins {
   std::map<std::string, std::unique_ptr<kiv_app::PluginRichCodec>> codecs_;
 };
 
-inline QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-  return path;
-}
-
-inline QByteArray read_file(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using editor_tab_test::read_file;
+using editor_tab_test::write_file;
 
 // An EPUB of `count` chapters, chapter i (from 1) holding one paragraph
 // "<word> i text".
