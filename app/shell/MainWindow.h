@@ -749,10 +749,6 @@ class MainWindow : public QMainWindow {
     QString owner;  // empty for the application folder
   };
 
-  // What the kind of a rich-text tab's recovery record starts with; any
-  // other kind belongs to a text tab.
-  static constexpr std::string_view kPluginRecordKind{"plugin:"};
-
   // Opens (or creates) the tab `queued` names and applies the recovery
   // record in `file` to it; the tab that shows it afterwards, or null.
   // Every refusal is logged and leaves the file on disk.

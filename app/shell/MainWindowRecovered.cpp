@@ -13,6 +13,7 @@
 #include "app/session/RecoveryStore.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/viewers/RichEditorWidget.h"
 #include "app/widgets/QuarantineBanner.h"
 #include "editor/encoding/PathUtf8.h"
 #include "editor/recovery/RecoveryRecord.h"
@@ -48,7 +49,7 @@ DocumentTab* MainWindow::restore_recovered_tab(const session::QueuedTab& queued,
     existing = qobject_cast<DocumentTab*>(tabs->currentWidget());
     if (existing == nullptr || existing->path_empty() || !same_path(to_qstring(existing->current_path()), path))
       return nullptr;
-    if (qobject_cast<EditorWidget*>(existing) == nullptr) {
+    if (qobject_cast<EditorWidget*>(existing) == nullptr && qobject_cast<RichEditorWidget*>(existing) == nullptr) {
       qWarning("recovery: %s did not open in an editor; %s left as it is", path_text.constData(),
                file_text.constData());
       return existing;
@@ -82,13 +83,14 @@ DocumentTab* MainWindow::restore_recovered_tab(const session::QueuedTab& queued,
     return existing;
   }
 
-  // A plug-in's record needs a rich-text tab, which this build does not
-  // make: such records stay on disk for a build that does.
-  const bool plugin_kind = record.kind.starts_with(kPluginRecordKind);
+  // A plug-in's record goes to a rich-text tab over that format's codec,
+  // any other to a text tab.
+  const bool plugin_kind = record.kind.starts_with(editor::recovery::kPluginKindPrefix);
   auto* editor = qobject_cast<EditorWidget*>(existing);
+  auto* rich = qobject_cast<RichEditorWidget*>(existing);
   const bool created = existing == nullptr;
   if (!created) {
-    if (plugin_kind) {
+    if (plugin_kind != (rich != nullptr)) {
       qWarning("recovery: %s is open in another kind of tab than %s needs; left as it is", path_text.constData(),
                file_text.constData());
       return existing;
@@ -98,34 +100,42 @@ DocumentTab* MainWindow::restore_recovered_tab(const session::QueuedTab& queued,
                file_text.constData());
       return existing;
     }
-  } else {
-    if (plugin_kind) {
+  } else if (plugin_kind) {
+    rich = path.isEmpty() ? nullptr : new_rich_tab(QFileInfo(path).suffix().toLower());
+    if (rich == nullptr) {
       qWarning("recovery: no plugin opens %s; %s left as it is", path_text.constData(), file_text.constData());
       return nullptr;
     }
+    rich->title = queued.tab.title;
+    add_document_tab(rich, display_name(rich), path);
+  } else {
     editor = add_titled_text_tab(queued.tab.title, path);
   }
+  DocumentTab* tab = rich != nullptr ? static_cast<DocumentTab*>(rich) : editor;
 
   {
     // A crash while the changes go in quarantines the record, not the file.
     journal::OpenAttempt attempt(file);
-    editor->restore_recovery(record, encoding);
+    if (rich != nullptr)
+      rich->restore_recovery(record);
+    else
+      editor->restore_recovery(record, encoding);
     journal::hold(attempt);
   }
 
-  if (editor->is_dirty() || editor->recovery_decision_pending()) {
-    editor->recovery_id = queued.tab.recovery;
-    recovery_keeper->adopt(editor, file);
+  if (tab->is_dirty() || tab->recovery_decision_pending()) {
+    tab->recovery_id = queued.tab.recovery;
+    recovery_keeper->adopt(tab, file);
     refresh_document_chrome();
     persist_session_tabs();
-    return editor;
+    return tab;
   }
 
   QFile::remove(file);
   if (!created) return existing;
-  recovery_keeper->release(editor, RecoveryKeeper::DeleteFile);
-  tabs->removeTab(tabs->indexOf(editor));
-  delete editor;
+  recovery_keeper->release(tab, RecoveryKeeper::DeleteFile);
+  tabs->removeTab(tabs->indexOf(tab));
+  delete tab;
   return nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
+#include <QUuid>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -17,11 +19,15 @@
 
 #include "AppTest.h"
 #include "app/editor/EditorWidget.h"
+#include "app/plugins/RichCodecCache.h"
+#include "app/session/RecoveryKeeper.h"
+#include "app/session/RecoveryStore.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "app/widgets/EditorStatusBar.h"
+#include "app/widgets/RecoveryBanner.h"
 #include "editor/plugins/PluginManager.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
 #include "tests/app/viewers/RichTabTestSupport.h"
@@ -61,6 +67,28 @@ bool write_pdf(const QString& path, const QString& text) {
   QPainter painter(&writer);
   painter.drawText(QPointF(200, 400), text);
   return painter.end();
+}
+
+// The record of the RTF file at `path` with `typed` at its start, written
+// into the application's recovery folder under `id`; empty on failure.
+QString write_edited_record(const QString& path, const QString& typed, const QString& id) {
+  editor::PluginManager& plugins = MainWindow::plugin_manager();
+  RichEditorWidget tab(rich_plugin_codec_for(plugins, "rtf"), plugins);
+  if (!tab.load_file(to_fs_path(path))) return {};
+  QTextCursor(tab.document()).insertText(typed);
+  const RecoveryCapture capture = tab.capture_recovery();
+  const QString file = recovery_store::file_for(recovery_store::app_dir(), id);
+  if (capture.status != RecoveryCapture::Status::Ready || !recovery_store::make_private_dir(recovery_store::app_dir()) ||
+      !editor::recovery::write(to_fs_path(file), capture.record))
+    return {};
+  return file;
+}
+
+session::QueuedTab queued(const QString& path, const QString& id) {
+  session::QueuedTab tab;
+  tab.tab.path = path;
+  tab.tab.recovery = id;
+  return tab;
 }
 
 QString pdftotext(const QString& path) {
@@ -103,6 +131,7 @@ class MainWindowRichTest : public QObject {
   void cleanup() {
     window.reset();
     dir.reset();
+    QDir(recovery_store::app_dir()).removeRecursively();
   }
 
   void booksAndRtfOpenAsFormattedTextAndPdfDoesNot() {
@@ -179,6 +208,42 @@ class MainWindowRichTest : public QObject {
     QVERIFY(tab->path_empty());
     QVERIFY(tab->document()->toPlainText().contains(QStringLiteral("Quarterly figures")));
     QVERIFY(window->export_pdf_action->isEnabled());
+  }
+
+  void aRichRecordComesBackInARichTabThatKeepsItsFile() {
+    const QString path = rtf_file("letter.rtf");
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString file = write_edited_record(path, QStringLiteral("Recovered words. "), id);
+    QVERIFY(!file.isEmpty());
+
+    auto* tab = qobject_cast<RichEditorWidget*>(window->restore_recovered_tab(queued(path, id), file));
+    QVERIFY(tab);
+    QCOMPARE(window->current_tab(), tab);
+    QVERIFY(tab->is_dirty());
+    QVERIFY(!tab->recovery_decision_pending());
+    QVERIFY(tab->document()->toPlainText().startsWith(QStringLiteral("Recovered words. ")));
+    QCOMPARE(strip()->tabText(strip()->currentIndex()), QStringLiteral("letter.rtf*"));
+    QCOMPARE(tab->recovery_id, id);
+    QCOMPARE(window->recovery_keeper->file_of(tab), file);
+  }
+
+  void aDiscardedRecordOfADeletedFileLeavesTheDisk() {
+    const QString path = rtf_file("letter.rtf");
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString file = write_edited_record(path, QStringLiteral("Lost words. "), id);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QFile::remove(path));
+
+    auto* tab = qobject_cast<RichEditorWidget*>(window->restore_recovered_tab(queued(path, id), file));
+    QVERIFY(tab);
+    QVERIFY(tab->recovery_decision_pending());
+    QCOMPARE(tab->current_path(), to_fs_path(path));
+    QCOMPARE(strip()->tabToolTip(strip()->indexOf(tab)), path);
+    QCOMPARE(window->recovery_keeper->file_of(tab), file);
+    tab->recovery_banner()->findChild<QPushButton*>(QString(RecoveryBanner::kDiscardName))->click();
+    window->recovery_keeper->wait_for_writes();
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!tab->is_dirty());
   }
 };
 

@@ -1,8 +1,8 @@
 // The program's start killed with SIGKILL and started again, through
 // session_start_helper (the program's own start, driven through its
-// standard input): unsaved edits of a file and of an untitled tab come back
-// as they were, in the same recovery files, and a file whose open the kill
-// interrupted stays closed.
+// standard input): unsaved edits of a file, of an untitled tab and of an RTF
+// file in a rich-text tab come back as they were, in the same recovery
+// files, and a file whose open the kill interrupted stays closed.
 #include "AppTest.h"
 
 #include "tests/app/editor/EditorTabTestSupport.h"
@@ -34,9 +34,9 @@ constexpr int kProcessTimeoutMs = 60000;
 // it comes.
 class Start {
  public:
-  explicit Start(const QStringList& paths) {
+  explicit Start(const QStringList& paths, const QString& program = QStringLiteral(KIV_SESSION_START_HELPER)) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(KIV_SESSION_START_HELPER), paths);
+    process_.start(program, paths);
   }
   ~Start() { kill(); }
 
@@ -154,6 +154,29 @@ class SessionKillTest : public QObject {
     // The restore opens the planned active tab first, so the strip may come
     // back in another order: the tabs are compared by their recovery ids.
     QCOMPARE(by_recovery_id(second.restored()), by_recovery_id(before));
+    QCOMPARE(record_files(), files);
+  }
+
+  void killedEditsOfARichTabComeBackDirty() {
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n{\\pard A letter on disk.\\par}\n}\n";
+    const QString letter = editor_tab_test::write_file(*dir, QStringLiteral("LETTER.rtf"), rtf);
+    const QString helper = QStringLiteral(KIV_RICH_SESSION_START_HELPER);
+    QList<QJsonObject> before;
+    {
+      Start first({letter}, helper);
+      QCOMPARE(first.restored().size(), 1);
+      QVERIFY(first.tell("type Edited "));
+      QTRY_COMPARE_WITH_TIMEOUT(record_files().size(), 1, kProcessTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProcessTimeoutMs);
+      before = first.tabs();
+      QVERIFY(first.kill());
+    }
+    QCOMPARE(before.size(), 1);
+    QCOMPARE(known_part(before[0]), tab("LETTER.rtf*", letter, true, "Edited A letter on disk.", true));
+    const QStringList files = record_files();
+
+    Start second({}, helper);
+    QCOMPARE(second.restored(), before);
     QCOMPARE(record_files(), files);
   }
 

@@ -3,14 +3,16 @@
 // restore has finished it prints the tab strip and "restored"; from then on
 // it works one instruction per line of standard input:
 //
-//   type <text>   types <text> into the current text tab ("\n" is Return)
+//   type <text>   types <text> into the current text or rich-text tab
+//                 ("\n" is Return)
 //   new           File > New
 //   open <path>   opens <path> as the command line would
 //   list          prints the tab strip again
 //
 // and answers each with "done". The tab strip is one line per tab, in strip
 // order: "tab " and a JSON object with "label" (the strip's text), "title",
-// "path", "dirty", "text", "recovery" (the tab's recovery id) and "current".
+// "path", "dirty", "text" (a rich-text tab's as plain text), "recovery"
+// (the tab's recovery id) and "current".
 // A modal dialog is rejected and named on standard output, since nobody
 // could answer it.
 #include <QDialog>
@@ -33,6 +35,8 @@
 #include "app/shell/StartUp.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/view/TextView.h"
+#include "app/viewers/PaperTextEdit.h"
+#include "app/viewers/RichEditorWidget.h"
 #include "tests/app/editor/RecoveryTestSupport.h"
 
 namespace {
@@ -49,12 +53,16 @@ void print_tabs(kiv_app::MainWindow& window) {
     const auto* tab = qobject_cast<const kiv_app::DocumentTab*>(strip->widget(i));
     if (tab == nullptr) continue;
     const auto* text_tab = qobject_cast<const kiv_app::EditorWidget*>(tab);
+    const auto* rich_tab = qobject_cast<const kiv_app::RichEditorWidget*>(tab);
+    QString text;
+    if (text_tab != nullptr) text = QString::fromStdString(recovery_test::text_of(*text_tab));
+    if (rich_tab != nullptr) text = rich_tab->document()->toPlainText();
     const QJsonObject line{
         {"label", strip->tabText(i)},
         {"title", tab->title},
         {"path", tab->path_empty() ? QString() : kiv_app::to_qstring(tab->current_path())},
         {"dirty", tab->is_dirty()},
-        {"text", text_tab ? QString::fromStdString(recovery_test::text_of(*text_tab)) : QString()},
+        {"text", text},
         {"recovery", tab->recovery_id},
         {"current", i == strip->currentIndex()},
     };
@@ -63,12 +71,14 @@ void print_tabs(kiv_app::MainWindow& window) {
 }
 
 void type_into_current(kiv_app::MainWindow& window, const QString& text) {
-  kiv_app::EditorWidget* tab = window.current_editor();
-  if (tab == nullptr) return;
+  QWidget* view = nullptr;
+  if (kiv_app::EditorWidget* tab = window.current_editor()) view = tab->view();
+  if (auto* rich = qobject_cast<kiv_app::RichEditorWidget*>(window.current_tab())) view = rich->paper_view();
+  if (view == nullptr) return;
   const QStringList lines = QString(text).replace(QLatin1String("\\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i > 0) QTest::keyClick(tab->view(), Qt::Key_Return);
-    QTest::keyClicks(tab->view(), lines[i]);
+    if (i > 0) QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, lines[i]);
   }
 }
 

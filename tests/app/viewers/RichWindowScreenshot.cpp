@@ -1,7 +1,10 @@
 // Screenshots of the real main window with rich-text tabs, for people to
 // look at, on the X platform (run under xvfb-run) with the built format
 // plug-ins: an EPUB open on its second chapter with its description toggle
-// (rich-epub.png), and a long book while it loads (rich-loading.png).
+// (rich-epub.png), a long book while it loads (rich-loading.png), an RTF
+// letter whose unsaved changes wait behind the recovery banner because the
+// file changed since (rich-recovery.png), and one with the find bar at its
+// second of five matches (rich-find.png).
 // Writes the PNGs into the folder named by the one argument and prints
 // their paths; exits non-zero when a window could not be shown or grabbed.
 //
@@ -26,6 +29,8 @@
 #include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
 #include "app/theme/ThemeManager.h"
+#include "app/find/FindBar.h"
+#include "app/plugins/RichCodecCache.h"
 #include "app/viewers/PaperTextEdit.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "plugins/richtext/RichText.h"
@@ -75,6 +80,15 @@ void show_second_chapter(kiv_app::RichEditorWidget& tab) {
   }
 }
 
+// A letter of a few paragraphs as pandoc writes RTF.
+QString write_letter(const QTemporaryDir& dir) {
+  return rich_tab_test::write_file(
+      dir, "letter.rtf",
+      rich_tab_test::pandoc("% A letter\n\nOne morning the letter came, one of many.\n\n"
+                            "It asked for one answer only, and one was given.\n\nThe last one closed it.\n",
+                            "rtf"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +123,38 @@ int main(int argc, char** argv) {
     // A few batches in, far from the end.
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     if (!rich_tab(*window)->is_loading() || !save(*window, folder, QStringLiteral("rich-loading.png"))) return 1;
+  }
+  {
+    QTemporaryDir dir;
+    const QString path = write_letter(dir);
+    editor::recovery::Record record;
+    {
+      editor::PluginManager& plugins = kiv_app::MainWindow::plugin_manager();
+      kiv_app::RichEditorWidget edited(kiv_app::rich_plugin_codec_for(plugins, "rtf"), plugins);
+      if (!edited.load_file(kiv_app::to_fs_path(path))) return 1;
+      QTextCursor(edited.document()).insertText(QStringLiteral("Dear reader, "));
+      record = edited.capture_recovery().record;
+    }
+    // Changed on disk since the changes were made.
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write("\n") != 1) return 1;
+    file.close();
+    auto window = window_with(path);
+    if (!window || rich_tab(*window) == nullptr) return 1;
+    rich_tab(*window)->restore_recovery(record);
+    settle(600);
+    if (!save(*window, folder, QStringLiteral("rich-recovery.png"))) return 1;
+  }
+  {
+    QTemporaryDir dir;
+    auto window = window_with(write_letter(dir));
+    if (!window || rich_tab(*window) == nullptr) return 1;
+    kiv_app::RichEditorWidget& tab = *rich_tab(*window);
+    tab.show_find();
+    tab.find_bar()->setNeedle(QStringLiteral("one"));
+    tab.rich_navigate(1);
+    settle(600);
+    if (!save(*window, folder, QStringLiteral("rich-find.png"))) return 1;
   }
   return 0;
 }
