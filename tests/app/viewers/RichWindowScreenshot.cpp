@@ -12,7 +12,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
@@ -26,23 +25,15 @@
 
 #include "AppTestEnvironment.h"
 #include "RichTabTestSupport.h"
-#include "app/settings/FontManager.h"
 #include "app/shell/MainWindow.h"
-#include "app/theme/ThemeManager.h"
 #include "app/find/FindBar.h"
 #include "app/plugins/RichCodecCache.h"
 #include "app/viewers/PaperTextEdit.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "plugins/richtext/RichText.h"
+#include "tests/app/shell/ScreenshotSupport.h"
 
 namespace {
-
-// Lets the window's deferred layout and painting run for `ms`.
-void settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool save(kiv_app::MainWindow& window, const QString& folder, const QString& name) {
   const QPixmap shot = window.screen()->grabWindow(window.winId());
@@ -99,9 +90,7 @@ int main(int argc, char** argv) {
   kiv_app_test::isolate_environment();
   QApplication app(argc, argv);
   kiv_app_test::name_application();
-  kiv_app::ThemeManager::instance().initFromSettings();
-  kiv_app::FontManager::registerUserFonts();
-  kiv_app::FontManager::instance().applyGlobal();
+  kiv_app_test::prepare_looks();
   const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   QDir().mkpath(folder);
   for (const char* name : {"bookzip_codec.so", "xmlbook_codec.so", "richrun_codec.so"})
@@ -113,7 +102,7 @@ int main(int argc, char** argv) {
     if (!window || rich_tab(*window) == nullptr) return 1;
     while (rich_tab(*window)->is_loading()) QCoreApplication::processEvents();
     show_second_chapter(*rich_tab(*window));
-    settle(800);
+    kiv_app_test::settle(800);
     if (!save(*window, folder, QStringLiteral("rich-epub.png"))) return 1;
   }
   {
@@ -142,7 +131,7 @@ int main(int argc, char** argv) {
     auto window = window_with(path);
     if (!window || rich_tab(*window) == nullptr) return 1;
     rich_tab(*window)->restore_recovery(record);
-    settle(600);
+    kiv_app_test::settle(600);
     if (!save(*window, folder, QStringLiteral("rich-recovery.png"))) return 1;
   }
   {
@@ -153,7 +142,7 @@ int main(int argc, char** argv) {
     tab.show_find();
     tab.find_bar()->setNeedle(QStringLiteral("one"));
     tab.rich_navigate(1);
-    settle(600);
+    kiv_app_test::settle(600);
     if (!save(*window, folder, QStringLiteral("rich-find.png"))) return 1;
   }
   return 0;
