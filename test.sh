@@ -12,16 +12,16 @@ bash scripts/deps.sh
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs=${KIV_JOBS:-$(nproc)}
 build=build/test
-# Every test program links the whole application library with its debug
-# information. Line tables are all a sanitizer report needs (-g1: functions,
-# files and lines), and compressed they take a fraction of full debug
-# information in each of the many programs.
+# The core areas and the application library are shared libraries here,
+# written once instead of into each of the many test programs. Line tables
+# are all a sanitizer report needs (-g1: functions, files and lines), and
+# compressed they take a fraction of full debug information.
 compressed_debug=-Wl,--compress-debug-sections=zlib
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="$compressed_debug" -DCMAKE_MODULE_LINKER_FLAGS="$compressed_debug" \
   -DCMAKE_SHARED_LINKER_FLAGS="$compressed_debug" \
-  -DKIV_SANITIZE=ON >/dev/null
+  -DKIV_SANITIZE=ON -DKIV_SHARED_LIBS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
