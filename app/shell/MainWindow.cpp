@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "app/editor/EditorWidget.h"
+#include "app/help/HelpWindow.h"
 #include "app/plugins/LspManager.h"
 #include "app/plugins/WebPreviewHost.h"
 #include "app/search/RichTextExtractor.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   build_shell();
   connect(quarantine_banner, &QuarantineBanner::restoreRequested, this, &MainWindow::on_restore_skipped_recovery);
   build_menus();
+  connect(this, &MainWindow::helpRequested, this, &help::open_help);
 
   autosave_timer = new QTimer(this);
   connect(autosave_timer, &QTimer::timeout, this, &MainWindow::autosave_now);

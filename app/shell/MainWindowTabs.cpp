@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/editor/EditorWidget.h"
+#include "app/help/HelpWindow.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabBar.h"
@@ -33,6 +34,7 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
     persist_session_tabs();
   });
 
+  connect(tab, &DocumentTab::helpRequested, this, &help::open_help);
   connect_viewer_signals(tab);
   if (auto* rich = qobject_cast<RichEditorWidget*>(tab)) connect_rich_signals(rich);
 
