@@ -5,11 +5,13 @@
 //                            heading scrolled to the top and tinted;
 //   help-fixture-article.png the same article from its top: breadcrumb,
 //                            chips, lead paragraph, headings, a table;
-//   help-<lang>-large-files.png, help-<lang>-home.png, help-<lang>-search.png
+//   help-<lang>-large-files.png, help-<lang>-large-files-top.png,
+//   help-<lang>-home.png, help-<lang>-search.png
 //                            the shipped help of each language at the
 //                            large-file article's "disabled-features"
-//                            heading, its home page with a section open,
-//                            and the results of a search.
+//                            heading and at its top (breadcrumb, chips),
+//                            its home page with a section open, and the
+//                            results of a search.
 // Each window is in the interface language of its help. Prints the paths;
 // exits non-zero when a window could not be shown or a file not written.
 //
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
     const QString prefix = folder.filePath(QStringLiteral("help-%1-").arg(code));
     if (!shoot_target(language, {QStringLiteral("40-large-files/large-files"), QStringLiteral("disabled-features")},
                       prefix + QStringLiteral("large-files.png")) ||
+        !shoot_target(language, {QStringLiteral("40-large-files/large-files"), QString()},
+                      prefix + QStringLiteral("large-files-top.png")) ||
         !shoot_home(language, prefix + QStringLiteral("home.png")) ||
         !shoot_search(language, QString::fromUtf8(query), prefix + QStringLiteral("search.png")))
       return 1;
