@@ -63,6 +63,7 @@
 #include "editor/text/BufferLineIndex.h"
 #include "editor/text/LineNumber.h"
 #include "editor/text/PieceTable.h"
+#include "editor/util/UnixTime.h"
 #include "plugins/webapi/PreviewEditEvent.h"
 
 class IMarkdownPreviewProvider;
@@ -109,16 +110,28 @@ class EditorWidget : public DocumentTab {
     PendingRecovery& operator=(const PendingRecovery&) = delete;
   };
 
-  // The file as last loaded or saved.
+  // The file as last loaded or saved: size, modification time as fine as
+  // the file system keeps it, and the file's identity, so that a rewrite in
+  // the same millisecond and a file renamed over it both differ.
   struct DiskStamp {
     std::int64_t size = 0;      // bytes
-    std::int64_t mtime_ms = 0;  // modification time, Unix-epoch milliseconds
+    std::int64_t mtime_ns = 0;  // modification time, Unix-epoch nanoseconds
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     // The file at `path` now; none for an empty path or a file that cannot be stat'ed.
     static std::optional<DiskStamp> of(const std::filesystem::path& path);
+    // The modification time in whole Unix-epoch milliseconds.
+    std::int64_t mtime_ms() const { return editor::unix_ns_to_ms(mtime_ns); }
+    // Modified so shortly before `now_ns` that a later rewrite of the same
+    // size may still carry the same time: file systems keep times at a
+    // coarser step than nanoseconds (a kernel tick, or whole seconds).
+    bool fresh_at(std::int64_t now_ns) const { return now_ns - mtime_ns < kCoarseTimeStepNs; }
 
     friend bool operator==(const DiskStamp&, const DiskStamp&) = default;
   };
+  // The coarsest modification-time step of the file systems in common use.
+  static constexpr std::int64_t kCoarseTimeStepNs = 2'000'000'000;
 
   // load_file's answers.
   static constexpr int kLoaded = 0;
@@ -251,9 +264,12 @@ class EditorWidget : public DocumentTab {
 
   // --- External changes and the large-file banner (EditorWidgetExternal.cpp) ---
 
-  // Records the size and modification time of the file at the current
-  // path; none without a path or a readable file.
+  // Records the stamp of the file at the current path; none without a path
+  // or a readable file.
   void capture_disk_stamp();
+  // Test seam; the program sets none: runs inside every load_file right
+  // after the file has been read, before the tab takes up the new document.
+  static void set_after_read_seam(std::function<void(const std::filesystem::path&)> seam);
   // Watches the current path, and only it, while watching is enabled.
   void arm_file_watcher();
   // A change notification; `path` is not used, the tab looks at its own.
@@ -371,6 +387,7 @@ class EditorWidget : public DocumentTab {
   const std::optional<editor::encoding::TextEncoding>& forced_encoding() const { return forced_encoding_; }
   const editor::SidecarKey& sidecar_key() const { return sidecar_key_; }
   const std::optional<DiskStamp>& disk_stamp() const { return disk_stamp_; }
+  bool disk_stamp_fresh() const { return disk_stamp_fresh_; }
   // Null until watching was first armed.
   const QFileSystemWatcher* file_watcher() const { return file_watcher_; }
 
@@ -495,6 +512,11 @@ class EditorWidget : public DocumentTab {
   const QTimer* word_timer() const { return word_timer_; }
 
  private:
+  // External changes (EditorWidgetExternal.cpp): once a load has re-armed
+  // the watch, a change that landed while the file was read (the watch then
+  // pointed elsewhere and saw nothing) is looked at again on the next turn.
+  void recheck_changes_since_read();
+
   // Find (EditorWidgetFind.cpp): the bar's and the view's connections (made
   // once, by the constructor), the find listener's handler, the primary
   // caret selecting `match` (`moved`: told to the controller too), and the
@@ -707,6 +729,9 @@ class EditorWidget : public DocumentTab {
   // External changes.
   QFileSystemWatcher* file_watcher_ = nullptr;  // child, made on first use
   std::optional<DiskStamp> disk_stamp_;
+  // The load's stamp was fresh (DiskStamp::fresh_at): a notification that
+  // finds the same stamp may still bring other bytes.
+  bool disk_stamp_fresh_ = false;
   // The mapped file shrank on disk, so part of the text reads as zeros:
   // read-only and never saved until the next load.
   bool mapping_lost_ = false;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -20,7 +21,8 @@ namespace kiv_app {
 std::optional<EditorWidget::DiskStamp> EditorWidget::DiskStamp::of(const std::filesystem::path& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return DiskStamp{static_cast<std::int64_t>(st.st_size), editor::unix_ns_to_ms(editor::mtime_unix_ns(st))};
+  return DiskStamp{static_cast<std::int64_t>(st.st_size), editor::mtime_unix_ns(st),
+                   static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 void EditorWidget::connect_external_banners() {
@@ -42,7 +44,17 @@ void EditorWidget::connect_external_banners() {
           [this] { emit helpRequested(help::kBigFileLink); });
 }
 
-void EditorWidget::capture_disk_stamp() { disk_stamp_ = DiskStamp::of(document_->path()); }
+void EditorWidget::capture_disk_stamp() {
+  // Taken after the tab's own write: these are the bytes it holds.
+  disk_stamp_ = DiskStamp::of(document_->path());
+  disk_stamp_fresh_ = false;
+}
+
+void EditorWidget::recheck_changes_since_read() {
+  if (file_watcher_ == nullptr || file_watcher_->files().isEmpty()) return;
+  if (DiskStamp::of(document_->path()) == disk_stamp_) return;
+  QTimer::singleShot(0, this, [this] { on_file_changed(QString()); });
+}
 
 void EditorWidget::arm_file_watcher() {
   if (file_watcher_ == nullptr) {
@@ -66,9 +78,13 @@ void EditorWidget::on_file_changed(const QString&) {
     emit statusMessage(tr("File deleted on disk"));
     return;
   }
-  if (disk_stamp_ && *now == *disk_stamp_) return;
-
   const editor::PieceTable& table = document_->table();
+  const bool silent = !table.has_mapping() && !is_dirty() && table.size() < kSilentReloadLimit;
+  // A fresh stamp cannot tell a same-size rewrite within the file system's
+  // time step apart; a clean tab then reloads rather than keep bytes the
+  // file may no longer have.
+  if (disk_stamp_ && *now == *disk_stamp_ && !(disk_stamp_fresh_ && silent)) return;
+
   if (table.has_mapping()) {
     // Reads past the new end of a file cut short see zeros (or fault and
     // are answered with zeros): the text is no longer the file's, so it
@@ -81,7 +97,7 @@ void EditorWidget::on_file_changed(const QString&) {
     emit externalChangeDetected();
     return;
   }
-  if (is_dirty() || table.size() >= kSilentReloadLimit) {
+  if (!silent) {
     emit externalChangeDetected();
     return;
   }

@@ -1,5 +1,6 @@
 #include "app/editor/EditorWidget.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 
 #include <exception>
@@ -15,6 +16,18 @@
 #include "editor/plugins/PluginRead.h"
 
 namespace kiv_app {
+namespace {
+
+std::function<void(const std::filesystem::path&)>& after_read_seam() {
+  static std::function<void(const std::filesystem::path&)> seam;
+  return seam;
+}
+
+}  // namespace
+
+void EditorWidget::set_after_read_seam(std::function<void(const std::filesystem::path&)> seam) {
+  after_read_seam() = std::move(seam);
+}
 
 // The wait cursor while a large file loads, restored on every way out of
 // load_file, an exception's included.
@@ -61,6 +74,11 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   // A reload comes back to the preview, unless a block edit was open there.
   const bool restore_preview = reload && preview_active_ && !preview_editing_;
 
+  // Taken before a byte is read: a write that lands while the file is read
+  // then makes the next look at the file differ, and it is read again.
+  const std::optional<DiskStamp> stamp = DiskStamp::of(path);
+  const std::int64_t stamp_taken_ns = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+
   std::error_code size_error;
   const std::uintmax_t size = std::filesystem::file_size(path, size_error);
   if (!size_error && size >= kBusyLoadBytes) {
@@ -91,6 +109,7 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
     core_load = true;
     key = sidecar_key_for(new_path, *loaded);
   }
+  if (after_read_seam()) after_read_seam()(path);
 
   rebind_find_listener(loaded.get());
   rebind_syntax_highlighter(loaded.get());
@@ -123,8 +142,10 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   report_dirty(false);
   external_banner_->hideBanner();
   refresh_big_file_banner();
-  capture_disk_stamp();
+  disk_stamp_ = stamp;
+  disk_stamp_fresh_ = disk_stamp_ && disk_stamp_->fresh_at(stamp_taken_ns);
   arm_file_watcher();
+  recheck_changes_since_read();
   capture_base_fingerprint();
   if (!find_bar_->isHidden()) perform_search(false);
 

@@ -62,7 +62,7 @@ void EditorWidget::capture_base_fingerprint() {
   const std::optional<DiskStamp> stamp = DiskStamp::of(path);
   if (!stamp) return;
   base_expected_size_ = static_cast<std::uint64_t>(stamp->size);
-  base_expected_mtime_ = static_cast<std::uint64_t>(stamp->mtime_ms);
+  base_expected_mtime_ = static_cast<std::uint64_t>(stamp->mtime_ms());
   base_pending_ = true;
   base_future_ = QtConcurrent::run(QThreadPool::globalInstance(),
                                    [path] { return editor::recovery::fingerprint_of(path); });

@@ -44,11 +44,11 @@ void SearchFragment::show_target(const FragmentTarget& target) {
     return;
   }
   const bool up_to_date =
-      loaded_path_ == target.path && loaded_size_ == now->size && loaded_mtime_ms_ == now->mtime_ms;
+      loaded_path_ == target.path && loaded_size_ == now->size && loaded_mtime_ms_ == now->mtime_ms();
   int page = kEditorPage;
   if (target.rich) {
     if (!up_to_date) {
-      extract(generation, target.path, now->size, now->mtime_ms);
+      extract(generation, target.path, now->size, now->mtime_ms());
       return;
     }
     page = kExtractedPage;
@@ -61,11 +61,11 @@ void SearchFragment::show_target(const FragmentTarget& target) {
     editor_->set_read_only(true);
     loaded_path_ = target.path;
     loaded_size_ = now->size;
-    loaded_mtime_ms_ = now->mtime_ms;
+    loaded_mtime_ms_ = now->mtime_ms();
   }
 
   stack_->setCurrentIndex(page);
-  stale_ = quint64(now->size) != target.size || now->mtime_ms != target.mtime_ms;
+  stale_ = quint64(now->size) != target.size || now->mtime_ms() != target.mtime_ms;
   reveal_pending_ = !target.rich && editor_->document()->table().progressive();
   place_target();
   apply_current(true);

@@ -14,6 +14,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
 using editor_tab_test::fs;
 using editor_tab_test::no_plugins;
 using editor_tab_test::numbered_lines;
@@ -34,6 +43,67 @@ QPushButton* reload_button(const EditorWidget& tab) {
 }
 
 void set_watching(bool on) { kiv_app::SettingsStore::instance().setValue(kiv_app::settings::kFileWatchExternalChanges, on); }
+
+// The file's modification time moved `seconds` into the past, so that its
+// stamp is not fresh when it is loaded.
+bool age_file(const QString& path, int seconds) {
+  QFile file(path);
+  return file.open(QIODevice::ReadWrite) &&
+         file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
+// The ways programs rewrite a file in place: the file is empty for a moment
+// of `pause_us`, then holds `bytes`.
+enum class Rewrite { TruncatingOpen, Copy, TruncateFlushWrite };
+
+bool rewrite(const QString& path, const QByteArray& bytes, Rewrite how, int pause_us) {
+  const QByteArray name = QFile::encodeName(path);
+  const auto pause = [pause_us] { std::this_thread::sleep_for(std::chrono::microseconds(pause_us)); };
+  const auto write_all = [](int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size) == static_cast<ssize_t>(size);
+  };
+  bool ok = false;
+  switch (how) {
+    case Rewrite::TruncatingOpen: {  // printf ... > file
+      const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
+      if (fd < 0) return false;
+      pause();
+      ok = write_all(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      ok = ::close(fd) == 0 && ok;
+      break;
+    }
+    case Rewrite::Copy: {  // cp other file: the source's bytes in pieces
+      const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC, 0644);
+      if (fd < 0) return false;
+      pause();
+      const std::size_t half = static_cast<std::size_t>(bytes.size()) / 2;
+      ok = write_all(fd, bytes.constData(), half) &&
+           write_all(fd, bytes.constData() + half, static_cast<std::size_t>(bytes.size()) - half);
+      ok = ::close(fd) == 0 && ok;
+      break;
+    }
+    case Rewrite::TruncateFlushWrite: {
+      const int fd = ::open(name.constData(), O_WRONLY);
+      if (fd < 0) return false;
+      ok = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+      pause();
+      ok = ok && write_all(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      ok = ::close(fd) == 0 && ok;
+      break;
+    }
+  }
+  return ok;
+}
+
+// Undoes set_after_read_seam at the end of a test, however it ends.
+struct AfterReadSeam {
+  explicit AfterReadSeam(std::function<void(const std::filesystem::path&)> seam) {
+    EditorWidget::set_after_read_seam(std::move(seam));
+  }
+  ~AfterReadSeam() { EditorWidget::set_after_read_seam({}); }
+  AfterReadSeam(const AfterReadSeam&) = delete;
+  AfterReadSeam& operator=(const AfterReadSeam&) = delete;
+};
 
 }  // namespace
 
@@ -105,8 +175,84 @@ class EditorWidgetExternalTest : public QObject {
     QCOMPARE(messages.size(), 0);
   }
 
+  void aCleanTabFollowsEveryRewrite_data() {
+    QTest::addColumn<Rewrite>("how");
+    QTest::newRow("truncating open") << Rewrite::TruncatingOpen;
+    QTest::newRow("copy") << Rewrite::Copy;
+    QTest::newRow("truncate, flush, write") << Rewrite::TruncateFlushWrite;
+  }
+  void aCleanTabFollowsEveryRewrite() {
+    QFETCH(Rewrite, how);
+    const QString path = write_file(dir, "ext.txt", "first\n");
+    EditorWidget tab(no_plugins(), nullptr);
+    QVERIFY(tab.load_file(fs(path)));
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> pause_us(0, 5000);
+    for (int i = 0; i < 50; ++i) {
+      // Every rewrite the same size: only the time tells them apart, and
+      // the time may not move between two of them.
+      const QByteArray bytes = QByteArray("rewrite ") + QByteArray::number(i).rightJustified(2, '0') + '\n';
+      bool written = false;
+      std::thread writer([&, pause = pause_us(random)] { written = rewrite(path, bytes, how, pause); });
+      QTRY_COMPARE(QByteArray::fromStdString(editor_tab_test::text_of(tab)), bytes);
+      writer.join();
+      QVERIFY(written);
+      // Settled: nothing that is still on its way changes it again.
+      QTest::qWait(20);
+      QCOMPARE(QByteArray::fromStdString(editor_tab_test::text_of(tab)), editor_tab_test::read_file(path));
+      QVERIFY(!tab.is_dirty());
+    }
+  }
+
+  void aWriteWhileTheFileIsReadIsFollowed_data() {
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("open") << false;
+    QTest::newRow("silent reload") << true;
+  }
+  void aWriteWhileTheFileIsReadIsFollowed() {
+    QFETCH(bool, reload);
+    const QString path = write_file(dir, "race.txt", "as read\n");
+    EditorWidget tab(no_plugins(), nullptr);
+    if (reload) QVERIFY(tab.load_file(fs(path)));
+    int reads = 0;
+    bool overtaken = false;
+    // The first read of the file is overtaken by a writer, before the
+    // watch points at the file again.
+    AfterReadSeam seam([&](const std::filesystem::path&) {
+      if (reads++ == 0) overtaken = rewrite(path, "written meanwhile\n", Rewrite::TruncatingOpen, 0);
+    });
+    if (reload) {
+      QVERIFY(rewrite(path, "rewritten\n", Rewrite::TruncatingOpen, 0));
+    } else {
+      QVERIFY(tab.load_file(fs(path)));
+    }
+    QTRY_COMPARE(QByteArray::fromStdString(editor_tab_test::text_of(tab)), QByteArray("written meanwhile\n"));
+    QVERIFY(overtaken);
+    QVERIFY(!tab.is_dirty());
+    QCOMPARE(tab.disk_stamp(), EditorWidget::DiskStamp::of(fs(path)));
+    QTest::qWait(50);
+    QCOMPARE(reads, 2);
+  }
+
+  void aFreshStampLetsASameSizeRewriteThrough() {
+    const QString path = write_file(dir, "fresh.txt", "before\n");
+    EditorWidget tab(no_plugins(), nullptr);
+    QVERIFY(tab.load_file(fs(path)));
+    QVERIFY(tab.disk_stamp_fresh());
+    // Same size, and the time set back to the one the tab holds: the stamp
+    // alone cannot see the change.
+    const std::int64_t held = tab.disk_stamp()->mtime_ns;
+    QVERIFY(rewrite(path, "after!\n", Rewrite::TruncatingOpen, 0));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {held / 1'000'000'000, held % 1'000'000'000}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    QCOMPARE(EditorWidget::DiskStamp::of(fs(path)), tab.disk_stamp());
+    QTRY_COMPARE(QByteArray::fromStdString(editor_tab_test::text_of(tab)), QByteArray("after!\n"));
+  }
+
   void onlyARealChangeCounts() {
     const QString path = write_file(dir, "a.txt", "same size\n");
+    // An old file: its stamp vouches for its bytes.
+    QVERIFY(age_file(path, 3600));
     EditorWidget tab(no_plugins(), nullptr);
     QVERIFY(tab.load_file(fs(path)));
     QSignalSpy messages(&tab, &EditorWidget::statusMessage);

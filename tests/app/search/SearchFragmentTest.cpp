@@ -79,7 +79,7 @@ class SearchFragmentTest : public QObject {
     FragmentTarget target;
     target.path = path;
     target.size = stamp ? quint64(stamp->size) : 0;
-    target.mtime_ms = stamp ? stamp->mtime_ms : 0;
+    target.mtime_ms = stamp ? stamp->mtime_ms() : 0;
     target.line0 = line0;
     target.spans = spans;
     target.query = {query, false, false, false};

@@ -220,7 +220,7 @@ class SearchWidgetsScreenshot : public QObject {
     const auto stamp = EditorWidget::DiskStamp::of(to_fs_path(source));
     QVERIFY(stamp);
     target.size = quint64(stamp->size);
-    target.mtime_ms = stamp->mtime_ms;
+    target.mtime_ms = stamp->mtime_ms();
     target.line0 = hit_line;
     target.spans = {{2, 12}, {15, 5}};
     target.query = {QStringLiteral("render_frame|frame"), false, false, true};
