@@ -20,7 +20,9 @@
 //                               its scheduler so its line index is being
 //                               built, then MoveToEndOfDocument and the
 //                               repaint; indexed_fraction is how much of
-//                               the index existed when the end was shown
+//                               the index existed when the end was shown;
+//                               once the index is complete (not timed) the
+//                               view must show the real last line
 //   BM_KeyAtCarets/1000         one letter key at 1,000 carets spread over
 //                               the 2 GiB document, to the repaint
 //   BM_PasteAtCarets/10000      one paste at 10,000 carets spread over it,
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include <time.h>
 
@@ -217,6 +220,16 @@ void BM_EndWhileIndexing(benchmark::State& state) {
                                                       static_cast<double>(std::max<std::uint64_t>(1, index.block_count())));
     if (editing.view.carets().primary().position != document.table().size()) {
       state.SkipWithError("the caret did not reach the end");
+      return;
+    }
+    // Untimed: once the index is complete the view shows the real last line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (document.table().progressive() && std::chrono::steady_clock::now() < deadline)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int top = editing.view.verticalScrollBar()->value();
+    const std::int64_t last_row = editing.view.layout_manager()->total_rows() - 1;
+    if (document.table().progressive() || last_row < top || last_row >= top + editing.view.visible_line_count()) {
+      state.SkipWithError("the view does not show the last line once the index is complete");
       return;
     }
   }

@@ -53,6 +53,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   const auto user_scrolled = [this] {
     reveal_pending_ = false;
     end_reveal_ = false;
+    follow_caret_while_indexing_ = false;
   };
   connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, user_scrolled);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, user_scrolled);
@@ -118,6 +119,7 @@ void TextView::setDocument(editor::Document* doc) {
 
   reveal_pending_ = false;
   end_reveal_ = false;
+  follow_caret_while_indexing_ = false;
   last_snapshot_ = ViewportSnapshot{};
   kick_rowcount_sweep(true);
 }
@@ -232,6 +234,9 @@ void TextView::on_document_changed(const editor::Document::Change& change) {
   if (change.kind == Kind::IndexProgress) {
     recompute_gutter_metrics();
     recompute_scrollbars();
+    // Line starts beyond the indexed blocks are estimates, so the caret's
+    // row moves as blocks arrive: a view that was following it stays on it.
+    if (follow_caret_while_indexing_) ensure_visible(carets_.primary());
     repaint_viewport();
     return;
   }

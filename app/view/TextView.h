@@ -229,6 +229,10 @@ class TextView : public QAbstractScrollArea {
   // Scrolls so the caret's row and x are in view (the row never on the last
   // whole row of the viewport unless it has only one).
   void ensure_visible(const Caret& caret);
+  // ensure_visible of the primary caret; while the line index is still
+  // estimated, the view then keeps following the caret's byte offset as
+  // blocks arrive and when the index completes.
+  void bring_primary_into_view();
   // Scroll ranges and steps from the row count, the viewport and the widest
   // row painted.
   void recompute_scrollbars();
@@ -511,6 +515,7 @@ class TextView : public QAbstractScrollArea {
   bool reveal_pending() const { return reveal_pending_; }
   editor::LineNumber reveal_line() const { return reveal_line_; }
   bool end_reveal() const { return end_reveal_; }
+  bool follow_caret_while_indexing() const { return follow_caret_while_indexing_; }
   const ViewportSnapshot& last_snapshot() const { return last_snapshot_; }
   const std::vector<unsigned>& bookmarks() const { return bookmarks_; }
   const std::vector<editor::FoldRange>& collapsed_folds() const { return collapsed_folds_; }
@@ -711,6 +716,7 @@ class TextView : public QAbstractScrollArea {
   bool reveal_pending_ = false;            // a jump target waits for its rows
   editor::LineNumber reveal_line_ = 0;
   bool end_reveal_ = false;                // the document end waits for its rows
+  bool follow_caret_while_indexing_ = false;  // see bring_primary_into_view
   ViewportSnapshot last_snapshot_;         // of the last prefetch decision
   QString preedit_;
   int preedit_cursor_ = -1;                // in the composition; -1 hidden

@@ -154,7 +154,7 @@ void TextView::after_user_action(bool scroll) {
     push_fold_view_to_layout();
     recompute_scrollbars();
   }
-  if (scroll) ensure_visible(carets_.primary());
+  if (scroll) bring_primary_into_view();
   if (hasFocus()) {
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText |
                                            Qt::ImCurrentSelection | Qt::ImAnchorPosition | Qt::ImAnchorRectangle);

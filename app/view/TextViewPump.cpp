@@ -317,8 +317,12 @@ void TextView::adopt_completed_index() {
     layout_->on_line_count_changed();
     recompute_gutter_metrics();
     recompute_scrollbars();
+    if (follow_caret_while_indexing_) ensure_visible(carets_.primary());
     repaint_viewport();
   }
+  follow_caret_while_indexing_ = false;
+  // The caret's line number was an estimate until now.
+  emit caretMoved();
   line_index_worker_.cancel_and_drain();
   document_->mutable_table().release_mmap_to_owned(editor::kReleaseMappingLimit);
   // The rows counted so far were for estimated line starts: the index keeps

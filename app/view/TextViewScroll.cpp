@@ -95,9 +95,16 @@ void TextView::recompute_scrollbars() {
 
 void TextView::scroll_to_primary() {
   if (document_ == nullptr || line_height_ < 1) return;
-  ensure_visible(carets_.primary());
+  bring_primary_into_view();
   emit caretMoved();
   repaint_viewport();
+}
+
+void TextView::bring_primary_into_view() {
+  ensure_visible(carets_.primary());
+  // Placed among estimated line starts: the view follows the caret's byte
+  // until the index is exact, unless the user scrolls away meanwhile.
+  follow_caret_while_indexing_ = document_ != nullptr && document_->table().progressive();
 }
 
 void TextView::scroll_line_to_top_offset(editor::LineNumber line, int rows_above) {

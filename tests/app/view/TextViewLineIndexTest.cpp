@@ -3,6 +3,7 @@
 #include "AppTest.h"
 
 #include <QSemaphore>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PaintedText.h"
 #include "TextViewTestSupport.h"
 #include "ViewPumpTestSupport.h"
 #include "app/view/TextView.h"
@@ -133,6 +135,61 @@ class TextViewLineIndexTest : public QObject {
 
     QTRY_VERIFY_WITH_TIMEOUT(index.row_count(11) > 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!indexed.table().progressive(), kWaitMs);
+  }
+
+  // Ctrl+End while most blocks are missing lands among estimated line
+  // starts; once the index is complete the view shows the real last lines
+  // and the caret's line is the last one, with no further key.
+  void theEndKeyWhileIndexingEndsOnTheRealEnd() {
+    constexpr std::uint32_t kLines = 20'000'000;
+    constexpr std::uint64_t kBlock = 1 << 20;
+    // Long lines first: the blocks in at the time of the key make the
+    // estimate fall short of the end.
+    std::string text;
+    text.reserve(std::size_t{kLines / 2} * 2 + std::size_t{kLines / 2} * 8);
+    for (std::uint32_t i = 0; i < kLines / 2; ++i) text += "bbbbbbb\n";
+    for (std::uint32_t i = kLines / 2; i + 1 < kLines; ++i) text += "a\n";
+    text += "the last line";
+    editor::Document document;
+    document.replace_all(text);
+    document.mutable_table().seed_progressive(text, kBlock);
+    const std::uint64_t epoch = document.table().version();
+    const std::uint64_t blocks = document.table().index_block_count();
+    // No scheduler: the test hands the blocks in, slowly, through the
+    // view's own slot.
+    TextView view;
+    const auto feed = [&](std::uint64_t block) {
+      const std::uint64_t start = block * kBlock;
+      const std::string_view bytes(text.data() + start, std::min<std::uint64_t>(kBlock, text.size() - start));
+      view.on_index_block(LineIndexWorker::Result{epoch, block, editor::scan_block(bytes), block + 1 == blocks});
+    };
+    // The first block is in before the file shows, as a load leaves it.
+    document.ingest_index_block(0, editor::scan_block(std::string_view(text).substr(0, kBlock)), epoch);
+    view.setDocument(&document);
+    constexpr int kRows = 10;
+    QVERIFY(view_test::show_with_rows(view, kRows));
+    for (std::uint64_t block = 1; block < blocks / 2; ++block) feed(block);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view.carets().primary().position, document.table().size());
+    QVERIFY(document.table().line_at(document.table().size()) + 1 != kLines);  // an estimate
+
+    std::vector<std::uint32_t> reported;  // the caret's line at each caretMoved
+    connect(&view, &TextView::caretMoved, this,
+            [&] { reported.push_back(document.table().line_at(view.carets().primary().position) + 1); });
+    for (std::uint64_t block = blocks / 2; block < blocks; ++block) {
+      feed(block);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(!document.table().progressive());
+    QVERIFY(!reported.empty());
+    QCOMPARE(reported.back(), kLines);
+    const int top = view.verticalScrollBar()->value();
+    const std::int64_t last_row = view.layout_manager()->total_rows() - 1;
+    QVERIFY2(top <= last_row && last_row < top + kRows, qPrintable(QString::number(top)));
+    const std::vector<painted_text::Run> runs = painted_text::of(*view.viewport());
+    const int baseline = static_cast<int>(last_row - top) * view.line_height() + view.ascent();
+    QCOMPARE(painted_text::row(runs, baseline, view.gutter_width()), QStringLiteral("the last line"));
+    QCOMPARE(painted_text::row(runs, baseline, 0).left(8), QString::number(kLines));
   }
 };
 
