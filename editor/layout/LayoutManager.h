@@ -1,7 +1,10 @@
 // Maps a document's paragraphs (lines) to the visual rows of the text view.
 // With soft wrap off every visible paragraph is one row; with it on a
 // paragraph takes as many rows as wrap_paragraph makes at the current width.
-// Folded paragraphs take none. Row counts live in a VisualLineIndex, where a
+// Folded paragraphs take none. Paragraphs longer than kLongParagraphBytes are
+// laid out in cells (Columns.h) from column marks of the document's buffers
+// instead: their rows, x positions and hit tests cost a walk of at most one
+// mark's bytes, never the paragraph's length. Row counts live in a VisualLineIndex, where a
 // paragraph never laid out counts one row, so building the index never lays
 // text out and costs the folds and the cached layouts, not the lines; layouts
 // the view needed are kept in a LayoutCache, each stamped with the settings
@@ -24,10 +27,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/document/Document.h"
+#include "editor/layout/Columns.h"
 #include "editor/layout/FoldView.h"
 #include "editor/layout/GraphemeSegmenter.h"
 #include "editor/layout/LayoutCache.h"
@@ -131,14 +138,15 @@ class LayoutManager {
   // earlier row.
   std::int64_t visual_row_of(std::uint32_t paragraph, std::uint64_t byte) const;
   // x of the byte's boundary in the row, from the row's text start (the
-  // indent is not included); 0 for a row outside the paragraph.
-  float x_at(std::uint32_t paragraph, int row, std::uint64_t byte) const;
+  // indent is not included); 0 for a row outside the paragraph. A double: a
+  // long paragraph's row can be billions of pixels wide.
+  double x_at(std::uint32_t paragraph, int row, std::uint64_t byte) const;
   // Offset of the boundary nearest x (the earlier one on a tie); 0 for a row
   // outside the paragraph.
-  std::uint64_t byte_at_x(std::uint32_t paragraph, int row, float x) const;
+  std::uint64_t byte_at_x(std::uint32_t paragraph, int row, double x) const;
   // `delta` visual rows from (paragraph, row), clamped to the document, at the
   // boundary nearest `preferred_x`. `byte` is accepted and not used.
-  VisualPos move_visual(std::uint32_t paragraph, int row, std::uint64_t byte, int delta, float preferred_x) const;
+  VisualPos move_visual(std::uint32_t paragraph, int row, std::uint64_t byte, int delta, double preferred_x) const;
   // Start (end false) or end of the row, clamped into the paragraph.
   VisualPos home_end_visual(std::uint32_t paragraph, int row, bool end) const;
 
@@ -152,6 +160,49 @@ class LayoutManager {
   // the number of paragraphs updated; caches nothing.
   std::size_t ingest_row_counts(std::uint32_t first, const std::vector<int>& counts, std::uint64_t text_version,
                                 float width, std::uint64_t font_generation, std::uint64_t indent_stamp);
+
+  // --- Long paragraphs (laid out in cells) ---
+
+  // The paragraph's text is longer than kLongParagraphBytes.
+  bool is_long(std::uint32_t paragraph) const;
+  // Pixels per cell of long paragraphs (long_paragraph_cell_width).
+  double cell_width() const;
+  // What the first `byte` bytes of a long paragraph's text take; nothing
+  // for a short paragraph.
+  std::optional<CellTally> long_tally(std::uint32_t paragraph, std::uint64_t byte) const;
+  // One character of a long row as visit_long_row reports it: where it
+  // starts in the paragraph, its bytes (read where they are kept), its x
+  // from the row's text start and its cells (0 for a mark that goes with
+  // the character before it).
+  struct RowChar {
+    std::uint64_t byte = 0;
+    std::string_view bytes;
+    double x = 0;
+    std::uint64_t cells = 0;
+  };
+  // Calls `visit` for the characters of a long paragraph's row, in order,
+  // from the one holding x_from up to the first that starts at or beyond
+  // x_to (the row-relative xs of x_at). Reads only those bytes.
+  void visit_long_row(std::uint32_t paragraph, int row, double x_from, double x_to,
+                      const std::function<void(const RowChar&)>& visit) const;
+
+  // Which original buffer column marks belong to: the table's version, its
+  // bytes and size. A release to owned memory keeps the version, a restored
+  // index keeps the bytes; a new text changes all three.
+  struct OriginalKey {
+    std::uint64_t version = 0;
+    const char* data = nullptr;
+    std::uint64_t size = 0;
+  };
+  OriginalKey original_key() const;
+  // The marks of the current original are in; until then its bytes count
+  // one cell each.
+  bool original_columns_known() const;
+  // A long paragraph was laid out without them since the text was bound.
+  bool original_columns_wanted() const { return original_columns_wanted_; }
+  // A worker's marks of the original counted for `key`. Refused for
+  // another original; taking them starts a new layout epoch.
+  bool ingest_original_columns(const OriginalKey& key, ColumnMarks marks);
 
   // Stamps the view copies into background requests and its paint caches.
   std::uint64_t text_version() const { return text_version_; }
@@ -191,6 +242,37 @@ class LayoutManager {
   // The layout carries the current epoch, width, font generation and indent stamp.
   bool is_current(const ParagraphLayout& layout) const;
 
+  // A long paragraph's place: its start in the document and its text's bytes.
+  struct LongLine {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+  };
+  std::optional<LongLine> long_line(std::uint32_t paragraph) const;
+  // The tally of the document's bytes [from, to), piece by piece.
+  CellTally tally_range(std::uint64_t from, std::uint64_t to) const;
+  // The character of [from, to) holding cell `target` (counted from `from`):
+  // its document offset and the cells before it.
+  struct DocumentStop {
+    std::uint64_t offset = 0;
+    std::uint64_t cells_before = 0;
+    std::uint64_t width = 0;   // its cells
+    std::uint64_t length = 0;  // its bytes; 0 at the end
+  };
+  DocumentStop find_cell_in(std::uint64_t from, std::uint64_t to, std::uint64_t target) const;
+  // The row geometry of a long line at the current wrap settings.
+  CellRows long_rows(const LongLine& line) const;
+  std::uint64_t long_cells(const LongLine& line, std::uint64_t byte) const;
+  // The continuation rows' indent.
+  float long_indent(const LongLine& line) const;
+  // Row count, and the first byte (line-relative) of sub-row `row`.
+  std::uint64_t long_row_count(const LongLine& line) const;
+  std::uint64_t long_row_start(const LongLine& line, const CellRows& rows, std::uint64_t row) const;
+  // The rows the index may hold for it: its geometry clamped by the index.
+  int long_row_limit(std::uint32_t paragraph, const LongLine& line) const;
+  // Brings the column marks up to the current table: the added buffer's
+  // new bytes counted, everything dropped for another original.
+  void refresh_columns() const;
+
   const Document& document_;
   const IWidthMeasurer& measurer_;
   const IGraphemeSegmenter& segmenter_;
@@ -208,6 +290,16 @@ class LayoutManager {
   // Filled by const queries: a cache of what the view asked for.
   mutable LayoutCache cache_{kLayoutCacheCapacity};
   VisualLineIndex index_;
+  // Column marks of the two buffers for long paragraphs; the added
+  // buffer's are counted as it grows.
+  OriginalKey original_key_;
+  bool original_known_ = false;
+  mutable ColumnMarks original_marks_;
+  mutable ColumnMarks added_marks_;
+  mutable std::uint64_t added_marks_version_ = 0;  // table version the added marks belong to
+  mutable bool original_columns_wanted_ = false;
+  mutable float cell_width_ = 0.f;
+  mutable std::uint64_t cell_width_generation_ = 0;
 };
 
 }  // namespace editor::layout

@@ -125,8 +125,8 @@ NodePtr build_treap(const std::vector<Piece>& pieces) {
 
 PieceTable::PieceTable() = default;
 
-PieceTable::PieceTable(std::string text) : original_(std::move(text)) {
-  line_index_.scan_original(original_);
+PieceTable::PieceTable(std::string text) : original_(std::make_shared<const std::string>(std::move(text))) {
+  line_index_.scan_original(*original_);
   seed_from_original();
   version_ = next_version();
 }
@@ -147,7 +147,7 @@ PieceTable& PieceTable::operator=(PieceTable&& other) noexcept {
   version_ = other.version_;
   progressive_size_ = other.progressive_size_;
   damaged_ = other.damaged_;
-  other.original_.clear();
+  other.original_.reset();
   other.added_.clear();
   other.root_ = nullptr;
   other.progressive_ = false;
@@ -159,8 +159,7 @@ PieceTable& PieceTable::operator=(PieceTable&& other) noexcept {
 
 void PieceTable::reset_state() {
   unmap();
-  original_.clear();
-  original_.shrink_to_fit();
+  original_.reset();
   added_.clear();
   added_.shrink_to_fit();
   line_index_.clear();
@@ -193,7 +192,7 @@ bool PieceTable::load_from_file(const std::string& path, std::uint64_t map_thres
       void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
       if (data != MAP_FAILED) {
         ::madvise(data, size, MADV_SEQUENTIAL);
-        mapping_ = std::make_unique<Mapping>();
+        mapping_ = std::make_shared<Mapping>();
         mapping_->data = static_cast<const char*>(data);
         mapping_->length = size;
         mapping_->fd = fd;
@@ -221,12 +220,10 @@ bool PieceTable::load_from_file(const std::string& path, std::uint64_t map_thres
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
   if (end < 0 || !in) return false;
-  original_.resize(static_cast<std::size_t>(end));
-  if (end > 0 && !in.read(original_.data(), end)) {
-    original_.clear();
-    return false;
-  }
-  line_index_.scan_original(original_);
+  std::string bytes(static_cast<std::size_t>(end), '\0');
+  if (end > 0 && !in.read(bytes.data(), end)) return false;
+  original_ = std::make_shared<const std::string>(std::move(bytes));
+  line_index_.scan_original(*original_);
   seed_from_original();
   return true;
 }
@@ -527,7 +524,7 @@ bool PieceTable::verify_invariants() const {
 std::string_view PieceTable::buffer_view(BufferKind buffer) const {
   if (buffer == BufferKind::Added) return added_;
   if (mapping_) return {mapping_->data, static_cast<std::size_t>(mapping_->length)};
-  return original_;
+  return original_ ? std::string_view(*original_) : std::string_view();
 }
 
 Piece PieceTable::append_to_added(std::string_view bytes) {
@@ -540,11 +537,18 @@ Piece PieceTable::append_to_added(std::string_view bytes) {
 }
 
 const char* PieceTable::original_data() const {
-  return mapping_ ? mapping_->data : original_.data();
+  if (mapping_) return mapping_->data;
+  return original_ ? original_->data() : nullptr;
+}
+
+PieceTable::OriginalShare PieceTable::share_original() const {
+  if (mapping_) return {mapping_, buffer_view(BufferKind::Original)};
+  return {original_, buffer_view(BufferKind::Original)};
 }
 
 std::uint64_t PieceTable::original_size() const {
-  return mapping_ ? mapping_->length : original_.size();
+  if (mapping_) return mapping_->length;
+  return original_ ? original_->size() : 0;
 }
 
 std::uint64_t PieceTable::index_block_count() const { return line_index_.block_count(); }
@@ -596,7 +600,7 @@ void PieceTable::restore_full_index(BufferLineIndex index) {
 
 bool PieceTable::release_mmap_to_owned(std::uint64_t byte_limit) {
   if (!mapping_ || progressive_ || mapping_->length >= byte_limit) return false;
-  original_.assign(mapping_->data, static_cast<std::size_t>(mapping_->length));
+  original_ = std::make_shared<const std::string>(mapping_->data, static_cast<std::size_t>(mapping_->length));
   unmap();
   return true;
 }
@@ -610,24 +614,28 @@ void PieceTable::destroy_mapping() {
   progressive_size_ = 0;
 }
 
+PieceTable::Mapping::~Mapping() {
+  guard.release();
+  if (data != nullptr) ::munmap(const_cast<char*>(data), static_cast<std::size_t>(length));
+  if (fd >= 0) ::close(fd);
+}
+
 void PieceTable::unmap() {
   if (!mapping_) return;
-  mapping_->guard.release();
   damaged_ = damaged_ || mapping_->guard.damaged();
-  ::munmap(const_cast<char*>(mapping_->data), static_cast<std::size_t>(mapping_->length));
-  if (mapping_->fd >= 0) ::close(mapping_->fd);
+  // A reader holding a share keeps the mapping until it lets go.
   mapping_.reset();
 }
 
 void PieceTable::seed_progressive(std::string text, std::uint64_t block_size) {
   reset_state();
-  original_ = std::move(text);
-  line_index_.begin_progressive(original_.size(), block_size);
-  if (original_.empty()) return;
-  root_ = make_node(Piece{BufferKind::Original, 0, original_.size(), 0},
+  original_ = std::make_shared<const std::string>(std::move(text));
+  line_index_.begin_progressive(original_->size(), block_size);
+  if (original_->empty()) return;
+  root_ = make_node(Piece{BufferKind::Original, 0, original_->size(), 0},
                     random_priority(), nullptr, nullptr);
   progressive_ = true;
-  progressive_size_ = original_.size();
+  progressive_size_ = original_->size();
 }
 
 bool PieceTable::mapping_damaged() const {

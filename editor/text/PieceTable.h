@@ -80,12 +80,26 @@ class PieceTable {
   };
 
   // A memory-mapped original. The descriptor stays open while the mapping
-  // exists; `guard` keeps a shrinking file from raising SIGBUS.
+  // exists; `guard` keeps a shrinking file from raising SIGBUS. Unmapped
+  // when the last share of it goes (the table's, or a reader's).
   struct Mapping {
     const char* data = nullptr;
     std::uint64_t length = 0;
     int fd = -1;
     MappingFaultGuard guard;
+
+    Mapping() = default;
+    ~Mapping();
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+  };
+
+  // The original's bytes and a share of what holds them: they stay valid,
+  // on any thread, for as long as the share is held, also after the table
+  // released, replaced or dropped its original.
+  struct OriginalShare {
+    std::shared_ptr<const void> owner;  // null for an empty original
+    std::string_view bytes;
   };
 
   // Untyped chunk callback: (context, one contiguous run) -> keep going.
@@ -191,6 +205,7 @@ class PieceTable {
   // returns the Added piece covering the new bytes. Does not touch the tree.
   Piece append_to_added(std::string_view bytes);
   const char* original_data() const;
+  OriginalShare share_original() const;
 
   // Number and size of the original's index blocks.
   std::uint64_t index_block_count() const;
@@ -240,10 +255,12 @@ class PieceTable {
   void finalize_lines();
   std::uint64_t original_size() const;
 
-  // The original's bytes are the mapping's when one exists, else original_.
-  std::string original_;
+  // The original's bytes are the mapping's when one exists, else
+  // original_'s (null for none). Both are shared with readers on other
+  // threads (share_original) and never change once made.
+  std::shared_ptr<const std::string> original_;
   std::string added_;
-  std::unique_ptr<Mapping> mapping_;
+  std::shared_ptr<Mapping> mapping_;
   BufferLineIndex line_index_;
   NodePtr root_;
   bool progressive_ = false;

@@ -617,4 +617,102 @@ TEST_F(LayoutManagerTest, AnEditThatCompletesTheIndexFitsTheRows) {
   }
 }
 
+// A paragraph past kLongParagraphBytes of ASCII, Cyrillic and wide CJK,
+// laid out in cells of the widest glyph (8 px with the fakes).
+std::string long_paragraph(std::size_t bytes) {
+  static const char* const kWords[] = {"word ", "слово ", "中文 ", "\tx"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < bytes; ++i) text += kWords[i % std::size(kWords)];
+  return text;
+}
+
+// The original's marks, as the view's background worker hands them over.
+void count_original(LayoutManager& manager, const Document& document) {
+  const std::string_view original = document.table().buffer_view(editor::BufferKind::Original);
+  ASSERT_TRUE(manager.ingest_original_columns(manager.original_key(), editor::layout::ColumnMarks::of(original)));
+}
+
+TEST_F(LayoutManagerTest, ALongParagraphIsOneRowOfCells) {
+  const std::string text = "short\n" + long_paragraph(100'000) + "\nafter";
+  open(text);
+  const std::uint64_t length = text.size() - 12;
+  ASSERT_TRUE(manager_->is_long(1));
+  EXPECT_FALSE(manager_->is_long(0));
+  const RowRef row = manager_->row_at(1);
+  EXPECT_EQ(row.start, 0u);
+  EXPECT_EQ(row.end, length);
+  EXPECT_EQ(manager_->visual_row_of(1, length), 1);
+  // Until the original's marks are in, a byte is a cell.
+  EXPECT_TRUE(manager_->original_columns_wanted());
+  EXPECT_EQ(manager_->x_at(1, 0, 5000), 5000 * 8.0);
+  const std::uint64_t epoch = manager_->layout_epoch();
+  count_original(*manager_, document_);
+  EXPECT_GT(manager_->layout_epoch(), epoch);
+  EXPECT_FALSE(manager_->original_columns_wanted());
+
+  const std::string_view line(text.data() + 6, length);
+  const auto cells = [&](std::uint64_t byte) {
+    return editor::layout::tally_bytes(line, 0, byte).cells_with_tabs(4);
+  };
+  for (const std::uint64_t byte : {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{40'000}, length}) {
+    EXPECT_EQ(manager_->x_at(1, 0, byte), static_cast<double>(cells(byte)) * 8.0) << byte;
+  }
+  EXPECT_EQ(manager_->long_tally(1, length)->code_points, editor::layout::tally_bytes(line, 0, length).code_points);
+  // Hit testing lands on character boundaries and gives the nearer one.
+  const std::uint64_t middle = manager_->byte_at_x(1, 0, 50'000 * 8.0 + 1.0);
+  EXPECT_NE(static_cast<unsigned char>(line[middle]) & 0xC0, 0x80u);
+  EXPECT_LE(std::abs(manager_->x_at(1, 0, middle) - (50'000 * 8.0 + 1.0)), 8.0);
+  EXPECT_EQ(manager_->byte_at_x(1, 0, 1e12), length);
+  EXPECT_EQ(manager_->byte_at_x(1, 0, -3), 0u);
+  EXPECT_EQ(segmenter_.calls, 0u) << "nothing of it is segmented";
+}
+
+TEST_F(LayoutManagerTest, ALongParagraphWrapsIntoRowsOfWholeCells) {
+  const std::string text = long_paragraph(20'000);
+  open(text, true, 808.f);  // 100 cells a row, and one kept free
+  count_original(*manager_, document_);
+  const std::uint64_t total = editor::layout::tally_bytes(text, 0, text.size()).cells_with_tabs(4);
+  const int rows = manager_->effective_rows(0);
+  EXPECT_EQ(rows, static_cast<int>((total + 99) / 100));
+  ingest_counts(0, {rows});  // as the row-count worker would
+  ASSERT_EQ(manager_->total_rows(), rows);
+  std::uint64_t expected_start = 0;
+  for (int r = 0; r < rows; ++r) {
+    const RowRef row = manager_->row_at(r);
+    ASSERT_EQ(row.row, r);
+    ASSERT_EQ(row.start, expected_start) << "rows follow each other";
+    // A tab that starts in the last cell may reach past the width; a glyph never.
+    const bool ends_in_tab = row.end > row.start && text[row.end - 1] == '\t';
+    ASSERT_LE(manager_->x_at(0, r, row.end), ends_in_tab ? 808.0 + 3 * 8.0 : 808.0) << r;
+    if (r > 0) {
+      EXPECT_EQ(manager_->visual_row_of(0, row.start), r - 1) << "a wrap point belongs to the row above";
+      EXPECT_EQ(manager_->visual_row_of(0, row.start + 1), r);
+    }
+    expected_start = row.end;
+  }
+  EXPECT_EQ(expected_start, text.size());
+  const VisualPos down = manager_->move_visual(0, 3, 0, 2, 400.0);
+  EXPECT_EQ(down.row, 5);
+  EXPECT_NEAR(manager_->x_at(0, 5, down.byte), 400.0, 8.0);
+  EXPECT_EQ(manager_->home_end_visual(0, 5, false).byte, manager_->row_at(5).start);
+  EXPECT_EQ(manager_->home_end_visual(0, 5, true).byte, manager_->row_at(5).end);
+}
+
+// Typing in a long paragraph goes to the added buffer, whose marks grow
+// with it: the cells after the caret move by the typed character's.
+TEST_F(LayoutManagerTest, TypingInALongParagraphShiftsOnlyWhatFollows) {
+  const std::string text = long_paragraph(50'000);
+  open(text);
+  count_original(*manager_, document_);
+  const double before = manager_->x_at(0, 0, 30'000);
+  const double end_before = manager_->x_at(0, 0, text.size());
+  document_.insert(20'000, "中", 0);
+  EXPECT_EQ(manager_->x_at(0, 0, 30'003), before + 16.0);
+  EXPECT_EQ(manager_->x_at(0, 0, text.size() + 3), end_before + 16.0);
+  EXPECT_EQ(manager_->x_at(0, 0, 10'000), static_cast<double>(editor::layout::tally_bytes(text, 0, 10'000).cells_with_tabs(4)) * 8.0);
+  document_.erase(20'000, 3, 0);
+  EXPECT_EQ(manager_->x_at(0, 0, text.size()), end_before);
+  EXPECT_EQ(segmenter_.calls, 0u);
+}
+
 }  // namespace

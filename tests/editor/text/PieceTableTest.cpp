@@ -509,5 +509,34 @@ TEST(PieceTable, DestroyedMappingLeavesNoDanglingReads) {
   EXPECT_EQ(table.at(4096), 'a');
 }
 
+// A reader on another thread holds a share of the original: releasing the
+// mapping, replacing the table or destroying it leaves those bytes in place.
+TEST(PieceTable, AShareOfTheOriginalOutlivesWhatTheTableDoesWithIt) {
+  TempDir dir;
+  const std::string path = dir.lines_file("shared.txt", 8192, 32);
+  for (const char* step : {"release", "replace", "destroy"}) {
+    auto table = std::make_unique<PieceTable>();
+    ASSERT_TRUE(table->load_from_file(path, 0));
+    ASSERT_TRUE(table->has_mapping());
+    const std::string before = whole(*table);
+    const PieceTable::OriginalShare share = table->share_original();
+    ASSERT_EQ(share.bytes, before);
+    if (std::string_view(step) == "release") {
+      ASSERT_TRUE(table->release_mmap_to_owned(kReleaseMappingLimit));
+      EXPECT_NE(table->original_data(), share.bytes.data()) << "the table has its own copy";
+    } else if (std::string_view(step) == "replace") {
+      *table = PieceTable(std::string("other"));
+    } else {
+      table.reset();
+    }
+    EXPECT_EQ(share.bytes, before) << step;
+  }
+  const PieceTable owned(std::string("owned text"));
+  const PieceTable::OriginalShare share = owned.share_original();
+  EXPECT_EQ(share.bytes, "owned text");
+  EXPECT_NE(share.owner, nullptr);
+  EXPECT_EQ(PieceTable().share_original().bytes.size(), 0u);
+}
+
 }  // namespace
 }  // namespace editor
