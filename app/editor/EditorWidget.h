@@ -396,6 +396,9 @@ class EditorWidget : public DocumentTab {
   // Lines searched above and below the visible ones by a view-scoped search
   // and by the word occurrences.
   static constexpr editor::LineNumber kScanMarginLines = 200;
+  // ... and at most this many bytes either side of the bytes the view shows,
+  // so a view on one part of a very long line searches near that part.
+  static constexpr std::uint64_t kScanMarginBytes = 1'048'576;
   // find_near's windows: the first, the largest (each empty one doubles the
   // next) and the bytes after which no new window starts.
   static constexpr std::uint64_t kNearFirstWindowBytes = 65'536;
@@ -477,7 +480,7 @@ class EditorWidget : public DocumentTab {
   // Keeps the in-selection range on its text across `change`.
   void shift_insel_for_change(const editor::Document::Change& change);
   // The bytes of the visible lines and kScanMarginLines lines on either
-  // side: (start, end).
+  // side, within kScanMarginBytes of the visible bytes: (start, end).
   std::pair<std::uint64_t, std::uint64_t> viewport_scan_range() const;
   // Bytes of the visible lines, at least kMinOccurrenceChunkBytes.
   std::uint64_t viewport_byte_span() const;

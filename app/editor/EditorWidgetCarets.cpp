@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "app/editor/EditController.h"
@@ -81,7 +82,19 @@ void EditorWidget::reveal_position(unsigned line, int column, int rows_above) {
 }
 
 LineColumn EditorWidget::cursor_line_col() const {
-  return line_col_for_offset(*document_, view_->carets().primary().position);
+  const std::uint64_t position = std::min(view_->carets().primary().position, document_->table().size());
+  if (const editor::layout::LayoutManager* layout = view_->layout_manager()) {
+    const editor::PieceTable& table = document_->table();
+    const std::uint32_t line = table.line_at(position);
+    const std::uint64_t start = std::min(table.offset_of_line(line), position);
+    // A long line's column comes from its cell tally, not from a walk over it.
+    if (const std::optional<editor::layout::CellTally> tally = layout->long_tally(line, position - start)) {
+      constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+      return {static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{line} + 1, kMax)),
+              static_cast<std::uint32_t>(std::min<std::uint64_t>(tally->code_points + 1, kMax))};
+    }
+  }
+  return line_col_for_offset(*document_, position);
 }
 
 bool EditorWidget::has_selection() const { return view_->carets().primary().has_selection(); }

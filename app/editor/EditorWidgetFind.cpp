@@ -183,7 +183,9 @@ std::pair<std::uint64_t, std::uint64_t> EditorWidget::viewport_scan_range() cons
   const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t{start} + length + kScanMarginLines, last_line);
   const std::uint64_t end = last < last_line ? table.offset_of_line(static_cast<editor::LineNumber>(last) + 1)
                                              : table.size();
-  return {table.offset_of_line(first), std::max(end, table.offset_of_line(first))};
+  const auto [shown_from, shown_to] = view_->visible_byte_range();
+  const std::uint64_t from = std::max(table.offset_of_line(first), shown_from - std::min(shown_from, kScanMarginBytes));
+  return {from, std::max(std::min(end, shown_to + kScanMarginBytes), from)};
 }
 
 void EditorWidget::perform_search(bool whole_document) {

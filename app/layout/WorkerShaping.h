@@ -7,8 +7,8 @@
 //   ParagraphLayout rows = shaping.layout(line, request.stamps.wrap_width);
 //
 // Paragraphs of up to kMaxShapedParagraphBytes go through Qt's shaper;
-// longer ones through the core's chunked wrap, so one huge line does not
-// stall a worker.
+// longer ones are counted in cells as the layout manager lays them out
+// (editor/layout/Columns.h), so one huge line costs a worker one pass.
 #pragma once
 
 #include <QFont>
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/layout/QtGraphemeSegmenter.h"
 #include "app/layout/QtParagraphShaper.h"
 #include "app/layout/QtWidthMeasurer.h"
 #include "editor/layout/ParagraphLayout.h"
@@ -59,9 +58,7 @@ class WorkerShaping {
   QFont font_;
   int tab_width_;
   editor::layout::WrapIndentMode indent_mode_;
-  bool mono_;  // the cell grid is on and the font is monospaced
   QtWidthMeasurer measurer_;
-  QtGraphemeSegmenter segmenter_;
   QtParagraphShaper shaper_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/view/CaretSet.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "app/view/TextHitTest.h"
@@ -25,6 +26,21 @@ std::string line_prefix(const editor::PieceTable& table, std::uint32_t line, std
 // Enough bytes of a line to reach `column`: every character is at most four
 // bytes and at least one column wide.
 std::uint64_t bytes_for_column(int column) { return 4 * static_cast<std::uint64_t>(std::max(column, 0)) + 4; }
+
+// Bytes [from, to) of the line's text (clipped to it), and where they start
+// in the line: word moves look this far either side of the caret, so a
+// word longer than that ends at the window's edge, and no move copies a
+// whole long line.
+struct LineWindow {
+  std::uint64_t from = 0;
+  std::string text;
+};
+LineWindow line_window(const editor::PieceTable& table, std::uint32_t line, std::uint64_t from, std::uint64_t to) {
+  const std::uint64_t length = content_length(table, line);
+  from = std::min(from, length);
+  to = std::min(std::max(to, from), length);
+  return {from, table.substr(table.offset_of_line(line) + from, to - from)};
+}
 
 }  // namespace
 
@@ -57,6 +73,22 @@ void CaretSet::set_primary_range(std::uint64_t anchor, std::uint64_t position) {
 
 std::string CaretSet::line_text(const editor::Document& document, std::uint32_t line) {
   return line_prefix(document.table(), line, document.table().size());
+}
+
+std::optional<CaretSet::ByteRange> CaretSet::word_around(const editor::Document& document, std::uint64_t offset) {
+  const editor::PieceTable& table = document.table();
+  if (offset > table.size()) return std::nullopt;
+  const std::uint32_t line = table.line_at(offset);
+  const std::uint64_t start = table.offset_of_line(line);
+  const std::uint64_t in_line = offset - std::min(offset, start);
+  const LineWindow window =
+      line_window(table, line, in_line - std::min(in_line, kWordWindowBytes), in_line + kWordWindowBytes);
+  const std::uint64_t c = in_line - window.from;
+  if (c >= window.text.size() || !TextHitTest::is_word_char(static_cast<unsigned char>(window.text[c]))) {
+    return std::nullopt;
+  }
+  return ByteRange{start + window.from + TextHitTest::word_start_before(window.text, c + 1),
+                   start + window.from + TextHitTest::word_end_after(window.text, c == 0 ? 0 : c - 1)};
 }
 
 std::string CaretSet::selected_text(const editor::Document& document) const {
@@ -109,13 +141,17 @@ void CaretSet::move_word_prev(bool extend, const editor::Document& document) {
     const std::uint32_t line = table.line_at(caret.position);
     const std::uint64_t start = table.offset_of_line(line);
     const std::uint64_t in_line = caret.position - std::min(caret.position, start);
-    const std::uint64_t word = TextHitTest::word_start_before(line_prefix(table, line, in_line), in_line);
+    const LineWindow before = line_window(table, line, in_line - std::min(in_line, CaretSet::kWordWindowBytes), in_line);
+    const std::uint64_t word = before.from + TextHitTest::word_start_before(before.text, before.text.size());
     std::uint64_t next = 0;
     if (word != in_line || caret.position == 0) {
       next = start + word;
     } else if (line > 0) {
-      const std::string previous = line_text(document, line - 1);
-      next = table.offset_of_line(line - 1) + TextHitTest::word_start_before(previous, previous.size());
+      const std::uint64_t length = content_length(table, line - 1);
+      const LineWindow previous =
+          line_window(table, line - 1, length - std::min(length, CaretSet::kWordWindowBytes), length);
+      next = table.offset_of_line(line - 1) + previous.from +
+             TextHitTest::word_start_before(previous.text, previous.text.size());
     }
     finish_horizontal_move(caret, next, extend);
   }
@@ -128,11 +164,13 @@ void CaretSet::move_word_next(bool extend, const editor::Document& document) {
     const std::uint32_t line = table.line_at(caret.position);
     const std::uint64_t start = table.offset_of_line(line);
     const std::uint64_t in_line = caret.position - std::min(caret.position, start);
-    const std::uint64_t word = TextHitTest::word_end_after(line_text(document, line), in_line);
+    const LineWindow after = line_window(table, line, in_line, in_line + CaretSet::kWordWindowBytes);
+    const std::uint64_t word = after.from + TextHitTest::word_end_after(after.text, 0);
     std::uint64_t next = start + word;
     if (word == in_line && caret.position < table.size()) {
       if (std::uint64_t{line} + 1 < table.line_count()) {
-        next = table.offset_of_line(line + 1) + TextHitTest::word_end_after(line_text(document, line + 1), 0);
+        const LineWindow following = line_window(table, line + 1, 0, CaretSet::kWordWindowBytes);
+        next = table.offset_of_line(line + 1) + TextHitTest::word_end_after(following.text, 0);
       } else {
         next = table.size();
       }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@ struct Caret {
   std::uint64_t position = 0;          // the moving end, where the caret is drawn
   std::int32_t preferred_column = -1;  // visual column vertical moves keep; -1 none
   std::int32_t row_end_affinity = 0;   // 1: drawn at the end of the upper row on a wrap boundary
-  float preferred_x = -1.f;            // x moves by visual row keep; -1 none
+  double preferred_x = -1.0;           // x moves by visual row keep; -1 none
 
   // A fresh caret without selection or memory at `p`.
   static Caret at(std::uint64_t p) { return Caret{p, p}; }
@@ -57,6 +58,9 @@ struct CaretSet {
 
   // Depth of the chains the view asks for.
   static constexpr std::size_t kMaxChainDepth = 64;
+  // Word moves and word_around read this many bytes of the line either side
+  // of the caret: a longer word ends there, and no move copies a long line.
+  static constexpr std::uint64_t kWordWindowBytes = 4096;
 
   // Element 0 is the primary caret. After normalize_and_dedup: at least one
   // caret, ascending positions (carets with equal positions by anchor), no
@@ -79,6 +83,9 @@ struct CaretSet {
 
   // The line's bytes without a trailing LF.
   static std::string line_text(const editor::Document& document, std::uint32_t line);
+  // The word holding the byte at `offset`, within kWordWindowBytes of it;
+  // nothing off a word.
+  static std::optional<ByteRange> word_around(const editor::Document& document, std::uint64_t offset);
   // The bytes of every selection in caret order, one LF between them;
   // empty when no caret has a selection.
   std::string selected_text(const editor::Document& document) const;

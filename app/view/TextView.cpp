@@ -47,6 +47,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(&FontManager::instance(), &FontManager::fontsChanged, this, &TextView::apply_editor_font);
   connect(&EditorSettings::instance(), &EditorSettings::changed, this, &TextView::on_editor_settings_changed);
   connect(&layout_worker_, &LayoutWorker::ready, this, &TextView::on_layout_ready);
+  connect(&column_worker_, &ColumnWorker::counted, this, &TextView::on_columns_counted);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { request_tick(); });
   // Dragging the scroll bar or paging with it means the user took over:
   // a pending reveal no longer pulls the view.
@@ -64,6 +65,7 @@ TextView::~TextView() = default;
 void TextView::setDocument(editor::Document* doc) {
   // The job reads the old document's mapping.
   line_index_worker_.cancel_and_drain();
+  column_worker_.cancel();
   document_ = doc;
   subscription_.reset();
   preedit_.clear();
@@ -204,7 +206,7 @@ void TextView::set_tab_width(int tab_width) {
 void TextView::set_word_wrap(bool on) {
   if (on == word_wrap_) return;
   word_wrap_ = on;
-  horizontalScrollBar()->setValue(0);
+  set_h_scroll(0);
   if (layout_) {
     layout_->set_wrap_enabled(on);
     // The wrap width is measured differently with wrap on (see wrap_layout_width).

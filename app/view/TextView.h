@@ -45,6 +45,7 @@
 
 #include "app/layout/BackgroundScheduler.h"
 #include "app/layout/CellSnapCache.h"
+#include "app/layout/ColumnWorker.h"
 #include "app/layout/LayoutWorker.h"
 #include "app/layout/LineIndexWorker.h"
 #include "app/layout/QtGraphemeSegmenter.h"
@@ -236,13 +237,25 @@ class TextView : public QAbstractScrollArea {
   // Scroll ranges and steps from the row count, the viewport and the widest
   // row painted.
   void recompute_scrollbars();
+  // Its horizontal half: up to the widest row, in the bar's units.
+  void recompute_horizontal_range();
   // The vertical value that brings row `row` into a viewport of `rows` whole
   // rows starting at `top`, or nothing when it is in view already.
   static std::optional<int> vertical_scroll_for_row(std::int64_t row, int top, int rows);
   // The horizontal value that shows x (and, with a selection, the anchor's
   // x too) in a text area of `width` px scrolled to `left`, or nothing.
-  static std::optional<int> horizontal_scroll_for_x(int x, std::optional<int> anchor_x, int left, int width,
-                                                     int char_width);
+  static std::optional<std::int64_t> horizontal_scroll_for_x(std::int64_t x, std::optional<std::int64_t> anchor_x,
+                                                              std::int64_t left, int width, int char_width);
+  // The horizontal scroll position in pixels. A long line can be wider than
+  // a scroll bar counts, so the bar then steps in units of several pixels
+  // while this stays exact.
+  std::int64_t h_scroll() const { return h_offset_; }
+  // Clamped into the horizontal range.
+  void set_h_scroll(std::int64_t value);
+  // The document bytes the viewport shows: from the first painted row's
+  // first visible byte to the last one's last (a long row counts only what
+  // lies in the viewport's columns).
+  std::pair<std::uint64_t, std::uint64_t> visible_byte_range() const;
 
   // --- Carets (TextViewCarets.cpp) ---
 
@@ -316,6 +329,9 @@ class TextView : public QAbstractScrollArea {
   void kick_rowcount_sweep(bool restart);
   // Counts the lines around the viewport while the sweep has not reached it.
   void pump_rowcount_viewport(const ViewportSnapshot& snapshot);
+  // Asks the column worker for the original buffer's marks when the layout
+  // manager met a long line without them.
+  void count_columns_when_wanted();
   // Queues up to kSweepChunksPerPump sweep chunks of kSweepChunkLines
   // lines, while fewer than one per scheduler thread are in flight.
   void pump_rowcount_sweep();
@@ -478,7 +494,7 @@ class TextView : public QAbstractScrollArea {
   int char_width() const { return char_width_; }
   int ascent() const { return ascent_; }
   int tab_width() const { return tab_width_; }
-  int widest_row() const { return widest_row_; }
+  std::int64_t widest_row() const { return widest_row_; }
   int gutter_width() const { return gutter_width_; }
   int number_digits() const { return number_digits_; }
   bool word_wrap() const { return word_wrap_; }
@@ -510,6 +526,7 @@ class TextView : public QAbstractScrollArea {
   const LayoutWorker& layout_worker() const { return layout_worker_; }
   const RowCountWorker& rowcount_worker() const { return rowcount_worker_; }
   const LineIndexWorker& line_index_worker() const { return line_index_worker_; }
+  const ColumnWorker& column_worker() const { return column_worker_; }
   std::uint32_t sweep_cursor() const { return sweep_cursor_; }
   std::uint64_t sweep_generation() const { return sweep_generation_; }
   bool reveal_pending() const { return reveal_pending_; }
@@ -542,6 +559,10 @@ class TextView : public QAbstractScrollArea {
   void on_layout_ready(kiv_app::LayoutWorker::Result result);
   void on_index_block(kiv_app::LineIndexWorker::Result result);
   void on_rowcount_ready(kiv_app::RowCountWorker::Result result);
+  // The original buffer's column marks: long lines move from the estimate
+  // to their real cells, the caret keeps its place on the screen and its
+  // column is reported again.
+  void on_columns_counted(kiv_app::ColumnWorker::Key key, editor::layout::ColumnMarks marks);
   // The pump, on every scheduler tick: re-keys the queued work around the
   // viewport, lays out around it, counts rows at it and prefetches ahead.
   void on_viewport_tick();
@@ -628,9 +649,11 @@ class TextView : public QAbstractScrollArea {
   // The line's spans, or null when it lies outside the buckets.
   const std::vector<EditorTokenSpan>* spans_of_line(editor::LineNumber line) const;
   void draw_row_text(QPainter& painter, const editor::layout::RowRef& row, const std::vector<EditorTokenSpan>* spans,
-                     int y, int x_origin, int h_scroll);
+                     int y, int x_origin, std::int64_t h_scroll);
+  // A long line's row: only the characters in the viewport's columns, each
+  // at its cells' x (runs of characters exactly a cell wide drawn at once).
   void draw_row_text_fallback(QPainter& painter, const editor::layout::RowRef& row,
-                              const std::vector<EditorTokenSpan>* spans, int y, int x_origin, int h_scroll);
+                              const std::vector<EditorTokenSpan>* spans, int y, int x_origin, std::int64_t h_scroll);
   void draw_preedit(QPainter& painter, int x, int y, const ThemeTokens& tokens);
   // All carets replaced by one at `offset` with nothing remembered; the
   // controller's next edit starts an undo step of its own.
@@ -644,7 +667,10 @@ class TextView : public QAbstractScrollArea {
   int char_width_ = 0;          // integer advance of a space
   int ascent_ = 0;              // baseline below a row's top
   int tab_width_ = editor::layout::kDefaultTabWidth;
-  int widest_row_ = 0;          // widest row painted so far, px; drives the horizontal range
+  std::int64_t widest_row_ = 0; // widest row painted so far, px; drives the horizontal range
+  std::int64_t h_offset_ = 0;   // horizontal scroll, px
+  std::int64_t h_unit_ = 1;     // px per horizontal scroll bar step
+  bool setting_h_ = false;      // the view itself moves the horizontal bar
   int gutter_width_ = 0;        // 0 without a document
   int number_digits_ = 0;       // at least kMinNumberDigits with a document
   bool word_wrap_ = false;
@@ -703,6 +729,7 @@ class TextView : public QAbstractScrollArea {
   bool index_connected_ = false;           // block_ready is connected (once, queued)
   RowCountWorker rowcount_worker_;
   bool rowcount_connected_ = false;        // ready is connected (once, queued)
+  ColumnWorker column_worker_;
   // The sweep: lines [0, sweep_cursor_) have their row counts. Chunks from
   // sweep_cursor_ to sweep_next_ are queued or running (sweep_in_flight_ of
   // them) or delivered ahead of the cursor (sweep_delivered_, first line to

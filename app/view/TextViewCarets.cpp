@@ -32,8 +32,7 @@ std::uint64_t TextView::position_at(QPoint point) const {
   if (row < 0) return 0;
   if (row >= layout_->total_rows()) return document_->table().size();
   const editor::layout::RowRef ref = layout_->row_at(row);
-  const float x = std::max(
-      0.f, static_cast<float>(horizontalScrollBar()->value() + point.x() - gutter_width_) - ref.indent);
+  const double x = std::max(0.0, static_cast<double>(h_offset_ + point.x() - gutter_width_) - ref.indent);
   return document_->table().offset_of_line(ref.line) + layout_->byte_at_x(ref.line, ref.row, x);
 }
 
@@ -41,8 +40,8 @@ void TextView::move_caret_visual(int delta, bool extend) {
   if (document_ == nullptr || !layout_) return;
   const LinePlace from = place_of(document_->table(), carets_.primary().position);
   const editor::layout::RowRef row = layout_->row_at(layout_->visual_row_of(from.line, from.in_line));
-  float x = carets_.primary().preferred_x;
-  if (x < 0.f) x = row.line == from.line ? layout_->x_at(row.line, row.row, from.in_line) : 0.f;
+  double x = carets_.primary().preferred_x;
+  if (x < 0.0) x = row.line == from.line ? layout_->x_at(row.line, row.row, from.in_line) : 0.0;
   place_primary(layout_->move_visual(row.line, row.row, from.in_line, delta, x), extend);
   carets_.primary().preferred_x = x;
 }
@@ -130,15 +129,8 @@ void TextView::select_line() {
 }
 
 std::optional<CaretSet::ByteRange> TextView::word_range_at(std::uint64_t offset) const {
-  if (document_ == nullptr || offset > document_->table().size()) return std::nullopt;
-  const editor::PieceTable& table = document_->table();
-  const LinePlace at = place_of(table, offset);
-  const std::string text = CaretSet::line_text(*document_, at.line);
-  const std::uint64_t c = at.in_line;
-  if (c >= text.size() || !TextHitTest::is_word_char(static_cast<unsigned char>(text[c]))) return std::nullopt;
-  const std::uint64_t start = table.offset_of_line(at.line);
-  return CaretSet::ByteRange{start + TextHitTest::word_start_before(text, c + 1),
-                             start + TextHitTest::word_end_after(text, c == 0 ? 0 : c - 1)};
+  if (document_ == nullptr) return std::nullopt;
+  return CaretSet::word_around(*document_, offset);
 }
 
 void TextView::discard_selection_chains() {

@@ -87,7 +87,15 @@ void TextView::navigate(Navigation navigation) {
     case Move::PreviousLine:
     case Move::NextLine: {
       const int delta = navigation.move == Move::PreviousLine ? -1 : 1;
-      if (word_wrap_) {
+      // Columns of a long line come from its cells: counting them from the
+      // line's start would read all of it.
+      const auto long_at = [&](std::int64_t line) {
+        return line >= 0 && line < std::int64_t{table.line_count()} && layout_ &&
+               layout_->is_long(static_cast<editor::LineNumber>(line));
+      };
+      const std::int64_t caret_line = table.line_at(carets_.primary().position);
+      const bool long_lines = carets_.carets.size() == 1 && (long_at(caret_line) || long_at(caret_line + delta));
+      if (word_wrap_ || long_lines) {
         move_caret_visual(delta, extend);
       } else {
         carets_.move_vertical(extend, document, delta);

@@ -22,6 +22,13 @@ namespace {
 
 using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
 
+// A viewport x: the pixel x of a row's byte can lie billions of pixels off
+// screen in a long line, which no painter coordinate holds.
+int viewport_x(std::int64_t x) {
+  constexpr std::int64_t kFar = 1 << 28;
+  return static_cast<int>(std::clamp<std::int64_t>(x, -kFar, kFar));
+}
+
 // A fill over bytes [first, second) of the document.
 struct Fill {
   ByteRange range;
@@ -38,7 +45,7 @@ struct TextView::PaintFrame {
   QColor text;
   int gutter = 0;
   int text_width = 0;
-  int h = 0;
+  std::int64_t h = 0;
   std::int64_t v = 0;
   std::int64_t end = 0;  // rows [v, end) are painted
   editor::FoldView folds;
@@ -89,9 +96,9 @@ TextView::CaretSpot TextView::caret_spot(const Caret& caret, const editor::FoldV
       ref = next;
     }
   }
-  const int x = gutter_width_ + static_cast<int>(layout_->x_at(ref.line, ref.row, in_line) + ref.indent) -
-                horizontalScrollBar()->value();
-  return {row, x, true};
+  const std::int64_t x = gutter_width_ + static_cast<std::int64_t>(layout_->x_at(ref.line, ref.row, in_line) + ref.indent) -
+                         h_offset_;
+  return {row, viewport_x(x), true};
 }
 
 std::optional<editor::EolKind> TextView::eol_marker_kind(editor::LineNumber line) const {
@@ -120,7 +127,7 @@ void TextView::paintEvent(QPaintEvent* event) {
   frame.gutter = gutter_width_;
   frame.text_width = text_area_width();
   frame.v = verticalScrollBar()->value();
-  frame.h = horizontalScrollBar()->value();
+  frame.h = h_offset_;
   frame.folds = current_fold_view();
   const editor::PieceTable& table = document_->table();
   const std::int64_t rows = layout_ ? layout_->total_rows() : 1;
@@ -221,7 +228,11 @@ void TextView::paintEvent(QPaintEvent* event) {
   }
   painter.restore();
   paint_gutter(painter, frame);
-  if (frame.widest_grew && !word_wrap_) horizontalScrollBar()->setRange(0, std::max(0, widest_row_ - frame.text_width));
+  if (frame.widest_grew && !word_wrap_) recompute_horizontal_range();
+  // A long line was laid out from estimated cells: the next tick counts them.
+  if (layout_ && layout_->original_columns_wanted() && !column_worker_.counting(layout_->original_key())) {
+    request_tick();
+  }
 }
 
 void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_index) {
@@ -246,15 +257,26 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
   const std::uint64_t B = S + row.end;
   const std::uint64_t J = row.end >= frame.content ? frame.next_start : B;
   const auto pixel_x = [&](std::uint64_t byte_in_line) {
-    return frame.gutter - frame.h + static_cast<int>(layout_->x_at(row.line, row.row, byte_in_line) + row.indent);
+    return viewport_x(frame.gutter - frame.h +
+                      static_cast<std::int64_t>(layout_->x_at(row.line, row.row, byte_in_line) + row.indent));
   };
+  // A long row is filled only where the viewport shows it (a cell more
+  // either side): a fill across the rest of it would be measured in vain.
+  std::uint64_t shown_a = A;
+  std::uint64_t shown_b = B;
+  if (layout_->is_long(row.line)) {
+    const double left = static_cast<double>(frame.h) - row.indent - layout_->cell_width();
+    shown_a = std::max(A, S + layout_->byte_at_x(row.line, row.row, left));
+    shown_b = std::min(B, S + layout_->byte_at_x(row.line, row.row, left + frame.text_width + 2 * layout_->cell_width()));
+  }
   const auto clamp_in_row = [&](std::uint64_t offset) {
-    return std::clamp(offset, A, B) - S;
+    return std::clamp(offset, shown_a, std::max(shown_a, shown_b)) - S;
   };
 
   for (const Fill& fill : frame.fills) {
     const auto [start, end] = fill.range;
     if (end <= A || start >= B) continue;
+    if (end < shown_a || start > shown_b) continue;
     const int x1 = pixel_x(clamp_in_row(start));
     const int x2 = pixel_x(clamp_in_row(end)) - 1 + (end > J ? frame.sp : 0);
     painter.fillRect(QRect(QPoint(x1, y), QPoint(x2, y + line_height_ - 1)), fill.colour);
@@ -304,9 +326,9 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
   const qreal mid = y + frame.fh / 2;
   const qreal sp = frame.sp;
   if (frame.whitespace) {
-    const float h_in_row = static_cast<float>(frame.h) - row.indent;
+    const double h_in_row = static_cast<double>(frame.h) - row.indent;
     const std::uint64_t b1 = layout_->byte_at_x(row.line, row.row, h_in_row);
-    const std::uint64_t b2 = layout_->byte_at_x(row.line, row.row, h_in_row + static_cast<float>(frame.text_width));
+    const std::uint64_t b2 = layout_->byte_at_x(row.line, row.row, h_in_row + frame.text_width);
     const std::uint64_t from = std::max(row.start, b1 > 0 ? b1 - 1 : 0);
     const std::uint64_t to = std::min(row.end, b2 + 1);
     QPainterPath dots;
@@ -374,7 +396,7 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
     }
   }
 
-  const int row_width = static_cast<int>(layout_->x_at(row.line, row.row, row.end));
+  const auto row_width = static_cast<std::int64_t>(layout_->x_at(row.line, row.row, row.end));
   if (row_width > widest_row_) {
     widest_row_ = row_width;
     frame.widest_grew = true;
@@ -383,9 +405,12 @@ void TextView::paint_row(QPainter& painter, PaintFrame& frame, std::int64_t row_
 
 void TextView::paint_carets(QPainter& painter, const PaintFrame& frame) {
   if (!caret_visible_) return;
+  // Carets in a long line's columns off the viewport are not measured.
+  const auto [shown_from, shown_to] = visible_byte_range();
   for (std::size_t i = 0; i < carets_.carets.size(); ++i) {
     const Caret& caret = carets_.carets[i];
     if (caret.position < frame.painted_from || caret.position > frame.painted_to) continue;
+    if (caret.position < shown_from || caret.position > shown_to) continue;
     const CaretSpot spot = caret_spot(caret, frame.folds);
     if (!spot.valid || spot.row < frame.v || spot.row >= frame.end) continue;
     const int y = frame.y_of(spot.row, line_height_);
@@ -418,7 +443,7 @@ void TextView::paint_squiggles(QPainter& painter, const PaintFrame& frame) {
     const std::uint64_t to = std::min(diagnostic.column + diagnostic.length, row.end);
     if (to <= from) continue;
     const auto pixel_x = [&](std::uint64_t byte) {
-      return frame.gutter - frame.h + static_cast<int>(layout_->x_at(line, row.row, byte) + row.indent);
+      return viewport_x(frame.gutter - frame.h + static_cast<std::int64_t>(layout_->x_at(line, row.row, byte) + row.indent));
     };
     const int x1 = pixel_x(from);
     const int x2 = pixel_x(to);

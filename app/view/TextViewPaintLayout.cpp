@@ -220,101 +220,111 @@ QList<QTextLayout::FormatRange> TextView::drop_bold_on(const QList<QTextLayout::
 }
 
 void TextView::draw_row_text(QPainter& painter, const editor::layout::RowRef& row,
-                             const std::vector<EditorTokenSpan>* spans, int y, int x_origin, int h_scroll) {
+                             const std::vector<EditorTokenSpan>* spans, int y, int x_origin, std::int64_t h_scroll) {
   if (QTextLayout* layout = ensure_paint_layout(row.line); layout != nullptr && row.row < layout->lineCount()) {
     const QTextLine line = layout->lineAt(row.row);
     painter.setPen(palette().color(QPalette::Text));
-    line.draw(&painter, QPointF(x_origin + row.indent - h_scroll, y - line.y()));
+    line.draw(&painter, QPointF(static_cast<double>(x_origin) + row.indent - static_cast<double>(h_scroll), y - line.y()));
     return;
   }
   draw_row_text_fallback(painter, row, spans, y, x_origin, h_scroll);
 }
 
 void TextView::draw_row_text_fallback(QPainter& painter, const editor::layout::RowRef& row,
-                                      const std::vector<EditorTokenSpan>* spans, int y, int x_origin, int h_scroll) {
+                                      const std::vector<EditorTokenSpan>* spans, int y, int x_origin,
+                                      std::int64_t h_scroll) {
   if (document_ == nullptr || !layout_ || row.end <= row.start) return;
-  const std::uint64_t line_start = document_->table().offset_of_line(row.line);
-  // Only the row's bytes: such a line can be gigabytes long.
-  const std::string bytes = document_->table().substr(line_start + row.start, row.end - row.start);
-  // Fewer bytes than the row spans when the row was laid out for estimated
-  // line starts that a finished index block has since moved.
-  const std::uint64_t row_end = row.start + bytes.size();
   const QPalette& colours = palette();
   QFont base_font = font();
   if (!ligatures_) disable_ligatures(base_font);
   painter.setFont(base_font);
   painter.setPen(colours.color(QPalette::Text));
-  const int baseline = y + ascent_;
-  std::optional<bool> monospace;  // of the view's font, asked once if needed
-  const auto on_cell_grid = [&] {
-    if (!monospace) monospace = is_monospace(base_font);
-    return cell_grid_ && *monospace;
-  };
-  const auto pixel_x = [&](std::uint64_t byte_in_line) {
-    return x_origin + static_cast<int>(layout_->x_at(row.line, row.row, byte_in_line) + row.indent) - h_scroll;
-  };
-
-  // Draws [from, to) of the row (line-relative) in the painter's font.
-  const auto draw_piece = [&](std::uint64_t from, std::uint64_t to) {
-    std::uint64_t run = from;
-    while (run < to) {
-      // Tabs are not drawn: the layout's x positions hold their width.
-      while (run < to && bytes[run - row.start] == '\t') ++run;
-      std::uint64_t run_end = run;
-      bool beyond_ascii = false;
-      while (run_end < to && bytes[run_end - row.start] != '\t') {
-        beyond_ascii |= static_cast<unsigned char>(bytes[run_end - row.start]) > 127;
-        ++run_end;
-      }
-      if (run_end == run) break;
-      const std::string_view text(bytes.data() + (run - row.start), run_end - run);
-      if (beyond_ascii && on_cell_grid()) {
-        // Each cluster in its own cells.
-        const MappedUtf8 mapped = map_utf8(text, StrayByte::Replacement);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, mapped.text);
-        qsizetype begin = 0;
-        for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
-          if (next == 0) continue;
-          painter.drawText(pixel_x(run + mapped.byte_of_unit[static_cast<std::size_t>(begin)]), baseline,
-                           mapped.text.mid(begin, next - begin));
-          begin = next;
-        }
-      } else {
-        painter.drawText(pixel_x(run), baseline, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-      }
-      run = run_end;
-    }
-  };
+  const double baseline = y + ascent_;
+  const double cell = layout_->cell_width();
+  // The screen x of the row's x 0, and the row's xs the viewport shows,
+  // a cell more either side for glyphs an edge cuts.
+  const double origin = static_cast<double>(x_origin) + row.indent - static_cast<double>(h_scroll);
+  const double left = std::max(0.0, static_cast<double>(h_scroll) - row.indent - cell);
+  const double right = static_cast<double>(h_scroll) - row.indent + viewport()->width() + cell;
 
   std::uint32_t in_use = EDITOR_TOKEN_PLAIN;
+  bool bold = false;
+  bool styled = false;
   const auto use_class = [&](std::uint32_t token_class) {
     if (token_class == in_use) return;
     in_use = token_class;
     const SyntaxTheme::Style style = SyntaxTheme::style_for(token_class, colours);
     painter.setFont(styled_font(base_font, style));
     painter.setPen(token_class == EDITOR_TOKEN_PLAIN ? colours.color(QPalette::Text) : style.color);
+    bold = style.bold;
+    styled = true;
   };
-  bool styled = false;
-  std::uint64_t at = row.start;
-  if (spans != nullptr) {
-    for (const EditorTokenSpan& span : *spans) {
-      const std::uint64_t begin = std::max<std::uint64_t>(span.offset, at);
-      const std::uint64_t end = std::min<std::uint64_t>(span.offset + span.length, row_end);
-      if (end <= begin) continue;
-      if (begin > at) {
-        use_class(EDITOR_TOKEN_PLAIN);
-        draw_piece(at, begin);
-      }
-      use_class(span.token_class);
-      styled |= span.token_class != EDITOR_TOKEN_PLAIN;
-      draw_piece(begin, end);
-      at = end;
+  // The class of each byte, the bytes visited in order.
+  std::size_t span = 0;
+  const auto class_at = [&](std::uint64_t byte) -> std::uint32_t {
+    if (spans == nullptr) return EDITOR_TOKEN_PLAIN;
+    if (span == 0) {
+      span = static_cast<std::size_t>(
+          std::partition_point(spans->begin(), spans->end(),
+                               [byte](const EditorTokenSpan& s) { return s.offset + s.length <= byte; }) -
+          spans->begin());
     }
-  }
-  if (at < row_end) {
-    use_class(EDITOR_TOKEN_PLAIN);
-    draw_piece(at, row_end);
-  }
+    while (span < spans->size() && (*spans)[span].offset + (*spans)[span].length <= byte) ++span;
+    if (span < spans->size() && (*spans)[span].offset <= byte) return (*spans)[span].token_class;
+    return EDITOR_TOKEN_PLAIN;
+  };
+
+  // Characters exactly a cell wide in the regular font are drawn in runs.
+  QString run;
+  double run_x = 0;
+  double run_end = 0;
+  std::uint32_t run_class = EDITOR_TOKEN_PLAIN;
+  const auto flush = [&] {
+    if (run.isEmpty()) return;
+    use_class(run_class);
+    painter.drawText(QPointF(origin + run_x, baseline), run);
+    run.clear();
+  };
+  layout_->visit_long_row(row.line, row.row, left, right, [&](const editor::layout::LayoutManager::RowChar& c) {
+    const auto lead = static_cast<unsigned char>(c.bytes.front());
+    // Tabs and other controls take their cells and show nothing.
+    if (lead < 0x20 || lead == 0x7F) {
+      flush();
+      return;
+    }
+    const bool stray = lead >= 0x80 && c.bytes.size() == 1;
+    const QString glyph = stray ? QString(QChar(QChar::ReplacementCharacter))
+                                : QString::fromUtf8(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+    if (c.cells == 0) {
+      // A mark goes with the character before it.
+      if (!run.isEmpty()) {
+        run += glyph;
+        return;
+      }
+      use_class(class_at(c.byte));
+      painter.drawText(QPointF(origin + c.x, baseline), glyph);
+      return;
+    }
+    const std::uint32_t token_class = class_at(c.byte);
+    const bool one_cell =
+        c.cells == 1 && std::abs(measurer_->advance(stray ? std::string_view("?") : c.bytes) - cell) < 0.01;
+    if (one_cell && !run.isEmpty() && token_class == run_class && std::abs(c.x - run_end) < 0.5) {
+      run += glyph;
+      run_end += cell;
+      return;
+    }
+    flush();
+    use_class(token_class);
+    if (one_cell && !bold) {
+      run = glyph;
+      run_x = c.x;
+      run_end = c.x + cell;
+      run_class = token_class;
+      return;
+    }
+    painter.drawText(QPointF(origin + c.x, baseline), glyph);
+  });
+  flush();
   if (styled) {
     painter.setFont(font());
     painter.setPen(colours.color(QPalette::Text));

@@ -28,6 +28,7 @@ void TextView::set_scheduler(BackgroundScheduler* scheduler) {
   layout_worker_.set_scheduler(scheduler);
   line_index_worker_.set_scheduler(scheduler);
   rowcount_worker_.set_scheduler(scheduler);
+  column_worker_.set_scheduler(scheduler);
   if (scheduler != nullptr) {
     connect(scheduler, &BackgroundScheduler::tick, this, &TextView::on_viewport_tick, Qt::UniqueConnection);
   }
@@ -71,6 +72,7 @@ void TextView::on_viewport_tick() {
     });
   }
   enqueue_layout_around_viewport();
+  count_columns_when_wanted();
   // A rebuilt row index forgot the counts the sweep delivered (a fold, a
   // setting or a new width did it): they are counted again.
   const bool index_rebuilt = layout_ && layout_->index_generation() != sweep_index_generation_;
@@ -228,6 +230,45 @@ void TextView::pump_prefetch(const ViewportSnapshot& snapshot) {
   const auto range_end = static_cast<editor::LineNumber>(end);
   enqueue_rowcount_range(range_start, range_end, PriorityBand::Prefetch, true, start);
   enqueue_layout_for_range(range_start, range_end, PriorityBand::Prefetch, start);
+}
+
+void TextView::count_columns_when_wanted() {
+  if (document_ == nullptr || !layout_ || !layout_->original_columns_wanted() || layout_->original_columns_known()) {
+    return;
+  }
+  const editor::layout::LayoutManager::OriginalKey key = layout_->original_key();
+  if (!column_worker_.counting(key)) column_worker_.start(key, document_->table().share_original());
+}
+
+void TextView::on_columns_counted(ColumnWorker::Key key, editor::layout::ColumnMarks marks) {
+  if (document_ == nullptr || !layout_) return;
+  // Where the primary caret stands on the screen now, to keep it there.
+  const editor::FoldView folds = current_fold_view();
+  const CaretSpot before = caret_spot(carets_.primary(), folds);
+  const std::int64_t top = verticalScrollBar()->value();
+  const bool on_screen = before.valid && before.row >= top && before.row < top + std::max(1, visible_line_count()) &&
+                         before.x >= gutter_width_ && before.x <= gutter_width_ + text_area_width();
+  if (!layout_->ingest_original_columns(key, std::move(marks))) return;
+  // Long rows were as wide as their bytes; the painted ones measure again.
+  widest_row_ = 0;
+  for (std::int64_t row = top, rows = layout_->total_rows(); row < std::min(rows, top + visible_line_count() + 1); ++row) {
+    const editor::layout::RowRef ref = layout_->row_at(row);
+    widest_row_ = std::max(widest_row_, static_cast<std::int64_t>(layout_->x_at(ref.line, ref.row, ref.end)));
+  }
+  if (on_screen) {
+    const std::int64_t h = h_offset_;
+    const CaretSpot after = caret_spot(carets_.primary(), folds);
+    widest_row_ = std::max(widest_row_, h + after.x - before.x + text_area_width());
+    recompute_scrollbars();
+    set_h_scroll(h + after.x - before.x);
+    verticalScrollBar()->setValue(static_cast<int>(std::max<std::int64_t>(0, top + after.row - before.row)));
+  } else {
+    recompute_scrollbars();
+  }
+  if (word_wrap_) kick_rowcount_sweep(true);
+  repaint_viewport();
+  // The column the status bar shows was counted from the estimate.
+  emit caretMoved();
 }
 
 void TextView::start_line_index_job(std::uint64_t hint_block) {

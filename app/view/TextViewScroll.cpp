@@ -28,18 +28,19 @@ std::optional<int> TextView::vertical_scroll_for_row(std::int64_t row, int top, 
   return std::nullopt;
 }
 
-std::optional<int> TextView::horizontal_scroll_for_x(int x, std::optional<int> anchor_x, int left, int width,
-                                                     int char_width) {
-  const int c = char_width;
+std::optional<std::int64_t> TextView::horizontal_scroll_for_x(std::int64_t x, std::optional<std::int64_t> anchor_x,
+                                                                std::int64_t left, int width, int char_width) {
+  const std::int64_t c = char_width;
+  const std::int64_t w = width;
   if (!anchor_x) {
-    if (x < left) return std::max(0, x - c);
-    if (x > left + width - c) return std::max(0, x - width + 2 * c);
+    if (x < left) return std::max<std::int64_t>(0, x - c);
+    if (x > left + w - c) return std::max<std::int64_t>(0, x - w + 2 * c);
     return std::nullopt;
   }
-  const int lo = std::min(x, *anchor_x);
-  const int hi = std::max(x, *anchor_x);
-  if (hi - lo + 2 * c > width || lo < left) return std::max(0, lo - c);
-  if (hi > left + width - c) return std::max(0, hi - width + 2 * c);
+  const std::int64_t lo = std::min(x, *anchor_x);
+  const std::int64_t hi = std::max(x, *anchor_x);
+  if (hi - lo + 2 * c > w || lo < left) return std::max<std::int64_t>(0, lo - c);
+  if (hi > left + w - c) return std::max<std::int64_t>(0, hi - w + 2 * c);
   return std::nullopt;
 }
 
@@ -47,14 +48,14 @@ void TextView::ensure_visible(const Caret& caret) {
   if (document_ == nullptr || line_height_ < 1) return;
   const editor::PieceTable& table = document_->table();
   // (visual row, x within the row) of a byte offset.
-  const auto place = [&](std::uint64_t offset) -> std::pair<std::int64_t, int> {
+  const auto place = [&](std::uint64_t offset) -> std::pair<std::int64_t, std::int64_t> {
     if (!layout_) return {0, 0};
     const editor::LineNumber line = table.line_at(offset);
     const std::uint64_t in_line = offset - std::min(offset, table.offset_of_line(line));
     const std::int64_t row = layout_->visual_row_of(line, in_line);
     const editor::layout::RowRef ref = layout_->row_at(row);
     if (ref.line != line) return {row, 0};  // hidden by a fold: its header's row
-    return {row, static_cast<int>(layout_->x_at(line, ref.row, in_line))};
+    return {row, static_cast<std::int64_t>(layout_->x_at(line, ref.row, in_line))};
   };
   const auto [row, x] = place(caret.position);
   const int rows = viewport()->height() / line_height_;
@@ -62,20 +63,60 @@ void TextView::ensure_visible(const Caret& caret) {
   if (const std::optional<int> value = vertical_scroll_for_row(row, verticalScrollBar()->value(), rows)) {
     verticalScrollBar()->setValue(*value);
   }
-  std::optional<int> anchor_x;
+  std::optional<std::int64_t> anchor_x;
   if (caret.has_selection()) anchor_x = place(caret.anchor).second;
-  if (const std::optional<int> value =
-          horizontal_scroll_for_x(x, anchor_x, horizontalScrollBar()->value(), text_area_width(), char_width_)) {
-    horizontalScrollBar()->setValue(*value);
+  if (const std::optional<std::int64_t> value =
+          horizontal_scroll_for_x(x, anchor_x, h_offset_, text_area_width(), char_width_)) {
+    // The range may not reach the caret yet: the row it stands on has not
+    // been painted since it grew.
+    if (!word_wrap_) widest_row_ = std::max(widest_row_, x + 2 * std::int64_t{char_width_});
+    recompute_scrollbars();
+    set_h_scroll(*value);
   }
+}
+
+void TextView::set_h_scroll(std::int64_t value) {
+  QScrollBar* horizontal = horizontalScrollBar();
+  const std::int64_t range = horizontal->maximum() * h_unit_;
+  const std::int64_t clamped = std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(range, 0));
+  if (clamped == h_offset_) return;
+  h_offset_ = clamped;
+  setting_h_ = true;
+  const int step = static_cast<int>(clamped / h_unit_);
+  const bool moves = step != horizontal->value();
+  horizontal->setValue(step);
+  setting_h_ = false;
+  // Pixels the bar cannot tell apart, or a move it scrolled by units.
+  if (!moves || h_unit_ > 1) repaint_viewport();
+}
+
+std::pair<std::uint64_t, std::uint64_t> TextView::visible_byte_range() const {
+  if (document_ == nullptr || !layout_ || line_height_ < 1 || layout_->total_rows() < 1) return {0, 0};
+  const editor::PieceTable& table = document_->table();
+  const std::int64_t rows = layout_->total_rows();
+  const std::int64_t top = std::clamp<std::int64_t>(verticalScrollBar()->value(), 0, rows - 1);
+  const std::int64_t bottom = std::min<std::int64_t>(rows, top + viewport()->height() / line_height_ + 1) - 1;
+  const editor::layout::RowRef first = layout_->row_at(top);
+  const editor::layout::RowRef last = layout_->row_at(std::max(top, bottom));
+  const auto left_in = [&](const editor::layout::RowRef& row) {
+    if (!layout_->is_long(row.line)) return row.start;
+    return std::max(row.start, layout_->byte_at_x(row.line, row.row, static_cast<double>(h_offset_) - row.indent));
+  };
+  const auto right_in = [&](const editor::layout::RowRef& row) {
+    if (!layout_->is_long(row.line)) return row.end;
+    const double right = static_cast<double>(h_offset_ + text_area_width()) - row.indent;
+    return std::min(row.end, layout_->byte_at_x(row.line, row.row, right));
+  };
+  const std::uint64_t from = table.offset_of_line(first.line) + left_in(first);
+  const std::uint64_t to = table.offset_of_line(last.line) + right_in(last);
+  return {from, std::max(from, to)};
 }
 
 void TextView::recompute_scrollbars() {
   QScrollBar* vertical = verticalScrollBar();
-  QScrollBar* horizontal = horizontalScrollBar();
   if (document_ == nullptr || line_height_ < 1) {
     vertical->setRange(0, 0);
-    horizontal->setRange(0, 0);
+    recompute_horizontal_range();
     return;
   }
   const std::int64_t rows = layout_ ? layout_->total_rows() : 1;
@@ -83,14 +124,32 @@ void TextView::recompute_scrollbars() {
   vertical->setRange(0, clamp_to_int(rows - visible));
   vertical->setPageStep(std::max(visible, 2) - 1);
   vertical->setSingleStep(1);
-  if (word_wrap_) {
+  recompute_horizontal_range();
+}
+
+void TextView::recompute_horizontal_range() {
+  QScrollBar* horizontal = horizontalScrollBar();
+  if (document_ == nullptr || line_height_ < 1 || word_wrap_) {
+    setting_h_ = true;
     horizontal->setRange(0, 0);
+    setting_h_ = false;
+    h_offset_ = 0;
+    h_unit_ = 1;
     return;
   }
   const int width = text_area_width();
-  horizontal->setRange(0, std::max(0, widest_row_ - width));
-  horizontal->setPageStep(width);
-  horizontal->setSingleStep(std::max(char_width_, 1));
+  const std::int64_t range = std::max<std::int64_t>(0, widest_row_ - width);
+  // The bar counts in ints; past that it steps by a power of two of pixels.
+  std::int64_t unit = 1;
+  while (range / unit > std::numeric_limits<int>::max() / 2) unit *= 2;
+  h_unit_ = unit;
+  setting_h_ = true;
+  horizontal->setRange(0, static_cast<int>(range / unit));
+  horizontal->setPageStep(std::max<int>(1, static_cast<int>(width / unit)));
+  horizontal->setSingleStep(std::max<int>(1, static_cast<int>(std::max(char_width_, 1) / unit)));
+  h_offset_ = std::clamp<std::int64_t>(h_offset_, 0, range);
+  horizontal->setValue(static_cast<int>(h_offset_ / unit));
+  setting_h_ = false;
 }
 
 void TextView::scroll_to_primary() {
@@ -160,6 +219,13 @@ void TextView::resizeEvent(QResizeEvent* event) {
 }
 
 void TextView::scrollContentsBy(int dx, int dy) {
+  // The user moved the horizontal bar (the view's own moves set the
+  // offset themselves).
+  if (dx != 0 && !setting_h_) h_offset_ = std::int64_t{horizontalScrollBar()->value()} * h_unit_;
+  if (dx != 0 && h_unit_ > 1) {
+    viewport()->update();
+    dx = 0;
+  }
   viewport()->scroll(dx, dy * std::max(1, line_height_));
   if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
   emit viewportScrolled();

@@ -136,6 +136,11 @@ ColumnMarks ColumnMarks::of(std::string_view buffer) {
 CellTally ColumnMarks::prefix(std::string_view buffer, std::uint64_t offset) const {
   offset = std::min<std::uint64_t>(offset, buffer.size());
   const std::uint64_t mark = std::min<std::uint64_t>(offset / kColumnMarkBytes, marks_.size() - 1);
+  // Walk from the nearer mark: back from the next one when it is closer.
+  const std::uint64_t next = (mark + 1) * kColumnMarkBytes;
+  if (mark + 1 < marks_.size() && next - offset < offset - mark * kColumnMarkBytes) {
+    return marks_[mark + 1] - tally_bytes(buffer, offset, next);
+  }
   return marks_[mark] + tally_bytes(buffer, mark * kColumnMarkBytes, offset);
 }
 

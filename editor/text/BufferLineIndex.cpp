@@ -169,9 +169,11 @@ std::uint64_t BufferLineIndex::line_at_offset(std::uint64_t offset) const {
   if (ingested_.empty()) return 0;
   if (offset > leading_ * block_size_) {
     if (total_bytes_ == 0) return 0;
-    const double lines = static_cast<double>(estimated_newlines()) + 1.0;
-    return static_cast<std::uint64_t>(static_cast<double>(offset) /
-                                      static_cast<double>(total_bytes_) * lines);
+    const std::uint64_t newlines = estimated_newlines();
+    const double lines = static_cast<double>(newlines) + 1.0;
+    // The end of the text lies on the last line, not one past it.
+    return std::min(newlines, static_cast<std::uint64_t>(static_cast<double>(offset) /
+                                                         static_cast<double>(total_bytes_) * lines));
   }
   const std::uint64_t block = std::min(leading_, offset / block_size_);
   std::uint64_t line = prefix_[block];

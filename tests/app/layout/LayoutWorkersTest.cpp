@@ -16,10 +16,10 @@
 #include "app/layout/FontTraits.h"
 #include "app/layout/LayoutWorker.h"
 #include "app/layout/LineIndexWorker.h"
-#include "app/layout/QtGraphemeSegmenter.h"
 #include "app/layout/QtParagraphShaper.h"
 #include "app/layout/QtWidthMeasurer.h"
 #include "app/layout/RowCountWorker.h"
+#include "editor/layout/Columns.h"
 #include "editor/layout/Wrap.h"
 
 using editor::layout::ParagraphLayout;
@@ -57,22 +57,25 @@ std::string repeated(const std::string& piece, std::size_t bytes) {
   return text;
 }
 
-// The rows and row count of `line` through Qt's shaper or the core's wrap,
-// with the font a task builds for `ligatures`.
+// The rows and row count of `line` through Qt's shaper, or in the cells the
+// layout manager lays long lines out in (no rows: it takes no layout for
+// them), with the font a task builds for `ligatures`.
 struct Expected {
   Rows rows;
   int row_count;
 };
 
-enum class Path { Qt, Core };
+enum class Path { Qt, Cells };
 
 Expected expected_by(Path path, const std::string& line, QFont font, bool ligatures, WrapIndentMode mode) {
   if (!ligatures) kiv_app::disable_ligatures(font);
-  if (path == Path::Core) {
+  if (path == Path::Cells) {
     const kiv_app::QtWidthMeasurer measurer(font);
-    const kiv_app::QtGraphemeSegmenter segmenter;
-    return {rows_of(editor::layout::wrap_paragraph(line, kWidth, measurer, segmenter, 4, mode, false)),
-            editor::layout::wrap_row_count(line, kWidth, measurer, segmenter, 4, mode, false)};
+    const std::uint64_t cells = editor::layout::tally_bytes(line, 0, line.size()).cells_with_tabs(4);
+    const float indent = editor::layout::wrap_indent_px(line, kWidth, measurer.space_advance(), 4, mode);
+    const editor::layout::CellRows rows =
+        editor::layout::cell_rows(kWidth, editor::layout::long_paragraph_cell_width(measurer), indent);
+    return {Rows{{0}, {{}}}, static_cast<int>(rows.rows_for(cells))};
   }
   kiv_app::QtParagraphShaper shaper(font, 4, false);
   return {rows_of(shaper.layout(line, kWidth, mode)), shaper.line_count(line, kWidth, mode)};
@@ -107,34 +110,35 @@ class LayoutWorkersTest : public QObject {
     if (!missing.isEmpty()) QSKIP(qPrintable(QStringLiteral("fonts missing: ") + missing));
   }
 
-  // Kerning ("AV") is applied by Qt's shaper and not by the core's measurer,
-  // and ligatures ("fi") change Qt's boundaries, so each choice shows in the xs.
-  void tasksShapeShortLinesWithQtAndLongOnesWithTheCoreWrap_data() {
+  // Kerning ("AV") is applied by Qt's shaper and not in cells, and
+  // ligatures ("fi") change Qt's boundaries, so each choice shows in the xs.
+  void tasksShapeShortLinesWithQtAndCountLongOnesInCells_data() {
     QTest::addColumn<std::string>("line");
     QTest::addColumn<bool>("ligatures");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("core");
+    QTest::addColumn<bool>("cells");
     QTest::newRow("empty") << std::string() << true << 0 << false;
     QTest::newRow("kerned words") << repeated("AVA To Wa ", 200) << true << 0 << false;
     QTest::newRow("ligatures off") << repeated("office fifty ", 120) << false << 0 << false;
     QTest::newRow("at the shaping limit") << repeated("AV ", kiv_app::kMaxShapedParagraphBytes) << true << 1 << false;
     QTest::newRow("one byte beyond") << repeated("AV ", kiv_app::kMaxShapedParagraphBytes + 1) << true << 1 << true;
   }
-  void tasksShapeShortLinesWithQtAndLongOnesWithTheCoreWrap() {
+  void tasksShapeShortLinesWithQtAndCountLongOnesInCells() {
     QFETCH(std::string, line);
     QFETCH(bool, ligatures);
     QFETCH(int, mode);
-    QFETCH(bool, core);
+    QFETCH(bool, cells);
     const QFont font = layout_test::font_of(layout_test::kSansFamily);
     const auto indent = static_cast<WrapIndentMode>(mode);
     const kiv_app::LayoutStamps stamps{7, 3, kWidth, 2};
     const kiv_app::ShapingSettings shaping{font.toString(), 4, ligatures, false, indent};
     const std::atomic<bool> running{false};
-    const Path path = core ? Path::Core : Path::Qt;
+    const Path path = cells ? Path::Cells : Path::Qt;
     const Expected expected = expected_by(path, line, font, ligatures, indent);
     if (!line.empty()) {
-      QVERIFY2(!(expected_by(core ? Path::Qt : Path::Core, line, font, ligatures, indent).rows == expected.rows),
-               "the fixture does not tell Qt's shaper from the core's wrap");
+      const Expected other = expected_by(cells ? Path::Qt : Path::Cells, line, font, ligatures, indent);
+      QVERIFY2(!(other.rows == expected.rows) && (!cells || other.row_count != expected.row_count),
+               "the fixture does not tell Qt's shaper from cells");
     }
     if (!ligatures) {
       QVERIFY2(!(expected_by(path, line, font, true, indent).rows == expected.rows),

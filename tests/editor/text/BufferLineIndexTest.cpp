@@ -149,9 +149,10 @@ TEST(BufferLineIndex, EstimatesFollowTheBlocksThatAreIn) {
   for (std::uint64_t line : {1u, 2u, 5u, 12u})
     EXPECT_EQ(index.exact_offset_of_line(line), std::nullopt) << "line " << line;
   EXPECT_EQ(index.line_at_offset(0), 0u);
+  // Never past the last estimated line, which the end of the text is on.
   for (std::uint64_t x : {1u, 20u, 50u, 72u})
     EXPECT_EQ(index.line_at_offset(x),
-              static_cast<std::uint64_t>(double(x) / 72.0 * double(e1 + 1)))
+              std::min(e1, static_cast<std::uint64_t>(double(x) / 72.0 * double(e1 + 1))))
         << "offset " << x;
   for (std::uint64_t line : {0u, 1u, 7u, 18u, 19u, 1000u}) {
     const double estimate = double(line) / double(e1 + 1) * 72.0;
@@ -173,6 +174,7 @@ TEST(BufferLineIndex, EstimatesFollowTheBlocksThatAreIn) {
             static_cast<std::uint64_t>(33.0 / 72.0 * double(e2 + 1)))
       << "one byte later: estimate";
   EXPECT_EQ(index.line_at_offset(17), 6u);
+  EXPECT_EQ(index.line_at_offset(total), e2) << "the end is on the last estimated line, not past it";
   EXPECT_EQ(index.exact_offset_of_line(1), std::optional<std::uint64_t>(3));
   EXPECT_EQ(index.exact_offset_of_line(6), std::optional<std::uint64_t>(17));
   EXPECT_EQ(index.exact_offset_of_line(7), std::optional<std::uint64_t>(23));
