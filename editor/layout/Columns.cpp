@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "editor/layout/Cells.h"
 #include "editor/layout/LenientUtf8.h"
@@ -29,6 +30,17 @@ std::uint64_t tabs_in(std::uint64_t word) {
   return static_cast<std::uint64_t>(std::popcount(~(((x & kLowSeven) + kLowSeven) | x | kLowSeven)));
 }
 
+// cells_for of every code point of the Basic Multilingual Plane, looked up
+// once: a long line is counted character by character.
+std::uint8_t cells_of(char32_t code_point) {
+  static const std::vector<std::uint8_t> plane = [] {
+    std::vector<std::uint8_t> cells(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) cells[c] = static_cast<std::uint8_t>(cells_for(c));
+    return cells;
+  }();
+  return code_point < 0x10000 ? plane[code_point] : static_cast<std::uint8_t>(cells_for(code_point));
+}
+
 // The character whose first byte is at `at` (not a continuation byte of a
 // sequence begun before it, which the caller skips).
 CellChar step_at(std::string_view buffer, std::uint64_t at) {
@@ -37,7 +49,7 @@ CellChar step_at(std::string_view buffer, std::uint64_t at) {
   if (byte < 0x80) return {1, {1, 0, 1}};
   const LenientCodePoint next = decode_lenient(buffer, static_cast<std::size_t>(at));
   if (next.length == 1) return {1, {is_continuation(byte) ? 0u : 1u, 0, 1}};
-  return {next.length, {1, 0, static_cast<std::uint64_t>(cells_for(next.code_point))}};
+  return {next.length, {1, 0, cells_of(next.code_point)}};
 }
 
 // Where a walk from `from` starts: past continuation bytes that belong to a
