@@ -19,6 +19,7 @@
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/theme/ThemeManager.h"
+#include "app/editor/EditController.h"
 #include "app/view/TextView.h"
 #include "editor/document/Document.h"
 #include "editor/text/BufferLineIndex.h"
@@ -590,6 +591,35 @@ class TextViewPaintTest : public QObject {
       QVERIFY(near(image.pixelColor((left + right) / 2, top + painted.view.line_height() - 1), accent));
     }
     QVERIFY(!near(image.pixelColor(painted.x_of(0, 5), top), accent));
+  }
+
+  // End on a line wider than the view, then a typed letter: the horizontal
+  // scroll follows the scroll-to-caret rule with the text area's width and
+  // the space advance, and the caret is drawn inside the text area.
+  void theCaretAtTheEndOfAWideLineStaysInView() {
+    Painted painted(std::string(300, 'w') + "\nshort", 4, 600);
+    QVERIFY(painted.shown);
+    TextView& view = painted.view;
+    const int c = view.char_width();
+    view.resize(view.gutter_width() + 80 * c, view.height());
+    QTRY_COMPARE(view.text_area_width(), 80 * c);
+    kiv_app::EditController controller(&painted.document, &view.carets());
+    view.set_controller(&controller);
+    painted.grab();  // the row as it shows before the key
+    const std::int64_t w = view.text_area_width();
+    QTest::keyClick(&view, Qt::Key_End);
+    const auto at_end = static_cast<std::int64_t>(painted.layout().x_at(0, 0, 300));
+    const std::int64_t first = std::max<std::int64_t>(0, at_end - w + 2 * c);
+    QCOMPARE(view.h_scroll(), first);
+    QTest::keyClick(&view, 'a');
+    QCOMPARE(painted.document.table().substr(300, 1), std::string("a"));
+    const auto typed = static_cast<std::int64_t>(painted.layout().x_at(0, 0, 301));
+    QCOMPARE(view.h_scroll(), typed > first + w - c ? typed - w + 2 * c : first);
+    const TextView::CaretSpot spot = view.caret_spot(view.carets().primary(), view.current_fold_view());
+    QVERIFY(spot.valid);
+    QVERIFY2(spot.x >= view.gutter_width() && spot.x < view.gutter_width() + w - 1, qPrintable(QString::number(spot.x)));
+    const QImage image = painted.grab();
+    QVERIFY(near(image.pixelColor(spot.x, painted.mid_y(0)), ThemeManager::instance().tokens().accent));
   }
 
   // With wrap off the horizontal range grows to the widest painted row.
