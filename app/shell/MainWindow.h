@@ -216,6 +216,9 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Before the window first gets its native surface: an OpenGL one when the
+  // web host has a preview provider (see surface_for_web_views).
+  void setVisible(bool visible) override;
 
   // --- Menus and actions (MainWindowMenus.cpp, MainWindowActions.cpp), the
   // encoding and line-ending commands (MainWindowEncoding.cpp) ---
@@ -348,6 +351,12 @@ class MainWindow : public QMainWindow {
   std::int32_t side_width = kInitialSideWidth;
   PluginsPanel* plugins_panel = nullptr;
   std::unique_ptr<WebPreviewHost> web_preview_host;  // made empty, filled by load_web_plugins
+  // A web view draws through OpenGL: the first one added to a window made
+  // without an OpenGL surface has Qt re-create the native window (a new
+  // window id, the keyboard focus lost, a flash). A hidden OpenGL widget
+  // made before the window is created gives it that surface from the start.
+  void surface_for_web_views();
+  QWidget* web_surface_holder = nullptr;  // child; made once, never shown
 
   // --- Opening, tab wiring, saving and closing documents (MainWindowOpen.cpp,
   // MainWindowTabs.cpp, MainWindowSave.cpp) ---

@@ -10,7 +10,10 @@
 #include "editor/plugins/PluginManager.h"
 #include "editor/plugins/PluginPaths.h"
 
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -46,6 +49,29 @@ void MainWindow::load_plugins(const std::filesystem::path& folder) {
 void MainWindow::load_web_plugins(const std::filesystem::path& folder) {
   if (web_preview_host && !folder.empty()) web_preview_host->load(to_qstring(folder));
   refresh_plugins_panel();
+}
+
+void MainWindow::setVisible(bool visible) {
+  if (visible) surface_for_web_views();
+  QMainWindow::setVisible(visible);
+}
+
+void MainWindow::surface_for_web_views() {
+  if (web_surface_holder != nullptr || !web_preview_host) return;
+  if (web_preview_host->markdown_provider() == nullptr && web_preview_host->html_provider() == nullptr) return;
+  // Only on a window system with OpenGL, where web views compose through
+  // it: the context they share (start-up asks for it) exists then. A
+  // platform without windows (offscreen) keeps its own surface, which a web
+  // view does not change there.
+  const QString platform = QGuiApplication::platformName();
+  if ((platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) ||
+      QOpenGLContext::globalShareContext() == nullptr) {
+    return;
+  }
+  web_surface_holder = new QOpenGLWidget(this);
+  web_surface_holder->setObjectName(QStringLiteral("webSurfaceHolder"));
+  web_surface_holder->setFixedSize(0, 0);
+  web_surface_holder->hide();
 }
 
 void MainWindow::refresh_plugins_panel() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace {
@@ -46,6 +47,13 @@ class TwoStartsTest : public QObject {
     QVERIFY(write_file(second_file, "The second start's file.\n"));
 
     QProcess first;
+    // The first start is killed at the end, so no leak check runs in it:
+    // it goes without the slow unwinder the second start's check needs,
+    // which would make every allocation of its window's OpenGL drawing crawl.
+    QProcessEnvironment fast = QProcessEnvironment::systemEnvironment();
+    fast.insert(QStringLiteral("ASAN_OPTIONS"),
+                fast.value(QStringLiteral("ASAN_OPTIONS")).remove(QStringLiteral("fast_unwind_on_malloc=0")));
+    first.setProcessEnvironment(fast);
     first.start(QStringLiteral(KIV_PROGRAM), {first_file});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY2_WITH_TIMEOUT(shows_window(QString::fromUtf8("first.txt — Kiv")),
