@@ -400,6 +400,14 @@ class TextView : public QAbstractScrollArea {
   // A caret at the very start of a continuation row with row-end affinity
   // is drawn at the end of the row above.
   CaretSpot caret_spot(const Caret& caret, const editor::FoldView& folds) const;
+  // The same place before scrolling: the row and the x from the text area's
+  // left edge at horizontal scroll 0, which a long line can put billions of
+  // pixels out.
+  struct ContentSpot {
+    std::int64_t row = 0;
+    std::int64_t x = 0;
+  };
+  std::optional<ContentSpot> caret_content_spot(const Caret& caret, const editor::FoldView& folds) const;
   // The line's cached paint layout, rebuilt when a stamp moved; null for
   // lines longer than kMaxShapedParagraphBytes (drawn row by row from the
   // document instead) and without a layout manager.

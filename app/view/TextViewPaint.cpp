@@ -78,10 +78,17 @@ struct TextView::PaintFrame {
 };
 
 TextView::CaretSpot TextView::caret_spot(const Caret& caret, const editor::FoldView& folds) const {
-  if (document_ == nullptr || !layout_) return {};
+  const std::optional<ContentSpot> spot = caret_content_spot(caret, folds);
+  if (!spot) return {};
+  return {spot->row, viewport_x(gutter_width_ + spot->x - h_offset_), true};
+}
+
+std::optional<TextView::ContentSpot> TextView::caret_content_spot(const Caret& caret,
+                                                                 const editor::FoldView& folds) const {
+  if (document_ == nullptr || !layout_) return std::nullopt;
   const editor::PieceTable& table = document_->table();
   const editor::LineNumber line = table.line_at(caret.position);
-  if (folds.is_hidden(line)) return {};
+  if (folds.is_hidden(line)) return std::nullopt;
   const std::uint64_t in_line = caret.position - std::min(caret.position, table.offset_of_line(line));
   std::int64_t row = layout_->visual_row_of(line, in_line);
   editor::layout::RowRef ref = layout_->row_at(row);
@@ -96,9 +103,7 @@ TextView::CaretSpot TextView::caret_spot(const Caret& caret, const editor::FoldV
       ref = next;
     }
   }
-  const std::int64_t x = gutter_width_ + static_cast<std::int64_t>(layout_->x_at(ref.line, ref.row, in_line) + ref.indent) -
-                         h_offset_;
-  return {row, viewport_x(x), true};
+  return ContentSpot{row, static_cast<std::int64_t>(layout_->x_at(ref.line, ref.row, in_line) + ref.indent)};
 }
 
 std::optional<editor::EolKind> TextView::eol_marker_kind(editor::LineNumber line) const {

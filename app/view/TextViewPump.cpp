@@ -244,10 +244,10 @@ void TextView::on_columns_counted(ColumnWorker::Key key, editor::layout::ColumnM
   if (document_ == nullptr || !layout_) return;
   // Where the primary caret stands on the screen now, to keep it there.
   const editor::FoldView folds = current_fold_view();
-  const CaretSpot before = caret_spot(carets_.primary(), folds);
+  const std::optional<ContentSpot> before = caret_content_spot(carets_.primary(), folds);
   const std::int64_t top = verticalScrollBar()->value();
-  const bool on_screen = before.valid && before.row >= top && before.row < top + std::max(1, visible_line_count()) &&
-                         before.x >= gutter_width_ && before.x <= gutter_width_ + text_area_width();
+  const bool on_screen = before && before->row >= top && before->row < top + std::max(1, visible_line_count()) &&
+                         before->x >= h_offset_ && before->x <= h_offset_ + text_area_width();
   if (!layout_->ingest_original_columns(key, std::move(marks))) return;
   // Long rows were as wide as their bytes; the painted ones measure again.
   widest_row_ = 0;
@@ -255,13 +255,13 @@ void TextView::on_columns_counted(ColumnWorker::Key key, editor::layout::ColumnM
     const editor::layout::RowRef ref = layout_->row_at(row);
     widest_row_ = std::max(widest_row_, static_cast<std::int64_t>(layout_->x_at(ref.line, ref.row, ref.end)));
   }
-  if (on_screen) {
-    const std::int64_t h = h_offset_;
-    const CaretSpot after = caret_spot(carets_.primary(), folds);
-    widest_row_ = std::max(widest_row_, h + after.x - before.x + text_area_width());
+  const std::optional<ContentSpot> after = caret_content_spot(carets_.primary(), folds);
+  if (on_screen && after) {
+    const std::int64_t h = h_offset_ + after->x - before->x;
+    widest_row_ = std::max(widest_row_, h + text_area_width());
     recompute_scrollbars();
-    set_h_scroll(h + after.x - before.x);
-    verticalScrollBar()->setValue(static_cast<int>(std::max<std::int64_t>(0, top + after.row - before.row)));
+    set_h_scroll(h);
+    verticalScrollBar()->setValue(static_cast<int>(std::max<std::int64_t>(0, top + after->row - before->row)));
   } else {
     recompute_scrollbars();
   }
