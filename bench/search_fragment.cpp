@@ -86,7 +86,7 @@ ShownFile& shown_file() {
   kiv_app::FragmentTarget target;
   target.path = path;
   target.size = quint64(stamp->size);
-  target.mtime_ms = stamp->mtime_ms;
+  target.mtime_ms = stamp->mtime_ms();
   target.spans = {{20, 4}, {25, 4}};  // "INFO" and "line" of a log line
   target.query = {QStringLiteral("INFO|line"), false, false, true};
   made.near = target;
