@@ -17,6 +17,7 @@
 #include "app/plugins/WebPreviewHost.h"
 #include "app/search/RichTextExtractor.h"
 #include "app/services/ContentIndexService.h"
+#include "app/services/FileTableService.h"
 #include "app/settings/FontManager.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
@@ -27,6 +28,7 @@
 #include "app/theme/ThemeManager.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/QuarantineBanner.h"
+#include "app/widgets/ScanStatusSegment.h"
 #include "editor/plugins/PluginManager.h"
 
 namespace kiv_app {
@@ -55,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   connect(quarantine_banner, &QuarantineBanner::restoreRequested, this, &MainWindow::on_restore_skipped_recovery);
   build_menus();
   connect(this, &MainWindow::helpRequested, this, &help::open_help);
+  connect_recent_lists();
 
   autosave_timer = new QTimer(this);
   connect(autosave_timer, &QTimer::timeout, this, &MainWindow::autosave_now);
@@ -66,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   restore_workspace_folders(folders);
   connect_search_rule_files();
 
+  scan_status = new ScanStatusSegment(FileTableService::instance(), ContentIndexService::instance(), this);
+  statusBar()->addPermanentWidget(scan_status);
   status_segments = new EditorStatusBar(this);
   statusBar()->addPermanentWidget(status_segments);
   connect(status_segments, &EditorStatusBar::encodingClicked, this, &MainWindow::offer_encoding_menu);

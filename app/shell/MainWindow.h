@@ -26,7 +26,8 @@
 // records (MainWindowRecovered.cpp), the search-rule files' read errors
 // (MainWindowSearchRules.cpp), the folders panel and the workspace folders
 // (MainWindowFolders.cpp), the scanner-exclusion offer
-// (MainWindowDefender.cpp), rich-text tabs (MainWindowRich.cpp).
+// (MainWindowDefender.cpp), rich-text tabs (MainWindowRich.cpp), the recent
+// files (MainWindowRecent.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -59,6 +60,7 @@ class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QEvent;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -86,8 +88,10 @@ class CommandPalette;
 class PluginsPanel;
 class ProjectTreePanel;
 class QuarantineBanner;
+class RecentFiles;
 class RecoveryKeeper;
 class RichEditorWidget;
+class ScanStatusSegment;
 class SettingsView;
 class WebPreviewHost;
 struct RuleFileError;
@@ -345,6 +349,7 @@ class MainWindow : public QMainWindow {
   QSplitter* main_splitter = nullptr;
   QStackedWidget* side_stack = nullptr;
   QStackedWidget* page_stack = nullptr;
+  ScanStatusSegment* scan_status = nullptr;  // the background work on folders
   EditorStatusBar* status_segments = nullptr;
   bool closing = false;  // never reset
   QToolButton* update_pill = nullptr;  // hidden: this build does not update itself
@@ -892,6 +897,33 @@ class MainWindow : public QMainWindow {
   // place (the text tab and its recovery file go). False, the text tab
   // kept, when none claims it or the file does not load.
   bool convert_to_rich_tab(DocumentTab* tab, const QString& path);
+
+  // --- File > Open Recent (MainWindowRecent.cpp) ---
+ public:
+  // Pushes the canonical form of `path` to the recent files; nothing while
+  // the session restores.
+  void record_recent(const QString& path);
+  // Refills Open Recent from the recent files (each time it opens).
+  void rebuild_recent_menu();
+  // One row per entry of `list` (the digit, the mark, the name and its
+  // folder, the folder kept whole at its end where two rows show one name),
+  // then Clear Recent; "No recent files" for an empty list.
+  void fill_recent_menu(QMenu* menu, RecentFiles& list);
+  // Opens a recent file; a file that has gone offers to leave the list.
+  void open_recent(const QString& path);
+  // The digits 1 to 9 in the recent menus pick that entry.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class MainWindowRecentTest;
+
+  // The cap of the recent lists follows "settings/file/recentFilesMax";
+  // Open Recent refills itself and takes its digits (construction).
+  void connect_recent_lists();
+  // Both lists to the setting's cap; Open Recent enabled only above 0.
+  void apply_recent_max();
+
+  QMenu* recent_menu = nullptr;  // File > Open Recent
 };
 
 }  // namespace kiv_app

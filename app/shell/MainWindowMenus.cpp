@@ -122,7 +122,7 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
   keys.standard(menu->addAction(tr("&New"), this, &MainWindow::on_action_new), QKeySequence::New);
   keys.standard(menu->addAction(tr("&Open File..."), this, &MainWindow::on_action_open_file), QKeySequence::Open);
   menu->addAction(tr("Open &Folder..."), this, &MainWindow::on_action_open_folder);
-  pending(menu->addMenu(tr("Open &Recent"))->menuAction());
+  recent_menu = menu->addMenu(tr("Open &Recent"));
 
   QMenu* project = menu->addMenu(tr("&Project"));
   project->setObjectName(QStringLiteral("menuProject"));
