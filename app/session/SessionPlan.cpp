@@ -55,4 +55,17 @@ RestorePlan restore_plan(const QList<OwnedState>& owned, const QString& preferre
   return plan;
 }
 
+SessionState recovered_only(const SessionState& state) {
+  const bool has_active = state.activeIndex >= 0 && state.activeIndex < state.tabs.size();
+  const QString active_key = has_active ? tab_key(state.tabs.at(state.activeIndex)) : QString();
+  SessionState kept;
+  kept.activeRoot = state.activeRoot;
+  for (const TabRecord& tab : state.tabs) {
+    if (tab.recovery.isEmpty()) continue;
+    if (has_active && tab_key(tab) == active_key) kept.activeIndex = int(kept.tabs.size());
+    kept.tabs.append(tab);
+  }
+  return kept;
+}
+
 }  // namespace kiv_app::session

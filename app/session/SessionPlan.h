@@ -54,4 +54,8 @@ QList<OwnedState> split_by_owner(const QList<StripTab>& strip, const QList<Owner
 // index the plan has no active key and keeps that order throughout.
 RestorePlan restore_plan(const QList<OwnedState>& owned, const QString& preferred);
 
+// Only the tabs whose unsaved changes a recovery record holds, in order;
+// the active mark follows its tab, -1 when that tab is left out.
+SessionState recovered_only(const SessionState& state);
+
 }  // namespace kiv_app::session

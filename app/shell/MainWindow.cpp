@@ -67,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   sync_autosave_timer();
   connect_lsp_signals();
   restore_workspace_folders(folders);
+  connect_search_roots();
+  sync_search_roots();
   connect_search_rule_files();
 
   scan_status = new ScanStatusSegment(FileTableService::instance(), ContentIndexService::instance(), this);
@@ -107,6 +109,7 @@ MainWindow::~MainWindow() {
   disconnect(command_palette, nullptr, this, nullptr);
   delete tabs;
   tabs = nullptr;
+  release_search_roots();
 }
 
 void MainWindow::build_shell() {

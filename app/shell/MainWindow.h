@@ -27,7 +27,9 @@
 // (MainWindowSearchRules.cpp), the folders panel and the workspace folders
 // (MainWindowFolders.cpp), the scanner-exclusion offer
 // (MainWindowDefender.cpp), rich-text tabs (MainWindowRich.cpp), the recent
-// files (MainWindowRecent.cpp).
+// files (MainWindowRecent.cpp), the search roots of every window
+// (MainWindowSearchRoots.cpp), the session records of projects opened
+// later (MainWindowProjectSession.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -49,6 +51,10 @@
 #include <vector>
 
 #include "app/help/HelpTarget.h"
+#include "app/projects/OpenProjects.h"
+#include "app/search/FileSets.h"
+#include "app/search/SearchFilterRecords.h"
+#include "app/services/FileTableService.h"
 #include "app/session/RecordCache.h"
 #include "app/session/SessionPlan.h"
 #include "editor/PluginAPI.h"
@@ -924,6 +930,109 @@ class MainWindow : public QMainWindow {
   void apply_recent_max();
 
   QMenu* recent_menu = nullptr;  // File > Open Recent
+
+  // --- Search roots of every window (MainWindowSearchRoots.cpp) ---
+ public:
+  // Per root (the tree's spelling), the project files that list it in some
+  // window that is not closing and has a folders panel: sorted, once each.
+  using RootHolders = QHash<QString, QStringList>;
+
+  // What the find-in-files panel offers to filter by: the shipped and the
+  // user's sets, and per root held by projects the sets of its first holder
+  // (kept by `local_sets` for the panel's resolver).
+  struct FilterSets {
+    FilterSetGroups groups;
+    QHash<QString, QList<FilterSetItem>> project_sets;
+    std::shared_ptr<const QHash<QString, QList<file_sets::UserSet>>> local_sets;
+  };
+
+  // Whether the "documents" set has been published; until then no window
+  // registers roots or hands rules on.
+  static bool document_set_ready();
+  // The "documents" set from the rich-document readers of the enabled
+  // plug-ins; then every window's roots again.
+  static void refresh_document_set();
+  // This window's roots to the file-table service, each under the rules of
+  // its holders in every window.
+  void sync_search_roots();
+  // sync_search_roots of every top-level main window, in the application's
+  // order: one window's projects change what another's roots are held by.
+  static void sync_all_search_roots();
+  static RootHolders search_root_holders();
+  // The roots of the panel that are folders of the open project, in panel
+  // order; a folder another project's section shows counts too.
+  QStringList roots_of_project(const QString& project_file) const;
+  // The roots of this window's panel in panel order, each with the project
+  // of this window that lists it (the later of two) and its holders' rules.
+  QList<FileTableService::Root> search_roots(const RootHolders& holders) const;
+  FilterSets filter_sets_for(const RootHolders& holders) const;
+  // The panel's project sections from the registry, without the project
+  // same_path as `skip` (none for empty text), each section's unwritten
+  // mark shown again.
+  void show_project_sections(const QString& skip = {});
+
+ public slots:
+  // Opens the project's search.json in a tab, made from its template when
+  // missing; a file that cannot be made is reported in the status bar.
+  void open_search_settings(const QString& project_file);
+
+ private:
+  friend class MainWindowSearchRootsTest;
+
+  // The panel's root changes, the rule files, "settings/search/useGitignore"
+  // and the service's failed saves (construction).
+  void connect_search_roots();
+  // The window leaves the service; the others count it no longer.
+  void release_search_roots();
+
+  // --- Projects open in the window (MainWindowProjectSession.cpp) ---
+ public:
+  // The settings keys of the open projects (a string list, in registry
+  // order) and of the one project an earlier release kept.
+  static constexpr QLatin1StringView kOpenProjectsKey{"project/open"};
+  static constexpr QLatin1StringView kCurrentProjectKey{"project/current"};
+
+  // The session target of an owner: the global record for the free
+  // folders, else the project's session file.
+  static session::Target target_of(const QString& owner);
+  // Feeds the project's recorded tabs into the restore queue, activates its
+  // remembered folder and plans the scan of its recovery folder. The caller
+  // has marked the restore as running; `restore_running` says whether it
+  // already ran before.
+  void append_project_restore(const QString& project_file, bool restore_running);
+  // Withdraws what of `owner` still waits in the restore: queued tabs, its
+  // orphan scans, and the paths the quarantine skipped (dropped from its
+  // record).
+  void drop_restore_of(const QString& owner);
+  // Makes the root of the project that is `remembered` (in either spelling
+  // of its folder) active, else the project's first root; returns it, or
+  // empty text when the project has no roots.
+  QString activate_folder_of(const QString& project_file, const QString& remembered);
+  // Stores the open projects under kOpenProjectsKey, in the window that
+  // owns the session only.
+  void persist_open_projects();
+
+  // Session records spell a project's paths as its file does.
+  session::SessionState as_written(const QString& owner, const session::SessionState& state) const;
+  session::SessionState as_held(const QString& owner, const session::SessionState& state) const;
+  QStringList with_recorded_spellings(const QStringList& paths) const;
+  // The project's active root as its record spells it; empty when it is not
+  // one of the project's roots any more.
+  QString recorded_active_root(const QString& project_file) const;
+
+ private:
+  friend class MainWindowProjectSessionTest;
+
+  // Appends a plan's tabs to the queue, after everything queued already.
+  void queue_plan(const QList<session::OwnedState>& planned, const session::RestorePlan& plan);
+
+  OpenProjects projects;
+  QHash<QString, QString> recorded_active_roots;  // by project file
+  // The project start-up asked to bring to the front; taken by the restore.
+  QString startup_project;
+  // The root closing a project made active; a project's remembered root
+  // only once the user picks one.
+  QString fallback_root;
 };
 
 }  // namespace kiv_app

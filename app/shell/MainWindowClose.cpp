@@ -27,6 +27,7 @@ void MainWindow::accept_close(QCloseEvent* event) {
     if (auto* tab = qobject_cast<DocumentTab*>(tabs->widget(index)))
       recovery_keeper->release(tab, RecoveryKeeper::KeepFile);
   }
+  release_search_roots();
 }
 
 void MainWindow::restart_application() {

@@ -16,7 +16,11 @@ ProjectTreePanel* MainWindow::build_folders_panel() {
   connect(project_tree, &ProjectTreePanel::openFileRequested, this, [this](const QString& path) { open_file_in_tab(path); });
   connect(project_tree, &ProjectTreePanel::freeRootsChanged, this, &MainWindow::persist_workspace_folders);
   connect(project_tree, &ProjectTreePanel::activeRootChanged, this, [this] {
+    // While a project command moves the roots, the root it leaves active is
+    // the window's choice, not the user's.
+    if (!session_writes_held) fallback_root.clear();
     persist_active_root();
+    sync_search_roots();
     update_title();
     schedule_lsp_root_check();
   });

@@ -75,9 +75,10 @@ void MainWindow::show_panel(const QString& id) {
   page_stack->setCurrentIndex(kEditorPage);
   if (id == ActivityBar::kFiles)
     side_stack->setCurrentIndex(kFilesPage);
-  else if (id == ActivityBar::kSearch)
+  else if (id == ActivityBar::kSearch) {
     side_stack->setCurrentIndex(kSearchPage);
-  else if (id == ActivityBar::kPlugin)
+    sync_search_roots();
+  } else if (id == ActivityBar::kPlugin)
     side_stack->setCurrentIndex(kPluginsPage);
   else if (id == ActivityBar::kGit)
     side_stack->setCurrentIndex(kSourceControlPage);

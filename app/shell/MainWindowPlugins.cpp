@@ -43,6 +43,7 @@ void MainWindow::load_plugins(const std::filesystem::path& folder) {
   }
   install_plugin_themes();
   refresh_plugins_panel();
+  refresh_document_set();
   statusBar()->showMessage(tr("Plugins loaded: %1").arg(manager.plugins().size()), kPluginsLoadedMs);
 }
 
@@ -96,6 +97,7 @@ void MainWindow::on_plugin_toggled(const QString& id, bool enabled) {
   if (!enabled) disabled.append(id);
   settings.setValue(kDisabledPluginsKey, disabled);
   install_plugin_themes();
+  refresh_document_set();
   sync_vcs_nav();
 }
 

@@ -2,11 +2,13 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectFile.h"
 #include "app/projects/ProjectPaths.h"
@@ -26,10 +28,6 @@ namespace {
 // later window of the same process cannot take the records over.
 bool session_claimed = false;
 
-session::Target target_of(const QString& owner) {
-  return owner.isEmpty() ? session::Target{} : session::Target{project::session_file_for(owner)};
-}
-
 bool restore_tabs_setting() { return SettingsStore::instance().value(settings::kSessionRestoreTabs).toBool(); }
 
 // The tabs of a project's record that this system can reach; a record of
@@ -46,20 +44,6 @@ session::SessionState usable_session(const QString& owner, const session::Sessio
   }
   if (!state.activeRoot.isEmpty() && reach_of(owner, state.activeRoot) == 0) usable.activeRoot = state.activeRoot;
   return usable;
-}
-
-// The tabs whose unsaved changes a recovery record holds, in order.
-session::SessionState recovered_only(const session::SessionState& state) {
-  const bool has_active = state.activeIndex >= 0 && state.activeIndex < state.tabs.size();
-  const QString active_key = has_active ? session::tab_key(state.tabs.at(state.activeIndex)) : QString();
-  session::SessionState kept;
-  kept.activeRoot = state.activeRoot;
-  for (const session::TabRecord& tab : state.tabs) {
-    if (tab.recovery.isEmpty()) continue;
-    if (has_active && session::tab_key(tab) == active_key) kept.activeIndex = int(kept.tabs.size());
-    kept.tabs.append(tab);
-  }
-  return kept;
 }
 
 // A tab without a path is told apart by its recovery id alone; paths are
@@ -116,9 +100,21 @@ void MainWindow::set_session_owner() {
   persist_workspace_folders();
 }
 
-QStringList MainWindow::session_owners() const { return {QString()}; }
+session::Target MainWindow::target_of(const QString& owner) {
+  return owner.isEmpty() ? session::Target{} : session::Target{project::session_file_for(owner)};
+}
 
-QString MainWindow::session_owner_of(const QString&) const { return {}; }
+QStringList MainWindow::session_owners() const {
+  QStringList owners;
+  for (const OpenProject& project : projects.projects()) owners << project.file;
+  owners << QString();
+  return owners;
+}
+
+QString MainWindow::session_owner_of(const QString& path) const {
+  if (path.isEmpty() || path.startsWith(session::kRecoveryKeyPrefix)) return {};
+  return projects.owner_of(path);
+}
 
 QList<session::StripTab> MainWindow::recordable_strip(QString& active_key, bool recovery_only) const {
   QList<session::StripTab> strip;
@@ -155,14 +151,76 @@ void MainWindow::persist_session_tabs() {
     active_tab_keys.insert(owner, active_key);
     session::store_active_owner(owner);
   }
+  // The root the window chose itself after a close is not the project's
+  // until the user picks it.
+  if (project_tree != nullptr && !project_tree->current_project().isEmpty() &&
+      project_tree->active_root() != fallback_root)
+    recorded_active_roots.insert(project_tree->current_project(), project_tree->active_root());
   QList<session::OwnerSlice> slices;
   for (const QString& owner : session_owners()) slices.append({owner, active_tab_keys.value(owner)});
-  for (const session::OwnedState& owned : session::split_by_owner(strip, slices))
-    session_records.save(target_of(owned.owner), owned.state);
+  for (session::OwnedState& owned : session::split_by_owner(strip, slices)) {
+    if (!owned.owner.isEmpty()) owned.state.activeRoot = recorded_active_root(owned.owner);
+    session_records.save(target_of(owned.owner), as_written(owned.owner, owned.state));
+  }
 }
 
 session::SessionState MainWindow::restorable(const QString& owner, const session::SessionState& state) const {
-  return usable_session(owner, state);
+  const session::SessionState held = as_held(owner, usable_session(owner, state));
+  if (owner.isEmpty()) return held;
+  // A record is a file of the project's folder, written by anyone: a tab
+  // of a file this project does not hold is not the project's to reopen.
+  session::SessionState kept;
+  kept.activeRoot = held.activeRoot;
+  for (qsizetype index = 0; index < held.tabs.size(); ++index) {
+    const session::TabRecord& tab = held.tabs.at(index);
+    if (!tab.path.isEmpty() && !same_path(session_owner_of(tab.path), owner)) {
+      qWarning("session: %s names %s outside the project; skipped", qUtf8Printable(owner), qUtf8Printable(tab.path));
+      continue;
+    }
+    if (index == held.activeIndex) kept.activeIndex = int(kept.tabs.size());
+    kept.tabs.append(tab);
+  }
+  return kept;
+}
+
+session::SessionState MainWindow::as_written(const QString& owner, const session::SessionState& state) const {
+  if (owner.isEmpty()) return state;
+  session::SessionState written = state;
+  for (session::TabRecord& tab : written.tabs) {
+    if (tab.path.isEmpty()) continue;
+    const QString recorded = projects.as_recorded(tab.path);
+    tab.resolved = recorded != tab.path;
+    tab.path = recorded;
+  }
+  return written;
+}
+
+session::SessionState MainWindow::as_held(const QString& owner, const session::SessionState& state) const {
+  if (owner.isEmpty()) return state;
+  session::SessionState held = state;
+  for (session::TabRecord& tab : held.tabs) {
+    if (tab.resolved) tab.path = projects.as_opened(tab.path);
+    tab.resolved = false;
+  }
+  return held;
+}
+
+QStringList MainWindow::with_recorded_spellings(const QStringList& paths) const {
+  QStringList spellings;
+  for (const QString& path : paths) {
+    spellings << path;
+    const QString recorded = projects.as_recorded(path);
+    if (recorded != path) spellings << recorded;
+  }
+  return spellings;
+}
+
+QString MainWindow::recorded_active_root(const QString& project_file) const {
+  const QString root = recorded_active_roots.value(project_file);
+  if (root.isEmpty()) return {};
+  if (const OpenProject::Folder* folder = projects.folder_of(project_file, root)) return folder->recorded;
+  if (roots_of_project(project_file).contains(root)) return root;
+  return {};
 }
 
 void MainWindow::restore_session_tabs() {
@@ -174,6 +232,7 @@ void MainWindow::restore_session_tabs() {
   session_restored = true;
   restore_started = true;
   restore_queue.clear();
+  restore_ranks.clear();
   front_tab_key.clear();
   front_tab = nullptr;
   front_tab_chosen = false;
@@ -194,19 +253,44 @@ void MainWindow::restore_session_tabs() {
     // restore leaves its tab out.
     for (const session::TabRecord& tab : stored.tabs)
       if (!tab.recovery.isEmpty()) known_ids.insert(tab.recovery);
-    planned.append({owner, restore_tabs ? usable : recovered_only(usable)});
+    if (!owner.isEmpty()) {
+      recorded_active_roots.insert(owner, usable.activeRoot);
+      if (!usable.activeRoot.isEmpty() && project_tree != nullptr) project_tree->set_active_root(usable.activeRoot);
+    }
+    planned.append({owner, restore_tabs ? usable : session::recovered_only(usable)});
   }
   orphan_scans.append({recovery_store::app_dir(), known_ids, QString()});
+  for (const QString& owner : session_owners())
+    if (!owner.isEmpty()) orphan_scans.append({recovery_store::project_dir(owner), known_ids, owner});
   restore_active_root(stored_active_root);
 
-  const QString preferred = session::active_owner();
+  QString preferred = session::active_owner();
+  if (const QString wanted = std::exchange(startup_project, {}); !wanted.isEmpty()) {
+    if (project_tree != nullptr) activate_folder_of(wanted, recorded_active_roots.value(wanted));
+    if (active_tab_keys.contains(wanted)) {
+      preferred = wanted;
+      if (session_owner) session::store_active_owner(wanted);
+    }
+  }
   const session::RestorePlan plan = session::restore_plan(planned, preferred);
-  restore_queue = plan.queue;
-  restore_ranks = record_ranks(planned, restore_queue);
   restore_placed.clear();
+  queue_plan(planned, plan);
   front_tab_key = plan.activeKey;
   keep_in_front(tabs->currentWidget());
   QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
+}
+
+void MainWindow::queue_plan(const QList<session::OwnedState>& planned, const session::RestorePlan& plan) {
+  // Tabs planned later go after every recorded tab placed or queued before.
+  int base = 0;
+  for (const int rank : restore_ranks)
+    if (rank != kOrphanRank) base = std::max(base, rank + 1);
+  for (const PlacedTab& placed : restore_placed)
+    if (placed.rank != kOrphanRank) base = std::max(base, placed.rank + 1);
+  // Orphans queued already have no rank of their own.
+  while (restore_ranks.size() < restore_queue.size()) restore_ranks.append(kOrphanRank);
+  for (const int rank : record_ranks(planned, plan.queue)) restore_ranks.append(base + rank);
+  restore_queue.append(plan.queue);
 }
 
 void MainWindow::restore_next_tab() {
@@ -323,7 +407,7 @@ void MainWindow::record_tabs_opened_meanwhile(const QStringList& owners, bool ta
 void MainWindow::add_open_tabs_to_record(const QString& owner, const QList<session::StripTab>& strip,
                                          const QString& active_key) {
   const session::Target target = target_of(owner);
-  session::SessionState state = session::load(target);
+  session::SessionState state = as_held(owner, session::load(target));
   const auto stored_index = [&state](const QString& key) -> int {
     for (qsizetype index = 0; index < state.tabs.size(); ++index)
       if (same_tab_key(session::tab_key(state.tabs.at(index)), key)) return int(index);
@@ -342,15 +426,17 @@ void MainWindow::add_open_tabs_to_record(const QString& owner, const QList<sessi
       changed = true;
     }
   }
+  if (!changed) return;
+  state = as_written(owner, state);
   // A failed write leaves the cache as it was, so the next record tries again.
-  if (changed && session::save(target, state)) session_records.note(target, state);
+  if (session::save(target, state)) session_records.note(target, state);
 }
 
 void MainWindow::drop_quarantine_skips() {
   for (auto skipped = quarantine_skips.cbegin(); skipped != quarantine_skips.cend(); ++skipped) {
     const session::Target target = target_of(skipped.key());
     if (target.is_project() && !session_owner) continue;
-    if (session::drop_tabs(target, skipped.value())) session_records.forget(target);
+    if (session::drop_tabs(target, with_recorded_spellings(skipped.value()))) session_records.forget(target);
   }
   quarantine_skips.clear();
 }
@@ -360,7 +446,7 @@ void MainWindow::drop_from_session(const QString& path) {
     // The start-up drops the path from the global record itself.
     if (owner.isEmpty()) continue;
     const session::Target target = target_of(owner);
-    if (session::drop_tabs(target, {path})) session_records.forget(target);
+    if (session::drop_tabs(target, with_recorded_spellings({path}))) session_records.forget(target);
   }
 }
 
