@@ -68,6 +68,7 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   connect_lsp_signals();
   restore_workspace_folders(folders);
   connect_search_roots();
+  connect_project_signals();
   sync_search_roots();
   connect_search_rule_files();
 

@@ -29,7 +29,9 @@
 // (MainWindowDefender.cpp), rich-text tabs (MainWindowRich.cpp), the recent
 // files (MainWindowRecent.cpp), the search roots of every window
 // (MainWindowSearchRoots.cpp), the session records of projects opened
-// later (MainWindowProjectSession.cpp).
+// later (MainWindowProjectSession.cpp), opening and creating projects
+// (MainWindowProjects.cpp), closing and changing them
+// (MainWindowProjectChanges.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -162,10 +164,13 @@ class MainWindow : public QMainWindow {
   // "[Untitled]" when it has none.
   static QString display_name(const DocumentTab* tab);
 
-  // The owner's policy from the settings "settings/session/keepUnsaved" and
-  // "settings/autosave/enabled"; every owner is the free folders' until
-  // projects bring overrides of their own.
+  // The settings "settings/session/keepUnsaved" and
+  // "settings/autosave/enabled", each replaced by the owner's project file
+  // where it sets one ("keepUnsaved", "autosave"); the free folders (empty
+  // owner) always take the settings.
   Policy policy_of(const QString& owner) const;
+  bool keep_unsaved(const QString& owner) const { return policy_of(owner).keep_unsaved; }
+  bool autosave_on(const QString& owner) const { return policy_of(owner).autosave; }
   // The autosave interval for a setting of `seconds`, ms.
   static int autosave_interval_ms(int seconds);
   // Runs the autosave timer exactly while some owner wants autosave, at the
@@ -221,7 +226,8 @@ class MainWindow : public QMainWindow {
   bool is_closing() const { return closing; }
 
  public slots:
-  // "<tab>[*] — <base>" for a current document tab, else the base "Kiv".
+  // "<tab>[*] — <base>" for a current document tab, else the base: "Kiv",
+  // after the current project's name and " — " when there is one.
   void update_title();
 
  protected:
@@ -398,13 +404,14 @@ class MainWindow : public QMainWindow {
   // claims its `extension` (lower case, no dot) and the user declined, or
   // the session is being restored. A file that cannot be read passes.
   bool pass_binary_gate(const QString& path, const QString& extension, bool as_text);
-  // A file goes to open_file_in_tab; a folder becomes a free folder of the
-  // folders panel ("Opened folder: %1" in the status bar); anything else (a
-  // missing path) is reported. True only when a file tab was opened or made
-  // current.
+  // A project file opens as a project; another file goes to
+  // open_file_in_tab; a folder becomes a free folder of the folders panel
+  // ("Opened folder: %1" in the status bar); anything else (a missing path)
+  // is reported. True only when a file tab was opened or made current.
   bool open_path(const QString& path);
-  // open_path for each of `paths`, in order; the folders among them then go
-  // to exclude_added_from_defender.
+  // The project files among `paths` first, then the others, each through
+  // open_path in order; the folders among them, and those of the projects
+  // opened, then go to exclude_added_from_defender.
   void open_paths(const QList<QString>& paths);
   // Paths from the system or a second start: open_paths, then the window
   // comes to the front (unminimised).
@@ -913,8 +920,10 @@ class MainWindow : public QMainWindow {
   void rebuild_recent_menu();
   // One row per entry of `list` (the digit, the mark, the name and its
   // folder, the folder kept whole at its end where two rows show one name),
-  // then Clear Recent; "No recent files" for an empty list.
-  void fill_recent_menu(QMenu* menu, RecentFiles& list);
+  // then Clear Recent; "No recent files" for an empty list. With
+  // `projects`, rows show a project's folder name and base folder and open
+  // it as a project.
+  void fill_recent_menu(QMenu* menu, RecentFiles& list, bool projects);
   // Opens a recent file; a file that has gone offers to leave the list.
   void open_recent(const QString& path);
   // The digits 1 to 9 in the recent menus pick that entry.
@@ -930,6 +939,7 @@ class MainWindow : public QMainWindow {
   void apply_recent_max();
 
   QMenu* recent_menu = nullptr;  // File > Open Recent
+  QMenu* recent_projects_menu = nullptr;  // File > Project > Recent Projects
 
   // --- Search roots of every window (MainWindowSearchRoots.cpp) ---
  public:
@@ -1033,6 +1043,133 @@ class MainWindow : public QMainWindow {
   // The root closing a project made active; a project's remembered root
   // only once the user picks one.
   QString fallback_root;
+
+  // --- Opening and creating projects (MainWindowProjects.cpp) ---
+ public:
+  // A project's own answers to the unsaved-changes questions; unset ones
+  // leave the settings' answer.
+  struct UnsavedOverrides {
+    std::optional<bool> keep_unsaved;
+    std::optional<bool> autosave;
+  };
+
+  // Opens the project file (made absolute, not canonical): an open one only
+  // has its remembered folder activated; a new one joins the registry, the
+  // folders panel, the recent projects and the stored open projects, and
+  // its tabs follow. Refused, with a status text, while another project
+  // command, a modal dialog or a popup menu is under way. True when the
+  // project is open afterwards; a project file that cannot be read is
+  // reported in a box.
+  bool open_project(const QString& project_file);
+  // Writes a new project file whose folder is the one holding its ".kiv",
+  // and opens it in place of that free folder. False when another project
+  // command runs, or after the box of a failed write.
+  bool create_project(const QString& project_file);
+  // The project of `folder`; "There is no project in this folder." when it
+  // has none (nothing is made).
+  bool open_project_in(const QString& folder);
+  // The project of `folder`, made first when it has none; an existing
+  // project file is never rewritten.
+  bool new_project_in(const QString& folder);
+  // Start-up: the projects of the last run ("project/open", else the one of
+  // kCurrentProjectKey), then those among `paths`; the last the command
+  // line or kCurrentProjectKey named that opened is brought to the front
+  // by the session restore.
+  void open_startup_projects(const QStringList& paths);
+  // A row of Recent Projects.
+  void open_recent_project(const QString& project_file);
+  // Refills Recent Projects (each time it opens).
+  void rebuild_recent_projects_menu();
+
+  // Records the project's own unsaved-changes answers, then the autosave
+  // timer follows every owner again.
+  void note_project_policy(const QString& project_file, const project::Result& loaded);
+  // What the Project menu acts on: the current project, else the only one
+  // open, else none.
+  QString menu_project() const;
+  // The project holding the folders panel's active root; empty for a free
+  // folder or without a panel.
+  QString current_project() const;
+  // The open projects' files, in the order they were opened.
+  QStringList open_projects() const;
+  // The project's folders in its file's spelling, foreign ones left out;
+  // empty when it is not open.
+  QStringList project_folder_paths(const QString& project_file) const;
+  // The box of a project that could not be read or written; a project that
+  // is gone also leaves the recent projects. Nothing for Error::None.
+  void report_project_error(const QString& project_file, project::Error error);
+  static QString open_refused_message();
+  // Clears the status bar when it shows exactly `text`.
+  void retract_status_line(const QString& text);
+
+ public slots:
+  // File > Project > Open Project…: a folder whose project opens.
+  void on_action_open_project();
+  // File > Project > New Project…: a folder, starting at the active one,
+  // that becomes a project (or whose project opens).
+  void on_action_new_project();
+
+ private:
+  friend class MainWindowProjectsTest;
+
+  // The Project menu's rows and the panel's menu of the same commands
+  // (build_menus).
+  void build_project_menu(QMenu* file_menu);
+  // Enables the Project menu's rows for what is open (about to show).
+  void update_project_menu();
+  // The panel's project requests and the service's project-file changes
+  // (construction).
+  void connect_project_signals();
+  // A directory from a modal dialog titled `caption`, starting at `start`;
+  // empty when none was chosen.
+  QString ask_directory(const QString& caption, const QString& start);
+
+  QHash<QString, UnsavedOverrides> project_overrides;  // by project file, exact
+  // A project is being opened or closed; another open or close is refused.
+  bool project_busy = false;
+  QMenu* project_menu = nullptr;  // File > Project
+  QMenu* projects_group_menu = nullptr;  // the panel's: New, Open, Recent Projects
+  QAction* close_project_action = nullptr;
+  QAction* close_other_projects_action = nullptr;
+  QAction* close_all_projects_action = nullptr;
+  QAction* rename_project_action = nullptr;
+  QAction* rebuild_index_action = nullptr;
+
+  // --- Closing and changing projects (MainWindowProjectChanges.cpp) ---
+ public:
+  // Closes the project and its tabs (asking about unsaved changes no
+  // recovery record holds), keeping its session record and files. True
+  // when it is closed or was not open; false when refused or cancelled.
+  bool close_project(const QString& project_file);
+  // Closes every open project but the one same_path as `keep` (all for
+  // empty text), in order, stopping at the first that stays open.
+  void close_projects_except(const QString& keep);
+  static QString close_refused_message();
+  // Asks for a new name of an open project.
+  void rename_project(const QString& project_file);
+  // Renames the project in its file and in every window showing it; a
+  // failed write is reported and the old name stays.
+  bool set_project_name(const QString& project_file, const QString& name);
+  // Adds or removes a folder of an open project through its file. A write
+  // that fails keeps the change in this window only, marked, and says so.
+  void add_folder_to_project(const QString& project_file, const QString& folder);
+  void remove_folder_from_project(const QString& project_file, const QString& folder);
+  // False, with a status text, for a folder of another reach than the
+  // project's (a network folder); the panel asks it before a drop too.
+  bool project_can_hold(const QString& project_file, const QString& folder);
+  // reload_project_folders in every other main window.
+  void tell_other_windows(const QString& project_file);
+  // Reads an open project's file again: folders, name and policy as the
+  // file has them now. A file that cannot be read changes nothing.
+  void reload_project_folders(const QString& project_file);
+
+ private:
+  friend class MainWindowProjectChangesTest;
+
+  // The tabs of the tab strip whose file the project owns, in strip order.
+  QList<DocumentTab*> tabs_of_project(const QString& project_file) const;
+  // "The project file could not be saved; …" in the status bar.
+  void report_unwritten_project();
 };
 
 }  // namespace kiv_app

@@ -12,18 +12,16 @@
 
 namespace kiv_app {
 
-MainWindow::Policy MainWindow::policy_of(const QString&) const {
-  const SettingsStore& store = SettingsStore::instance();
-  return {store.value(settings::kSessionKeepUnsaved).toBool(), store.value(settings::kAutosaveEnabled).toBool()};
-}
-
 int MainWindow::autosave_interval_ms(int seconds) {
   const int clamped = seconds <= 0 ? kAutosaveFallbackSec : std::clamp(seconds, kAutosaveMinSec, kAutosaveMaxSec);
   return clamped * 1000;
 }
 
 void MainWindow::sync_autosave_timer() {
-  if (!policy_of(QString()).autosave) {
+  bool wanted = autosave_on(QString());
+  for (auto project = project_overrides.cbegin(); !wanted && project != project_overrides.cend(); ++project)
+    wanted = autosave_on(project.key());
+  if (!wanted) {
     autosave_timer->stop();
     return;
   }
@@ -46,8 +44,8 @@ void MainWindow::autosave_now() {
   for (int index = 0; index < tabs->count(); ++index) {
     auto* tab = qobject_cast<EditorWidget*>(tabs->widget(index));
     if (tab == nullptr || autosave_skips(*tab)) continue;
-    // Every tab belongs to the free folders until projects own some.
-    if (!policy_of(QString()).autosave) continue;
+    // The timer runs for every owner that wants it; the others' tabs wait.
+    if (!autosave_on(session_owner_of(to_qstring(tab->current_path())))) continue;
     if (!tab->save())
       statusBar()->showMessage(tr("Autosave failed: %1").arg(QFileInfo(to_qstring(tab->current_path())).fileName()),
                                kStatusReportMs);

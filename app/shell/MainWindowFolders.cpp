@@ -1,13 +1,11 @@
 // The folders panel in the window: its connections, the workspace folders
 // kept in the settings across runs, and File > Open Folder.
 #include <QDir>
-#include <QFileDialog>
 #include <QSettings>
 #include <QStackedWidget>
 
 #include "app/folders/ProjectTreePanel.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/Modal.h"
 
 namespace kiv_app {
 
@@ -69,12 +67,8 @@ void MainWindow::restore_active_root(const QString& stored) {
 }
 
 void MainWindow::on_action_open_folder() {
-  QFileDialog dialog(this, tr("Open Folder"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (modal::exec(dialog) != QDialog::Accepted) return;
-  const QStringList chosen = dialog.selectedFiles();
-  if (!chosen.isEmpty()) open_paths({chosen.first()});
+  const QString folder = ask_directory(tr("Open Folder"), {});
+  if (!folder.isEmpty()) open_paths({folder});
 }
 
 }  // namespace kiv_app

@@ -13,6 +13,9 @@
 #include <initializer_list>
 
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
+#include "app/services/ContentIndexService.h"
+#include "app/settings/RecentFiles.h"
 #include "app/settings/EditorSettings.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
@@ -124,19 +127,7 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
   menu->addAction(tr("Open &Folder..."), this, &MainWindow::on_action_open_folder);
   recent_menu = menu->addMenu(tr("Open &Recent"));
 
-  QMenu* project = menu->addMenu(tr("&Project"));
-  project->setObjectName(QStringLiteral("menuProject"));
-  project->addAction(tr("&New Project…"));
-  project->addAction(tr("&Open Project…"));
-  project->addMenu(tr("&Recent Projects"));
-  project->addSeparator();
-  project->addAction(tr("&Close Project"));
-  project->addAction(tr("Close O&ther Projects"));
-  project->addAction(tr("Close &All Projects"));
-  project->addAction(tr("Rena&me Project…"));
-  project->addSeparator();
-  project->addAction(tr("Re&build Content Index"));
-  pending(project->menuAction());
+  build_project_menu(menu);
   menu->addSeparator();
 
   keys.standard(menu->addAction(tr("&Save"), this, &MainWindow::on_action_save), QKeySequence::Save);
@@ -158,6 +149,50 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
   // Every window is asked to close first; one that keeps its unsaved
   // changes stops the quit.
   connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+void MainWindow::build_project_menu(QMenu* file_menu) {
+  project_menu = file_menu->addMenu(tr("&Project"));
+  project_menu->setObjectName(QStringLiteral("menuProject"));
+  QAction* new_project = project_menu->addAction(tr("&New Project…"), this, &MainWindow::on_action_new_project);
+  QAction* open_project = project_menu->addAction(tr("&Open Project…"), this, &MainWindow::on_action_open_project);
+  recent_projects_menu = project_menu->addMenu(tr("&Recent Projects"));
+  connect(recent_projects_menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_recent_projects_menu);
+  recent_projects_menu->installEventFilter(this);
+  project_menu->addSeparator();
+  close_project_action = project_menu->addAction(tr("&Close Project"), this, [this] { close_project(menu_project()); });
+  close_other_projects_action = project_menu->addAction(tr("Close O&ther Projects"), this, [this] {
+    if (const QString project = menu_project(); !project.isEmpty()) close_projects_except(project);
+  });
+  close_all_projects_action =
+      project_menu->addAction(tr("Close &All Projects"), this, [this] { close_projects_except({}); });
+  rename_project_action = project_menu->addAction(tr("Rena&me Project…"), this, [this] { rename_project(menu_project()); });
+  project_menu->addSeparator();
+  rebuild_index_action = project_menu->addAction(tr("Re&build Content Index"), this, [this] {
+    ContentIndexService::instance().rebuild_project(menu_project());
+  });
+  connect(project_menu, &QMenu::aboutToShow, this, &MainWindow::update_project_menu);
+
+  // The folders panel offers the commands that bring projects in from its
+  // own head; the window keeps the menu.
+  projects_group_menu = new QMenu(this);
+  projects_group_menu->setObjectName(QStringLiteral("menuProjectsGroup"));
+  projects_group_menu->addAction(new_project);
+  projects_group_menu->addAction(open_project);
+  projects_group_menu->addMenu(recent_projects_menu);
+  connect(projects_group_menu, &QMenu::aboutToShow, this, &MainWindow::update_project_menu);
+  if (project_tree != nullptr) project_tree->set_project_menu(projects_group_menu);
+}
+
+void MainWindow::update_project_menu() {
+  const bool has_menu_project = !menu_project().isEmpty();
+  const qsizetype open = projects.projects().size();
+  recent_projects_menu->menuAction()->setEnabled(RecentFiles::projects().max() > 0);
+  close_project_action->setEnabled(has_menu_project);
+  close_other_projects_action->setEnabled(has_menu_project && open > 1);
+  close_all_projects_action->setEnabled(open > 0);
+  rename_project_action->setEnabled(has_menu_project);
+  rebuild_index_action->setEnabled(has_menu_project);
 }
 
 void MainWindow::build_edit_menu(MenuKeyPlan& keys) {

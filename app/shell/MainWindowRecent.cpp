@@ -1,6 +1,6 @@
-// File > Open Recent: the files the user opened last, each a painted row
-// with the digit that picks it, and the cap of "settings/file/recentFilesMax"
-// that the window keeps the lists to.
+// File > Open Recent and File > Project > Recent Projects: what the user
+// opened last, each a painted row with the digit that picks it, and the cap
+// of "settings/file/recentFilesMax" that the window keeps both lists to.
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWidgetAction>
 
+#include "app/projects/ProjectFile.h"
 #include "app/projects/ProjectPaths.h"
 #include "app/settings/RecentFiles.h"
 #include "app/settings/SettingsDefaults.h"
@@ -51,26 +52,32 @@ void MainWindow::record_recent(const QString& path) {
   RecentFiles::instance().push(canonical_path(path));
 }
 
-void MainWindow::rebuild_recent_menu() { fill_recent_menu(recent_menu, RecentFiles::instance()); }
+void MainWindow::rebuild_recent_menu() { fill_recent_menu(recent_menu, RecentFiles::instance(), false); }
 
-void MainWindow::fill_recent_menu(QMenu* menu, RecentFiles& list) {
+void MainWindow::fill_recent_menu(QMenu* menu, RecentFiles& list, bool projects) {
   menu->clear();
   const QStringList& paths = list.paths();
   if (paths.isEmpty()) {
-    menu->addAction(tr("No recent files"))->setEnabled(false);
+    menu->addAction(projects ? tr("No recent projects") : tr("No recent files"))->setEnabled(false);
     return;
   }
+  const auto name_of = [projects](const QString& path) {
+    return projects ? project::default_name(path) : QFileInfo(path).fileName();
+  };
   QHash<QString, int> name_count;
-  for (const QString& path : paths) ++name_count[QFileInfo(path).fileName()];
+  for (const QString& path : paths) ++name_count[name_of(path)];
   for (qsizetype index = 0; index < paths.size(); ++index) {
     const QString path = paths.at(index);
-    auto* row = new RecentMenuItem(path, int(index), name_count.value(QFileInfo(path).fileName()) > 1);
+    auto* row = new RecentMenuItem(path, int(index), name_count.value(name_of(path)) > 1);
+    if (projects)
+      row->show_project(name_of(path), project::is_project_file(path) ? project::folder_of(path)
+                                                                      : QFileInfo(path).absolutePath());
     auto* action = new QWidgetAction(menu);
     action->setDefaultWidget(row);
     menu->addAction(action);
-    connect(row, &RecentMenuItem::triggered, this, [this, path] {
+    connect(row, &RecentMenuItem::triggered, this, [this, path, projects] {
       close_popups();
-      open_recent(path);
+      projects ? open_recent_project(path) : open_recent(path);
     });
   }
   menu->addSeparator();
@@ -94,13 +101,14 @@ void MainWindow::open_recent(const QString& path) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == recent_menu && event->type() == QEvent::KeyPress) {
+  const bool files = watched == recent_menu;
+  if ((files || watched == recent_projects_menu) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    const QStringList& paths = RecentFiles::instance().paths();
+    const QStringList& paths = (files ? RecentFiles::instance() : RecentFiles::projects()).paths();
     if (key >= Qt::Key_1 && key <= Qt::Key_9 && key - Qt::Key_1 < paths.size()) {
       const QString path = paths.at(key - Qt::Key_1);
       close_popups();
-      open_recent(path);
+      files ? open_recent(path) : open_recent_project(path);
       return true;
     }
   }

@@ -51,7 +51,8 @@ QString MainWindow::display_name(const DocumentTab* tab) {
 }
 
 void MainWindow::update_title() {
-  const QString base = kProductName;
+  QString base = kProductName;
+  if (const OpenProject* project = projects.find(current_project())) base = project->name + kTitleSeparator + base;
   const DocumentTab* tab = current_tab();
   if (tab == nullptr) {
     setWindowTitle(base);

@@ -1,5 +1,6 @@
 #include "app/shell/StartUp.h"
 
+#include "app/projects/ProjectFile.h"
 #include "app/services/ContentIndexService.h"
 #include "app/services/FileTableService.h"
 #include "app/session/OpenJournal.h"
@@ -81,6 +82,13 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
   window->show();
   window->set_session_owner();
   mark_run_started();
+  // Project files on the command line open as projects, never again as
+  // paths; the projects of the last run open with them.
+  QStringList projects;
+  QStringList others;
+  for (const QString& path : paths)
+    (project::is_project_file(path) && !QFileInfo(path).isDir() ? projects : others) << path;
+  window->open_startup_projects(projects);
   quarantine_crashed_open(*window);
   // The restore runs once the event loop turns, after the files below.
   QTimer::singleShot(0, window.get(), &MainWindow::restore_session_tabs);
@@ -90,7 +98,7 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
   // What the system handed over during start-up opens before the command
   // line's files.
   app.flushPending();
-  for (const QString& path : paths) window->open_path(path);
+  for (const QString& path : others) window->open_path(path);
   return window;
 }
 
