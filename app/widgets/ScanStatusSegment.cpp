@@ -223,7 +223,9 @@ QWidget* ScanStatusSegment::make_folder_row(const QString& root) {
     } else {
       bar->setRange(0, 0);
     }
-    texts->addWidget(bar);
+    // Aligned, so its fixed width does not cap the column of texts and
+    // push the row off the others' alignment.
+    texts->addWidget(bar, 0, Qt::AlignLeft);
   }
   row_layout->addLayout(texts, 1);
   return row;

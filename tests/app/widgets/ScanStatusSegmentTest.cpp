@@ -166,6 +166,15 @@ class ScanStatusSegmentTest : public QObject {
       QCOMPARE(bar->maximum(), test.bar_maximum);
       if (test.expected != 0) QCOMPARE(bar->value(), 50);
       QCOMPARE(bar->size(), QSize(ScanStatusSegment::kBarWidth, ScanStatusSegment::kBarHeight));
+      // The running row's texts stay in the column of the others'.
+      segment->show_folders(window.get());
+      const QList<QWidget*> shown = popup_rows();
+      QTRY_VERIFY(shown[2]->isVisible());
+      const auto name_x = [](QWidget* row) {
+        return row->findChild<QLabel*>(QStringLiteral("folderName"))->mapTo(row, QPoint(0, 0)).x();
+      };
+      QCOMPARE(name_x(shown[2]), name_x(shown[1]));
+      segment->popup->hide();
     }
     QCOMPARE(segment->popup->findChild<QLabel*>(QStringLiteral("foldersHeader"))->text(), QStringLiteral("FOLDERS"));
   }
