@@ -949,7 +949,9 @@ class MainWindow : public QMainWindow {
 
   // What the find-in-files panel offers to filter by: the shipped and the
   // user's sets, and per root held by projects the sets of its first holder
-  // (kept by `local_sets` for the panel's resolver).
+  // (kept by `local_sets` for the panel's resolver). Only tests read it
+  // until the find-in-files panel joins the window and sync_search_roots
+  // hands it over.
   struct FilterSets {
     FilterSetGroups groups;
     QHash<QString, QList<FilterSetItem>> project_sets;
