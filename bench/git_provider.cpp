@@ -16,26 +16,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchGit.h"
 #include "BenchSupport.h"
 #include "editor/plugins/PluginManager.h"
 #include "editor/plugins/PluginPaths.h"
-#include "tests/plugins/git_provider/GitCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using git_provider_test::run_git;
 
-// prefix + n, built by appending (GCC 12 warns falsely about "x" + to_string).
-std::string numbered(const char* prefix, int n) {
-  std::string name(prefix);
-  name += std::to_string(n);
-  return name;
-}
-
-void must_git(const fs::path& repo, const std::vector<std::string>& args) {
-  if (run_git(repo, args).exit_code != 0) throw std::runtime_error("git " + args.front() + " failed");
-}
+using kiv_bench::must_git;
+using kiv_bench::numbered;
 
 void init_and_commit(const fs::path& repo) {
   must_git(repo, {"add", "-A"});

@@ -111,6 +111,7 @@ MainWindow::~MainWindow() {
   delete tabs;
   tabs = nullptr;
   release_search_roots();
+  stop_source_control_worker();
 }
 
 void MainWindow::build_shell() {

@@ -31,7 +31,8 @@
 // (MainWindowSearchRoots.cpp), the session records of projects opened
 // later (MainWindowProjectSession.cpp), opening and creating projects
 // (MainWindowProjects.cpp), closing and changing them
-// (MainWindowProjectChanges.cpp).
+// (MainWindowProjectChanges.cpp), the Source Control panel's refresh
+// (MainWindowSourceControl.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -45,6 +46,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -72,6 +74,7 @@ class QEvent;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
+class QThread;
 class QTimer;
 class QToolButton;
 
@@ -101,7 +104,10 @@ class RecoveryKeeper;
 class RichEditorWidget;
 class ScanStatusSegment;
 class SettingsView;
+class SourceControlPanel;
+class SourceControlWorker;
 class WebPreviewHost;
+struct ChangeItem;
 struct RuleFileError;
 
 class MainWindow : public QMainWindow {
@@ -1172,6 +1178,56 @@ class MainWindow : public QMainWindow {
   QList<DocumentTab*> tabs_of_project(const QString& project_file) const;
   // "The project file could not be saved; …" in the status bar.
   void report_unwritten_project();
+  // --- The Source Control panel's refresh (MainWindowSourceControl.cpp) ---
+ public:
+  // A burst of refresh calls this close together sends one request, ms.
+  static constexpr int kVcsRefreshDelayMs = 120;
+
+  // Schedules a refresh of the repository around context_root, kVcsRefreshDelayMs
+  // after the last call; without a provider that lists changes, or without a
+  // folder, the panel says so at once and an answer in flight is dropped.
+  // Nothing without the panel.
+  void refresh_source_control();
+  // The debounce timer's end: the next epoch and the pending request, when
+  // there is one. The pending values stay for the next dispatch.
+  void dispatch_source_control_refresh();
+  // The worker's answer: dropped unless `epoch` is the newest; otherwise the
+  // path lists, the branch and the list or the message ("No changes" when
+  // the provider listed a clean tree, else "Not a git repository").
+  void on_source_control_refreshed(const QList<ChangeItem>& items, const QString& branch, bool listed,
+                                   quint64 epoch);
+  // refresh_source_control while the side panel shows "git".
+  void refresh_source_control_if_active();
+  SourceControlPanel* source_control() const { return source_control_panel; }
+
+ signals:
+  void requestSourceControlRefresh(quintptr info_ptr, const QString& ctx, const QString& repo_root, quint64 epoch);
+
+ private:
+  friend class MainWindowSourceControlTest;
+
+  // The worker on its thread, wired to the window and started (build_side_panel).
+  void start_source_control_worker();
+  // Ends the thread after a provider call in progress (destruction).
+  void stop_source_control_worker();
+  // A refresh that cannot run: the request and any answer in flight dropped,
+  // `text` shown.
+  void show_source_control_message(const QString& text);
+
+  SourceControlPanel* source_control_panel = nullptr;  // side page kSourceControlPage
+  QString vcs_root;  // the repository of the last scheduled refresh; commits go there
+  const EditorPluginInfo* pending_vcs_info = nullptr;  // null: nothing to send
+  QString pending_vcs_ctx;
+  QString pending_vcs_root;
+  quint64 vcs_epoch = 0;  // the newest request's number; only grows
+  QTimer* vcs_refresh_timer = nullptr;  // single-shot, made on first use
+  SourceControlWorker* vcs_worker = nullptr;  // lives on vcs_thread
+  QThread* vcs_thread = nullptr;  // child
+  // From the last accepted answer: the files with a staged change, with a
+  // working-tree change, and with a working-tree change other than untracked.
+  QStringList staged_paths;
+  QStringList unstaged_paths;
+  QStringList discardable_paths;
 };
 
 }  // namespace kiv_app

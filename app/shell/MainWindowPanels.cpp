@@ -20,13 +20,13 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/vcs/SourceControlPanel.h"
 #include "editor/plugins/PluginManager.h"
 
 namespace kiv_app {
 
-// The find-in-files and source-control panels come with their own issues;
-// until then their pages are empty placeholders, so the switching between
-// them works already.
+// The find-in-files panel comes with its own issue; until then its page is
+// an empty placeholder, so the switching to it works already.
 void MainWindow::build_side_panel() {
   side_stack = new QStackedWidget(this);
   side_stack->addWidget(build_folders_panel());
@@ -34,7 +34,11 @@ void MainWindow::build_side_panel() {
   plugins_panel = new PluginsPanel(side_stack);
   connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
   side_stack->addWidget(plugins_panel);
-  side_stack->addWidget(new QWidget(side_stack));
+  source_control_panel = new SourceControlPanel(side_stack);
+  side_stack->addWidget(source_control_panel);
+  start_source_control_worker();
+  // Another working folder may lie in another repository.
+  connect(project_tree, &ProjectTreePanel::activeRootChanged, this, [this] { refresh_source_control(); });
 }
 
 void MainWindow::build_command_palette() {
@@ -90,6 +94,7 @@ void MainWindow::show_panel(const QString& id) {
   }
   active_activity = id;
   activity_bar->setActive(id);
+  if (id == ActivityBar::kGit) refresh_source_control();
 }
 
 void MainWindow::collapse_panel() {
@@ -124,6 +129,7 @@ void MainWindow::apply_panel_fonts() {
   const QFont font = FontManager::instance().panelFont();
   for (int page = 0; page < side_stack->count(); ++page) side_stack->widget(page)->setFont(font);
   project_tree->apply_content_font(font);
+  source_control_panel->apply_content_font(font);
 }
 
 void MainWindow::sync_vcs_nav() {

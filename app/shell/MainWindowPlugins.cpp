@@ -44,6 +44,7 @@ void MainWindow::load_plugins(const std::filesystem::path& folder) {
   install_plugin_themes();
   refresh_plugins_panel();
   refresh_document_set();
+  sync_vcs_nav();
   statusBar()->showMessage(tr("Plugins loaded: %1").arg(manager.plugins().size()), kPluginsLoadedMs);
 }
 
@@ -99,6 +100,7 @@ void MainWindow::on_plugin_toggled(const QString& id, bool enabled) {
   install_plugin_themes();
   refresh_document_set();
   sync_vcs_nav();
+  refresh_source_control_if_active();
 }
 
 void MainWindow::install_plugin_themes() {

@@ -25,12 +25,15 @@ void MainWindow::connect_document_signals() {
 void MainWindow::connect_tab_signals(DocumentTab* tab) {
   if (tab == nullptr) return;
   recovery_keeper->watch(tab);
-  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab] {
+  connect(tab, &DocumentTab::dirtyChanged, this, [this, tab](bool dirty) {
     refresh_tab_title(tab);
+    // A save may change what the repository holds.
+    if (!dirty) refresh_source_control_if_active();
     persist_session_tabs();
   });
   connect(tab, &DocumentTab::pathChanged, this, [this, tab] {
     refresh_tab_title(tab);
+    refresh_source_control_if_active();
     persist_session_tabs();
   });
 
@@ -62,6 +65,7 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
     else
       status_segments->setBranch(branch);
   });
+  connect(editor, &EditorWidget::sourceControlChanged, this, [this] { refresh_source_control(); });
   connect(editor, &EditorWidget::statusMessage, this, &MainWindow::show_status_message);
   connect_editor_lsp(editor);
   connect(editor, &EditorWidget::recoveryDiscarded, this, [this, editor] { recovery_keeper->discard(editor); });

@@ -6,8 +6,6 @@
 
 #include <dlfcn.h>
 
-#include <QDir>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,9 +15,10 @@
 
 #include "../plugins/fixtures/SyntaxPluginControl.h"
 #include "EditorTabTestSupport.h"
+#include "GitRepo.h"
 #include "app/view/TextView.h"
 #include "editor/plugins/PluginManager.h"
-#include "fixtures/VcsScriptControl.h"
+#include "fixtures/VcsScriptHandle.h"
 
 namespace facet_test {
 
@@ -56,19 +55,11 @@ struct SyntaxPlugin {
 };
 
 // The scripted provider in a manager of its own.
-struct VcsScript {
+struct OwnManager {
   editor::PluginManager manager;
-  const editor::LoadedPlugin* plugin = manager.load_one(KIV_TEST_VCS_SCRIPT_PLUGIN);
-  TpVcsScriptAccess script_access = resolve<TpVcsScriptAccess>(plugin, TP_VCS_SCRIPT);
-  TpVcsRecordAccess record_access = resolve<TpVcsRecordAccess>(plugin, TP_VCS_RECORD);
-  TpVcsReset reset = resolve<TpVcsReset>(plugin, TP_VCS_RESET);
-  TpVcsRelease release = resolve<TpVcsRelease>(plugin, TP_VCS_RELEASE);
-  TpVcsScript* script = script_access ? script_access() : nullptr;
-  EditorPluginInfo* record = record_access ? record_access() : nullptr;
-
-  bool loaded() const { return script && record && reset && release; }
-
-  int count(const int& field) const { return __atomic_load_n(&field, __ATOMIC_SEQ_CST); }
+};
+struct VcsScript : OwnManager, VcsScriptHandle {
+  VcsScript() : VcsScriptHandle(manager.load_one(KIV_TEST_VCS_SCRIPT_PLUGIN)) {}
 };
 
 // The git provider in a manager of its own, never unloaded: libgit2 keeps
@@ -85,35 +76,6 @@ struct GitProvider {
   }
 };
 
-// A repository with branch "main" in a temporary folder.
-class GitRepo {
- public:
-  bool init() { return dir_.isValid() && git({"init", "-q", "-b", "main"}); }
-  QString path(const QString& name) const { return dir_.filePath(name); }
-  const QTemporaryDir& dir() const { return dir_; }
-
-  // Runs git in the repository with a fixed identity; standard output in `out`.
-  bool git(const QStringList& args, QByteArray* out = nullptr) const {
-    QProcess process;
-    process.setWorkingDirectory(dir_.path());
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Kiv Test"),
-                                                     QStringLiteral("-c"), QStringLiteral("user.email=test@kiv"),
-                                                     QStringLiteral("-c"), QStringLiteral("core.autocrlf=false")} +
-                                             args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) return false;
-    if (out) *out = process.readAllStandardOutput();
-    return true;
-  }
-
-  // Writes and commits `name` with `bytes`; its path.
-  QString commit(const QString& name, const QByteArray& bytes) {
-    const QString written = editor_tab_test::write_file(dir_, name, bytes);
-    if (written.isEmpty() || !git({"add", name}) || !git({"commit", "-q", "-m", "add " + name})) return {};
-    return written;
-  }
-
- private:
-  QTemporaryDir dir_;
-};
+using kiv_app_test::GitRepo;
 
 }  // namespace facet_test
