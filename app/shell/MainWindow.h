@@ -108,6 +108,7 @@ class SourceControlPanel;
 class SourceControlWorker;
 class WebPreviewHost;
 struct ChangeItem;
+struct DiffModel;
 struct RuleFileError;
 
 class MainWindow : public QMainWindow {
@@ -1228,6 +1229,14 @@ class MainWindow : public QMainWindow {
   QStringList staged_paths;
   QStringList unstaged_paths;
   QStringList discardable_paths;
+
+  // --- The diff tabs' models (MainWindowDiffModel.cpp) ---
+ public:
+  // The provider's diff of `path` in `mode` (1: HEAD against the index, 0:
+  // the index against the working tree) in `out`, its records released and
+  // `untracked` from the file's status. False, with `out` as it was, without
+  // a provider that diffs or when the provider fails.
+  bool build_diff_model(const QString& path, int mode, DiffModel& out);
 };
 
 }  // namespace kiv_app

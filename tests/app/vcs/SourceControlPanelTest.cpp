@@ -1,6 +1,7 @@
 // The Source Control panel: its list model, the rows' painting and clicks,
 // the commit box, and the context menu of each kind of row.
 #include "AppTest.h"
+#include "PixelChecks.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
@@ -20,6 +21,9 @@
 namespace kiv_app {
 
 namespace {
+
+using kiv_app_test::count_near;
+using kiv_app_test::over;
 
 // A modified file staged and changed again, a deleted file, an untracked file.
 QList<ChangeItem> sample_items() {
@@ -47,31 +51,6 @@ QStringList* record_signals(SourceControlPanel& panel) {
   QObject::connect(&panel, &SourceControlPanel::unstageAll, [log] { log->append(QStringLiteral("unstageAll")); });
   QObject::connect(&panel, &SourceControlPanel::discardAll, [log] { log->append(QStringLiteral("discardAll")); });
   return log;
-}
-
-// Pixels of `image` inside `area` within `tolerance` of `color` (per channel).
-int count_near(const QImage& image, const QRect& area, const QColor& color, int tolerance = 24) {
-  int count = 0;
-  const QRect clipped = area.intersected(image.rect());
-  for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-    for (int x = clipped.left(); x <= clipped.right(); ++x) {
-      const QColor pixel = image.pixelColor(x, y);
-      if (std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance &&
-          std::abs(pixel.blue() - color.blue()) <= tolerance)
-        ++count;
-    }
-  }
-  return count;
-}
-
-// `top` painted over `base`, as a translucent theme colour shows.
-QColor over(const QColor& top, const QColor& base) {
-  QImage pixel(1, 1, QImage::Format_ARGB32);
-  pixel.fill(base);
-  QPainter painter(&pixel);
-  painter.fillRect(pixel.rect(), top);
-  painter.end();
-  return pixel.pixelColor(0, 0);
 }
 
 }  // namespace
