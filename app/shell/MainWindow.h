@@ -88,6 +88,7 @@ class DefenderService;
 
 namespace kiv_app {
 
+class DiffView;
 class DocumentTab;
 class EditorStatusBar;
 class EditorTabWidget;
@@ -1230,13 +1231,90 @@ class MainWindow : public QMainWindow {
   QStringList unstaged_paths;
   QStringList discardable_paths;
 
-  // --- The diff tabs' models (MainWindowDiffModel.cpp) ---
+  // --- The Source Control panel's actions (MainWindowSourceControlActions.cpp) ---
  public:
+  // How long the missing-identity report of a commit stays, ms.
+  static constexpr int kIdentityReportMs = 6000;
+
+ public slots:
+  // Each finds the provider anew and does nothing without it or the entry
+  // point it needs. Paths are absolute.
+  void stage_file(const QString& absPath);
+  void unstage_file(const QString& absPath);
+  // Every file of the last listed CHANGES, or STAGED CHANGES, in order.
+  void stage_all();
+  void unstage_all();
+  // Commits the index in vcs_root with `message` (not blank); a success
+  // empties the message box and brings the list, the gutters and the diff
+  // tabs up to date. Failures are reported and keep the message.
+  void commit_changes(const QString& message);
+  // After the user agrees: the file's working-tree changes thrown away and
+  // its tab reloaded.
+  void discard_file(const QString& absPath);
+  void add_to_gitignore(const QString& absPath);
+  // After the user agrees: discard_file's work for every file of the last
+  // listed CHANGES that is not untracked, past any that fail.
+  void discard_all();
+
+ private:
+  friend class MainWindowSourceControlActionsTest;
+
+  // The version-control provider's record; null without one.
+  static const EditorPluginInfo* vcs_provider();
+  // A warning box with Yes and No, No the default; true only on Yes.
+  bool confirm_destructive(const QString& title, const QString& text);
+
+  // --- The diff tabs (MainWindowDiffTabs.cpp) and their models
+  // (MainWindowDiffModel.cpp) ---
+ public:
+  // The largest file a diff tab opens, and the head searched for a NUL, bytes.
+  static constexpr qint64 kMaxDiffBytes = 16 * 1024 * 1024;
+  static constexpr qint64 kBinaryProbeBytes = 8192;
+  // How long the report of a tab left stale by a discard stays, ms.
+  static constexpr int kStaleTabReportMs = 6000;
+
   // The provider's diff of `path` in `mode` (1: HEAD against the index, 0:
   // the index against the working tree) in `out`, its records released and
   // `untracked` from the file's status. False, with `out` as it was, without
   // a provider that diffs or when the provider fails.
   bool build_diff_model(const QString& path, int mode, DiffModel& out);
+  // Reloads from disk the first text tab of `path` after its file changed
+  // under it. A tab with unsaved edits keeps them; it, and a failed reload,
+  // are reported as possibly stale.
+  void reload_tab_for_path(const QString& path);
+  // Every diff tab of `path` gets a fresh model; one whose mode has no
+  // changes left turns to the other mode unless another tab shows that.
+  void rebuild_diff_tabs_for_path(const QString& path);
+  // Every diff tab blocked exactly while its file has unsaved edits.
+  void update_diff_tabs_blocked();
+  // Whether the first tab of `path` that is not a diff tab is dirty.
+  bool file_buffer_dirty(const QString& path) const;
+
+ public slots:
+  // Makes current the diff tab of `path` in `mode`, or opens one: not for a
+  // missing, too large, unreadable or binary file (reported).
+  void open_diff_tab(const QString& path, int mode);
+  // op 0 stages hunk `hunk` of the unstaged diff, 1 unstages it from the
+  // staged one, 2 discards it from the file after the user agrees.
+  void apply_hunk(const QString& path, int op, int hunk);
+
+ private:
+  friend class MainWindowDiffTabsTest;
+
+  // The diff tabs, in tab order.
+  QList<DiffView*> diff_tabs() const;
+  // "HEAD ↔ name" for the staged diff, "name ↔ Index" for the unstaged one.
+  static QString diff_tab_title(const DiffModel& model);
+
+  // --- Change navigation (MainWindowChangeNav.cpp) ---
+ public slots:
+  // Edit > Go to Next / Previous Change in the current text tab, reported
+  // in the status bar.
+  void on_action_next_change();
+  void on_action_prev_change();
+
+ private:
+  void report_change_navigation(bool forward);
 };
 
 }  // namespace kiv_app

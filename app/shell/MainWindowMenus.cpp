@@ -233,8 +233,12 @@ void MainWindow::build_edit_menu(MenuKeyPlan& keys) {
   MenuKeyPlan::fixed(
       text_row(menu->addAction(tr("Previous O&ccurrence"), this, &MainWindow::on_action_prev_occurrence)),
       kPrevOccurrenceKey);
-  MenuKeyPlan::fixed(pending(named(menu->addAction(tr("Go to Next Change")), "nextChange")), kNextChangeKey);
-  MenuKeyPlan::fixed(pending(named(menu->addAction(tr("Go to Previous Change")), "prevChange")), kPrevChangeKey);
+  // Offered for every tab: any other than a text tab says where they work.
+  MenuKeyPlan::fixed(named(menu->addAction(tr("Go to Next Change"), this, &MainWindow::on_action_next_change), "nextChange"),
+                     kNextChangeKey);
+  MenuKeyPlan::fixed(
+      named(menu->addAction(tr("Go to Previous Change"), this, &MainWindow::on_action_prev_change), "prevChange"),
+      kPrevChangeKey);
   MenuKeyPlan::fixed(text_row(menu->addAction(tr("Toggle &Fold"), this, &MainWindow::on_action_toggle_fold)),
                  kToggleFoldKey);
   MenuKeyPlan::fixed(text_row(named(menu->addAction(tr("Go to &Matching Bracket"), this,

@@ -35,6 +35,15 @@ void MainWindow::build_side_panel() {
   connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
   side_stack->addWidget(plugins_panel);
   source_control_panel = new SourceControlPanel(side_stack);
+  connect(source_control_panel, &SourceControlPanel::openDiff, this, &MainWindow::open_diff_tab);
+  connect(source_control_panel, &SourceControlPanel::stageFile, this, &MainWindow::stage_file);
+  connect(source_control_panel, &SourceControlPanel::unstageFile, this, &MainWindow::unstage_file);
+  connect(source_control_panel, &SourceControlPanel::stageAll, this, &MainWindow::stage_all);
+  connect(source_control_panel, &SourceControlPanel::unstageAll, this, &MainWindow::unstage_all);
+  connect(source_control_panel, &SourceControlPanel::commitRequested, this, &MainWindow::commit_changes);
+  connect(source_control_panel, &SourceControlPanel::discardFile, this, &MainWindow::discard_file);
+  connect(source_control_panel, &SourceControlPanel::ignoreFile, this, &MainWindow::add_to_gitignore);
+  connect(source_control_panel, &SourceControlPanel::discardAll, this, &MainWindow::discard_all);
   side_stack->addWidget(source_control_panel);
   start_source_control_worker();
   // Another working folder may lie in another repository.

@@ -9,6 +9,7 @@
 #include "app/shell/Modal.h"
 #include "app/tabs/DocumentTab.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/vcs/DiffView.h"
 
 namespace kiv_app {
 
@@ -54,7 +55,9 @@ bool MainWindow::save_current_tab_as(const QString& path) {
 bool MainWindow::refuses_save_over_another_tab(const DocumentTab* tab, const QString& path) {
   for (int index = 0; index < tabs->count(); ++index) {
     const auto* other = qobject_cast<const DocumentTab*>(tabs->widget(index));
-    if (other == nullptr || other == tab || other->path_empty()) continue;
+    // A diff tab writes nothing to its file, so a save onto it loses nothing.
+    if (other == nullptr || other == tab || other->path_empty() || qobject_cast<const DiffView*>(other) != nullptr)
+      continue;
     if (same_file(to_qstring(other->current_path()), path)) {
       warn(this, tr("Save As"),
            tr("%1 is open in another tab. Close that tab or choose another name.").arg(QFileInfo(path).fileName()));

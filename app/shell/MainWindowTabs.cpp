@@ -27,6 +27,7 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
   recovery_keeper->watch(tab);
   connect(tab, &DocumentTab::dirtyChanged, this, [this, tab](bool dirty) {
     refresh_tab_title(tab);
+    update_diff_tabs_blocked();
     // A save may change what the repository holds.
     if (!dirty) refresh_source_control_if_active();
     persist_session_tabs();
@@ -65,7 +66,10 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
     else
       status_segments->setBranch(branch);
   });
-  connect(editor, &EditorWidget::sourceControlChanged, this, [this] { refresh_source_control(); });
+  connect(editor, &EditorWidget::sourceControlChanged, this, [this](const QString& absPath) {
+    refresh_source_control();
+    rebuild_diff_tabs_for_path(absPath);
+  });
   connect(editor, &EditorWidget::statusMessage, this, &MainWindow::show_status_message);
   connect_editor_lsp(editor);
   connect(editor, &EditorWidget::recoveryDiscarded, this, [this, editor] { recovery_keeper->discard(editor); });

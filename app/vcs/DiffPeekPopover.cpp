@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include "app/theme/ThemeManager.h"
 
 namespace kiv_app {
 
@@ -21,12 +24,32 @@ constexpr int kCloseLeft = 32;
 constexpr int kCloseRight = 11;
 // Space under the listed lines.
 constexpr int kBottomPadding = 16;
+// The frame's corner radius and pen widths, the buttons' radius and the
+// plus glyph's stroke width.
+constexpr qreal kFrameRadius = 6;
+constexpr qreal kActivePen = 1.5;
+constexpr qreal kHoverPen = 1.0;
+constexpr qreal kButtonRadius = 4;
+constexpr qreal kPlusStroke = 1.7;
+// The title's box ends here; lines start this far below the header, their
+// sign column is this wide, and texts end this far from the right edge.
+constexpr int kTitleRight = 209;
+constexpr int kLinesGap = 4;
+constexpr int kSignWidth = 20;
+constexpr int kTextRightMargin = 11;
 
 QRect span(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
 
 }  // namespace
 
 DiffPeekPopover::DiffPeekPopover(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+  // Painted whole, rounded corners over whatever lies behind, in a font of
+  // its own size: the buttons' fixed boxes must hold their labels whatever
+  // font the editor shows its text in.
+  setAttribute(Qt::WA_TranslucentBackground);
+  QFont small = font();
+  small.setPixelSize(kFontPixelSize);
+  setFont(small);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -94,6 +117,82 @@ QRect DiffPeekPopover::close_rect() const {
   if (!model_.active) return {};
   const int top = buttons_top();
   return span(width() - kCloseLeft, top, width() - kCloseRight, top + kButtonHeight - 1);
+}
+
+void DiffPeekPopover::paintEvent(QPaintEvent*) {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int w = width();
+
+  const qreal pen_width = model_.active ? kActivePen : kHoverPen;
+  painter.setPen(QPen(model_.active ? tokens.accent : tokens.borderStrong, pen_width));
+  painter.setBrush(tokens.overlay);
+  const qreal inset = pen_width / 2;
+  painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kFrameRadius, kFrameRadius);
+  painter.setBrush(Qt::NoBrush);
+
+  painter.setPen(tokens.textDim);
+  painter.drawText(span(10, 0, kTitleRight, header_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                   tr("HEAD \u00B7 %1").arg(model_.title));
+
+  const int right = buttons_right();
+  const int top = buttons_top();
+  const QColor stage_ink = model_.stage_allowed ? tokens.add : tokens.textFaint;
+  painter.setPen(QPen(model_.stage_allowed ? tokens.border : tokens.textFaint, 1));
+  painter.drawRoundedRect(QRectF(stage_rect()).adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius, kButtonRadius);
+  painter.setPen(QPen(stage_ink, kPlusStroke, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(right - 152, top + 10), QPointF(right - 144, top + 10));
+  painter.drawLine(QPointF(right - 148, top + 6), QPointF(right - 148, top + 14));
+  painter.setPen(model_.stage_allowed ? tokens.text : tokens.textFaint);
+  painter.drawText(span(right - 139, top, right - 95, top + kButtonHeight - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                   tr("Stage"));
+  if (model_.revert_allowed) {
+    painter.setPen(QPen(tokens.border, 1));
+    painter.drawRoundedRect(QRectF(revert_rect()).adjusted(0.5, 0.5, -0.5, -0.5), kButtonRadius, kButtonRadius);
+    painter.setPen(tokens.text);
+    painter.drawText(revert_rect(), Qt::AlignCenter, tr("Revert"));
+  }
+  if (model_.active) {
+    painter.setPen(tokens.textDim);
+    painter.drawText(close_rect(), Qt::AlignCenter, QStringLiteral("\u00D7"));
+  }
+
+  int y = header_height_ + kLinesGap;
+  int listed = 0;
+  const auto paint_line = [&](const QString& line, bool old) {
+    painter.fillRect(span(1, y, w - 2, y + line_height_ - 1), old ? tokens.delBg : tokens.addBg);
+    painter.setPen(old ? tokens.del : tokens.add);
+    painter.drawText(span(0, y, kSignWidth - 1, y + line_height_ - 1), Qt::AlignCenter,
+                     old ? QStringLiteral("\u2212") : QStringLiteral("+"));
+    painter.setPen(tokens.text);
+    painter.drawText(span(kSignWidth, y, w - kTextRightMargin, y + line_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                     line);
+    y += line_height_;
+    ++listed;
+  };
+  for (const QString& line : model_.old_lines) {
+    if (listed == max_lines_) break;
+    paint_line(line, true);
+  }
+  for (const QString& line : model_.new_lines) {
+    if (listed == max_lines_) break;
+    paint_line(line, false);
+  }
+  const auto total = static_cast<int>(model_.old_lines.size() + model_.new_lines.size());
+  painter.setPen(tokens.textFaint);
+  if (total > max_lines_) {
+    painter.drawText(span(kSignWidth, y, w - kTextRightMargin, y + line_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                     tr("+%1 more lines").arg(total - max_lines_));
+    y += line_height_;
+  }
+  QString footer;
+  if (model_.kind == PeekModel::kRemoved)
+    footer = tr("removed %1 lines \u00B7 Revert restores them").arg(model_.old_lines.size());
+  else if (model_.kind == PeekModel::kAdded)
+    footer = tr("added %1 lines \u00B7 Revert removes them").arg(model_.new_lines.size());
+  if (!footer.isEmpty())
+    painter.drawText(span(10, y, w - kTextRightMargin, y + line_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }
 
 void DiffPeekPopover::dismiss() {

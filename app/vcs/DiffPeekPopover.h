@@ -34,6 +34,8 @@ class DiffPeekPopover : public QWidget {
   // Font height plus these give the header and line heights.
   static constexpr int kHeaderPadding = 12;
   static constexpr int kLinePadding = 4;
+  // The pixel size of the peek's text.
+  static constexpr int kFontPixelSize = 12;
   // In active mode the buttons move left by the close button's width.
   static constexpr int kCloseButtonWidth = 22;
 
@@ -74,6 +76,7 @@ class DiffPeekPopover : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:

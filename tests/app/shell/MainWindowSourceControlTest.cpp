@@ -20,6 +20,7 @@
 #include "app/vcs/ChangeListModel.h"
 #include "app/vcs/SourceControlPanel.h"
 #include "app/vcs/SourceControlWorker.h"
+#include "tests/app/vcs/VcsWindowSteps.h"
 #include "tests/app/vcs/VcsWindowSupport.h"
 
 
@@ -28,18 +29,12 @@ namespace kiv_app {
 namespace {
 
 using kiv_app_test::GitRepo;
+using vcs_test::write;
 
 bool git_item_enabled(const ActivityBar& bar) {
   for (const ActivityBar::Item& item : bar.item_list())
     if (item.id == ActivityBar::kGit) return item.enabled;
   return false;
-}
-
-QString write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-  return path;
 }
 
 }  // namespace
