@@ -62,7 +62,7 @@ struct Workspace {
     editor::PluginManager& plugins = kiv_app::MainWindow::plugin_manager();
     if (plugins.load_one(editor::plugin_directory() / "git_provider.so") == nullptr)
       throw std::runtime_error("no git_provider.so");
-    window = std::make_unique<kiv_app::MainWindow>();
+    window = std::make_unique<kiv_app::MainWindow>(nullptr, kiv_app::MainWindow::Folders::Empty);
     window->show();
     if (!window->open_file_in_tab(kiv_app::to_qstring(opened))) throw std::runtime_error("cannot open a file");
     // Showing the panel schedules the first refresh; its answer sets the

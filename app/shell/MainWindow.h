@@ -1278,9 +1278,9 @@ class MainWindow : public QMainWindow {
   // `untracked` from the file's status. False, with `out` as it was, without
   // a provider that diffs or when the provider fails.
   bool build_diff_model(const QString& path, int mode, DiffModel& out);
-  // Reloads from disk the first text tab of `path` after its file changed
-  // under it. A tab with unsaved edits keeps them; it, and a failed reload,
-  // are reported as possibly stale.
+  // Reloads from disk the first text, rich-text or table tab of `path`
+  // after its file changed under it. A tab with unsaved edits keeps them;
+  // it, and a failed reload, are reported as possibly stale.
   void reload_tab_for_path(const QString& path);
   // Every diff tab of `path` gets a fresh model; one whose mode has no
   // changes left turns to the other mode unless another tab shows that.

@@ -12,6 +12,8 @@
 #include "app/tabs/EditorTabWidget.h"
 #include "app/vcs/DiffBody.h"
 #include "app/vcs/DiffView.h"
+#include "app/viewers/CsvTableWidget.h"
+#include "app/viewers/RichEditorWidget.h"
 
 namespace kiv_app {
 
@@ -91,13 +93,24 @@ void MainWindow::apply_hunk(const QString& path, int op, int hunk) {
 
 void MainWindow::reload_tab_for_path(const QString& path) {
   for (int index = 0; index < tabs->count(); ++index) {
-    // Diff tabs and viewers hold no text of the file; the first text tab is
-    // the one whose save would write the old text back.
-    auto* editor = qobject_cast<EditorWidget*>(tabs->widget(index));
-    if (editor == nullptr || path_text(editor) != path) continue;
-    // Unsaved edits are the user's: they stay, and the tab's own notice of
-    // the change on disk offers the reload.
-    if (editor->is_dirty() || !editor->load_file(editor->current_path())) {
+    // Diff tabs and viewers hold no text of the file; the first text,
+    // rich-text or table tab is the one whose save would write the old
+    // text back.
+    QWidget* page = tabs->widget(index);
+    auto* editor = qobject_cast<EditorWidget*>(page);
+    auto* rich = qobject_cast<RichEditorWidget*>(page);
+    auto* table = qobject_cast<CsvTableWidget*>(page);
+    if (editor == nullptr && rich == nullptr && table == nullptr) continue;
+    const auto* tab = static_cast<const DocumentTab*>(page);
+    if (path_text(tab) != path) continue;
+    // Unsaved edits are the user's: they stay, and a text tab's own notice
+    // of the change on disk offers the reload.
+    bool reloaded = false;
+    if (!tab->is_dirty()) {
+      const std::filesystem::path file = tab->current_path();
+      reloaded = editor ? editor->load_file(file) : rich ? rich->load_file(file) : table->load_file(file);
+    }
+    if (!reloaded) {
       statusBar()->showMessage(
           tr("Could not reload %1 after discard \u2014 its tab may be stale").arg(QFileInfo(path).fileName()),
           kStaleTabReportMs);

@@ -40,7 +40,8 @@ class MainWindowChangeNavTest : public QObject {
   void initTestCase() { QVERIFY(providers.loaded()); }
   void init() {
     providers.use_script();
-    window = std::make_unique<MainWindow>();
+    // No workspace folders: the window works in its current tab's folder.
+    window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty);
     window->show();
   }
   void cleanup() { window.reset(); }

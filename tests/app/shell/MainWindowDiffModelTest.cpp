@@ -55,7 +55,8 @@ class MainWindowDiffModelTest : public QObject {
 
  private slots:
   void initTestCase() { QVERIFY(providers.loaded()); }
-  void init() { window = std::make_unique<MainWindow>(); }
+  // No workspace folders: the window works in its current tab's folder.
+  void init() { window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty); }
   void cleanup() { window.reset(); }
 
   void bothModesMatchWhatGitSays() {

@@ -14,6 +14,8 @@
 #include "app/tabs/EditorTabWidget.h"
 #include "app/vcs/DiffBody.h"
 #include "app/vcs/DiffView.h"
+#include "app/viewers/CsvTableWidget.h"
+#include "editor/document/Document.h"
 #include "tests/app/vcs/VcsWindowSteps.h"
 #include "tests/app/vcs/VcsWindowSupport.h"
 
@@ -47,7 +49,8 @@ class MainWindowDiffTabsTest : public QObject {
  private slots:
   void initTestCase() { QVERIFY(providers.loaded()); }
   void init() {
-    window = std::make_unique<MainWindow>();
+    // No workspace folders: the window works in its current tab's folder.
+    window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty);
     window->show();
   }
   void cleanup() { window.reset(); }
@@ -221,6 +224,20 @@ class MainWindowDiffTabsTest : public QObject {
     window->discard_file(path);
     QCOMPARE(text_of(editor), QStringLiteral("committed\n"));
     QVERIFY(!window->diff_tabs().first()->model().has_changes());
+  }
+
+  void aTableTabOfADiscardedFileIsReloaded() {
+    providers.use_script();
+    QTemporaryDir dir;
+    const QString path = write(dir.filePath(QStringLiteral("t.csv")), "a,b\n1,2\n");
+    auto* table = new CsvTableWidget(MainWindow::plugin_manager(), window.get());
+    QVERIFY(table->load_file(to_fs_path(path)));
+    window->add_document_tab(table, QStringLiteral("t.csv"), path);
+    Questions questions(QMessageBox::Yes);
+    QVERIFY(!write(path, "a,b\n3,4\n").isEmpty());  // as the discard leaves it
+    window->discard_file(path);
+    const editor::PieceTable& text = table->shown_document().table();
+    QCOMPARE(text.substr(0, text.size()), std::string("a,b\n3,4\n"));
   }
 
   void saveAsOntoAFileShownOnlyInADiffTabIsAllowed() {

@@ -47,7 +47,8 @@ class MainWindowSourceControlActionsTest : public QObject {
   int count(const int& counter) const { return providers.scripted.count(counter); }
 
   static std::unique_ptr<MainWindow> shown_window() {
-    auto window = std::make_unique<MainWindow>();
+    // No workspace folders: the window works in its current tab's folder.
+    auto window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty);
     window->show();
     return window;
   }

@@ -14,6 +14,7 @@
 #include "AppTest.h"
 #include "GitRepo.h"
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 #include "app/shell/ActivityBar.h"
 #include "app/shell/MainWindow.h"
@@ -72,7 +73,8 @@ class MainWindowSourceControlTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<MainWindow>();
+    // No workspace folders: the window works in its current tab's folder.
+    window = std::make_unique<MainWindow>(nullptr, MainWindow::Folders::Empty);
     window->show();
   }
   void cleanup() { window.reset(); }
@@ -216,6 +218,16 @@ class MainWindowSourceControlTest : public QObject {
     QCOMPARE(window->unstaged_paths, (QStringList{untracked, staged}));
     QCOMPARE(window->discardable_paths, QStringList{staged});
     QCOMPARE(rows(), (QStringList{"[staged 1]", "s.txt 1", "[changes 2]", "new.txt 4", "s.txt 1"}));
+  }
+
+  void anotherActiveFolderRefreshes() {
+    vcs_test::Providers::instance().use_script();
+    QTemporaryDir dir;
+    QSignalSpy requests(window.get(), &MainWindow::requestSourceControlRefresh);
+    window->project_tree->add_root(dir.path());
+    window->project_tree->set_active_root(dir.path());
+    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(requests.first().at(1).toString(), dir.path());
   }
 
   void savingOrShowingThePanelRefreshesWhileItIsShown() {
