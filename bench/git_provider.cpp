@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using git_provider_test::run_git;
 
 using kiv_bench::must_git;
 using kiv_bench::numbered;
@@ -113,19 +112,7 @@ void BM_ListChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_ListChanges)->Unit(benchmark::kMillisecond);
 
-void BM_GitStatusYardstick(benchmark::State& state) {
-  const fs::path& repo = status_repo();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto result = run_git(repo, {"status", "--porcelain=v1", "-uall"});
-    if (result.exit_code != 0) {
-      state.SkipWithError("git status failed");
-      break;
-    }
-    bytes = result.out.size();
-  }
-  state.counters["output_bytes"] = static_cast<double>(bytes);
-}
+void BM_GitStatusYardstick(benchmark::State& state) { kiv_bench::time_git_status(state, status_repo()); }
 BENCHMARK(BM_GitStatusYardstick)->Unit(benchmark::kMillisecond);
 
 // A committed file of 20,000 lines and a buffer with 50 of them changed.

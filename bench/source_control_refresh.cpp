@@ -43,7 +43,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using git_provider_test::run_git;
 
 using kiv_bench::must_git;
 using kiv_bench::numbered;
@@ -180,17 +179,7 @@ void BM_ProviderCallsAlone(benchmark::State& state) {
 BENCHMARK(BM_ProviderCallsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GitStatusYardstick(benchmark::State& state) {
-  const fs::path& repo = workspace().repo;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto result = run_git(repo, {"status", "--porcelain=v1", "-uall"});
-    if (result.exit_code != 0) {
-      state.SkipWithError("git status failed");
-      break;
-    }
-    bytes = result.out.size();
-  }
-  state.counters["output_bytes"] = static_cast<double>(bytes);
+  kiv_bench::time_git_status(state, workspace().repo);
   state.counters["changed_files"] = workspace().changed;
 }
 BENCHMARK(BM_GitStatusYardstick)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,17 +2,11 @@
 #include <utility>
 
 #include "app/shell/MainWindow.h"
+#include "app/vcs/ChangeItem.h"
 #include "app/vcs/DiffView.h"
 #include "editor/plugins/PluginManager.h"
 
 namespace kiv_app {
-
-namespace {
-
-// The working-tree status of an untracked file.
-constexpr int kUntracked = 4;
-
-}  // namespace
 
 bool MainWindow::build_diff_model(const QString& path, int mode, DiffModel& out) {
   const editor::LoadedPlugin* plugin = plugin_manager().find_vcs_provider();
@@ -28,7 +22,7 @@ bool MainWindow::build_diff_model(const QString& path, int mode, DiffModel& out)
   if (hunks != nullptr && provider.vcs_free_hunks != nullptr) provider.vcs_free_hunks(hunks);
   if (provider.vcs_file_status != nullptr) {
     int status = 0;
-    if (provider.vcs_file_status(file.constData(), &status) == EDITOR_OK) out.untracked = status == kUntracked;
+    if (provider.vcs_file_status(file.constData(), &status) == EDITOR_OK) out.untracked = status == kStatusUntracked;
   }
   return true;
 }

@@ -13,13 +13,6 @@
 
 namespace kiv_app {
 
-namespace {
-
-// The working-tree status of an untracked file, which Discard All leaves.
-constexpr int kUntracked = 4;
-
-}  // namespace
-
 void MainWindow::start_source_control_worker() {
   qRegisterMetaType<QList<ChangeItem>>(kChangeItemListType);
   vcs_thread = new QThread(this);
@@ -88,7 +81,7 @@ void MainWindow::on_source_control_refreshed(const QList<ChangeItem>& items, con
     if (item.index_status != 0) staged_paths.append(item.abs_path);
     if (item.worktree_status != 0) {
       unstaged_paths.append(item.abs_path);
-      if (item.worktree_status != kUntracked) discardable_paths.append(item.abs_path);
+      if (item.worktree_status != kStatusUntracked) discardable_paths.append(item.abs_path);
     }
   }
   source_control_panel->set_branch(branch);

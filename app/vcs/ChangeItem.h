@@ -21,6 +21,12 @@ struct ChangeItem {
   friend bool operator==(const ChangeItem&, const ChangeItem&) = default;
 };
 
+// The provider's status codes that change what the window offers: a
+// modified file's letter is drawn as a warning, and an untracked file is
+// ignored rather than discarded.
+inline constexpr int kStatusModified = 1;
+inline constexpr int kStatusUntracked = 4;
+
 // The name the list type is registered under for queued connections.
 inline constexpr char kChangeItemListType[] = "QVector<kiv_app::ChangeItem>";
 

@@ -7,14 +7,12 @@
 
 #include "app/tabs/FileTypeMarks.h"
 #include "app/theme/ThemeManager.h"
+#include "app/vcs/ChangeItem.h"
 #include "app/vcs/ChangeListModel.h"
 
 namespace kiv_app {
 
 namespace {
-
-// Codes of the provider's status table.
-constexpr int kModified = 1;
 
 // The button's glyph, tinted while the row is hovered.
 void paint_button(QPainter& painter, const QRect& row, bool staged, bool hovered, const ThemeTokens& tokens) {
@@ -130,7 +128,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const int status = index.data(ChangeListModel::kStatusRole).toInt();
   const QRect letter(QPoint(rect.right() - kLetterLeft, rect.top()), QPoint(rect.right() - kLetterRight, rect.bottom()));
-  painter->setPen(status == kModified ? tokens.warn : tokens.add);
+  painter->setPen(status == kStatusModified ? tokens.warn : tokens.add);
   painter->drawText(letter, Qt::AlignCenter, status_letter(status));
 
   paint_button(*painter, rect, staged, hovered, tokens);

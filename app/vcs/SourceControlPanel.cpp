@@ -16,14 +16,6 @@
 
 namespace kiv_app {
 
-namespace {
-
-// The file status of an untracked file, which is ignored rather than
-// discarded.
-constexpr int kUntracked = 4;
-
-}  // namespace
-
 SourceControlPanel::SourceControlPanel(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground);
   help::set_context(this, help::kGitLink);
@@ -187,7 +179,7 @@ void SourceControlPanel::show_context_menu(const QPoint& point) {
     else
       stage = menu.addAction(tr("Stage Changes"));
     if (!row.staged) {
-      if (row.status == kUntracked)
+      if (row.status == kStatusUntracked)
         ignore = menu.addAction(tr("Add to .gitignore"));
       else
         discard = menu.addAction(tr("Discard Changes"));

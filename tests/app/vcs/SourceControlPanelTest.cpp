@@ -220,6 +220,7 @@ class SourceControlPanelTest : public QObject {
     QFETCH(QStringList, emitted);
     Shown shown(sample_items());
     const QPoint point = shown.row_rect(row).center();
+    QWidget* viewport = shown.panel->list()->viewport();
     QPoint shown_at;
     for (int choice = 0; choice < entries.size(); ++choice) {
       QStringList offered;
@@ -228,17 +229,18 @@ class SourceControlPanelTest : public QObject {
         shown_at = at;
         return menu.actions().value(choice);
       });
-      QContextMenuEvent event(QContextMenuEvent::Mouse, point);
-      QApplication::sendEvent(shown.panel->list()->viewport(), &event);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+      QApplication::sendEvent(viewport, &event);
       QCOMPARE(offered, entries);
     }
     modal::set_menu_answerer(&kiv_app_test::unanswered_menu);
     QCOMPARE(*shown.log, emitted);
-    QCOMPARE(shown_at, shown.panel->list()->viewport()->mapToGlobal(point));
+    QCOMPARE(shown_at, viewport->mapToGlobal(point));
 
     // Below the last row there is no menu.
-    QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(10, 470));
-    QApplication::sendEvent(shown.panel->list()->viewport(), &below);
+    const QPoint past_the_rows(10, 470);
+    QContextMenuEvent below(QContextMenuEvent::Mouse, past_the_rows, viewport->mapToGlobal(past_the_rows));
+    QApplication::sendEvent(viewport, &below);
   }
 
   void rowsArePaintedInTheirThemeColours() {
