@@ -234,8 +234,9 @@ void MainWindow::build_edit_menu(MenuKeyPlan& keys) {
       text_row(menu->addAction(tr("Previous O&ccurrence"), this, &MainWindow::on_action_prev_occurrence)),
       kPrevOccurrenceKey);
   // Offered for every tab: any other than a text tab says where they work.
-  MenuKeyPlan::fixed(named(menu->addAction(tr("Go to Next Change"), this, &MainWindow::on_action_next_change), "nextChange"),
-                     kNextChangeKey);
+  MenuKeyPlan::fixed(
+      named(menu->addAction(tr("Go to Next Change"), this, &MainWindow::on_action_next_change), "nextChange"),
+      kNextChangeKey);
   MenuKeyPlan::fixed(
       named(menu->addAction(tr("Go to Previous Change"), this, &MainWindow::on_action_prev_change), "prevChange"),
       kPrevChangeKey);
