@@ -1,0 +1,193 @@
+#include "app/viewers/ZoomMenu.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdlib>
+
+#include "app/theme/ThemeManager.h"
+#include "app/widgets/MonoFont.h"
+#include "app/widgets/PopupDismissal.h"
+
+namespace kiv_app {
+
+namespace {
+
+constexpr int kMonoPixels = 10;
+constexpr int kRowIcon = 14;
+constexpr int kIconColumn = 16;
+constexpr int kIconLeft = 12;
+constexpr int kLabelLeft = 36;
+constexpr int kRightInset = 12;
+constexpr int kCheckGap = 8;
+constexpr int kDividerLeft = 1;
+constexpr int kDividerRight = 237;
+constexpr qreal kPresetRadius = 3;
+const QRect kFooterRect{12, ZoomMenu::footer_top(), 214, 16};
+
+// The index of the rectangle of `count` that holds `point`, or -1.
+template <typename RectOf>
+int index_at(const QPoint& point, int count, RectOf rect_of) {
+  for (int i = 0; i < count; ++i)
+    if (rect_of(i).contains(point)) return i;
+  return -1;
+}
+
+// The icon of `glyph`, centred in the 16 px column that starts at `left`.
+void paint_icon(QPainter& painter, int left, const QRect& row, ZoomGlyph glyph, const QColor& color) {
+  const QRect box(left + (kIconColumn - kRowIcon) / 2, row.y() + (row.height() - kRowIcon) / 2, kRowIcon, kRowIcon);
+  zoom_icon(glyph, color, kRowIcon).paint(&painter, box);
+}
+
+}  // namespace
+
+ZoomMenu::ZoomMenu(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      dismissal_(new PopupDismissal(this, [this] { emit dismissed(); })) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setFixedSize(kWidth, kTotalHeight);
+}
+
+void ZoomMenu::set_state(int zoom, FitMode fit) {
+  zoom_ = zoom;
+  fit_ = fit;
+  update();
+}
+
+int ZoomMenu::nearest_preset_index() const {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(kPresets.size()); ++i)
+    if (std::abs(kPresets[i] - zoom_) < std::abs(kPresets[best] - zoom_)) best = i;
+  return best;
+}
+
+bool ZoomMenu::filtering() const { return dismissal_->filtering(); }
+
+QSize ZoomMenu::sizeHint() const { return {kWidth, kTotalHeight}; }
+
+void ZoomMenu::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int command = index_at(point, kCommandRows, &ZoomMenu::top_row_rect);
+  const int preset = index_at(point, static_cast<int>(kPresets.size()), &ZoomMenu::preset_rect);
+  const int fit_row = index_at(point, kFitRows, &ZoomMenu::fit_row_rect);
+  if (command == 0)
+    emit stepUp();
+  else if (command == 1)
+    emit stepDown();
+  else if (command == 2)
+    emit actualSize();
+  else if (preset >= 0)
+    emit presetChosen(kPresets[preset]);
+  else if (fit_row >= 0)
+    emit fitChosen(fit_row == 0 ? FitMode::Width : FitMode::Page);
+  else {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  emit dismissed();
+  hide();
+}
+
+void ZoomMenu::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int top = index_at(point, kCommandRows, &ZoomMenu::top_row_rect);
+  const int fit_row = index_at(point, kFitRows, &ZoomMenu::fit_row_rect);
+  const int preset = index_at(point, static_cast<int>(kPresets.size()), &ZoomMenu::preset_rect);
+  setCursor(top >= 0 || fit_row >= 0 || preset >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (top == hover_top_ && fit_row == hover_fit_ && preset == hover_preset_) return;
+  hover_top_ = top;
+  hover_fit_ = fit_row;
+  hover_preset_ = preset;
+  update();
+}
+
+void ZoomMenu::showEvent(QShowEvent* event) {
+  hover_top_ = hover_fit_ = hover_preset_ = -1;
+  QWidget::showEvent(event);
+}
+
+void ZoomMenu::paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, const QColor& icon_color,
+                         const QString& label, const QColor& label_color, const QString& shortcut, bool hovered,
+                         bool selected) const {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  if (hovered) painter.fillRect(rect, tokens.hover);
+  paint_icon(painter, rect.x() + kIconLeft, rect, glyph, icon_color);
+
+  painter.setFont(font());
+  painter.setPen(label_color);
+  const QRect label_rect(rect.x() + kLabelLeft, rect.y(), rect.width() - kLabelLeft - kRightInset, rect.height());
+  painter.drawText(label_rect, Qt::AlignLeft | Qt::AlignVCenter, label);
+  if (selected) {
+    const int check_left = rect.x() + kLabelLeft + painter.fontMetrics().horizontalAdvance(label) + kCheckGap;
+    paint_icon(painter, check_left, rect, ZoomGlyph::Check, tokens.accent);
+  }
+
+  if (shortcut.isEmpty()) return;
+  painter.setFont(mono_font(kMonoPixels));
+  painter.setPen(tokens.textFaint);
+  painter.drawText(rect.adjusted(0, 0, -kRightInset, 0), Qt::AlignRight | Qt::AlignVCenter, shortcut);
+}
+
+void ZoomMenu::paint_divider(QPainter& painter, int y) const {
+  painter.fillRect(QRect(kDividerLeft, y, kDividerRight - kDividerLeft, 1), ThemeManager::instance().tokens().border);
+}
+
+void ZoomMenu::paint_presets(QPainter& painter) const {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  const int nearest = nearest_preset_index();
+  painter.setFont(mono_font(kMonoPixels));
+  for (int i = 0; i < static_cast<int>(kPresets.size()); ++i) {
+    const QRect cell = preset_rect(i);
+    const bool marked = i == nearest || i == hover_preset_;
+    if (marked) {
+      if (i == nearest)
+        painter.setPen(QPen(tokens.border, 1));
+      else
+        painter.setPen(Qt::NoPen);
+      painter.setBrush(tokens.hover);
+      painter.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), kPresetRadius, kPresetRadius);
+    }
+    painter.setPen(marked ? tokens.text : tokens.textDim);
+    painter.drawText(cell, Qt::AlignCenter, QString::number(kPresets[i]));
+  }
+}
+
+void ZoomMenu::paintEvent(QPaintEvent*) {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  painter.setPen(QPen(tokens.border, 1));
+  painter.setBrush(tokens.panel);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens.radius, tokens.radius);
+
+  paint_row(painter, top_row_rect(0), ZoomGlyph::Plus, tokens.textDim, tr("Zoom in"), tokens.text,
+            QStringLiteral("Ctrl +"), hover_top_ == 0, false);
+  paint_row(painter, top_row_rect(1), ZoomGlyph::Minus, tokens.textDim, tr("Zoom out"), tokens.text,
+            QStringLiteral("Ctrl \u2212"), hover_top_ == 1, false);
+  paint_row(painter, top_row_rect(2), ZoomGlyph::Magnifier, tokens.textDim, tr("Actual size"), tokens.text,
+            QStringLiteral("Ctrl 0"), hover_top_ == 2, false);
+  paint_divider(painter, div1_y());
+
+  paint_presets(painter);
+  paint_divider(painter, div2_y());
+
+  const bool width_fit = fit_ == FitMode::Width;
+  const bool page_fit = fit_ == FitMode::Page;
+  paint_row(painter, fit_row_rect(0), ZoomGlyph::FitWidth, width_fit ? tokens.accent : tokens.textDim,
+            tr("Fit width"), width_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 1"), hover_fit_ == 0,
+            width_fit);
+  paint_row(painter, fit_row_rect(1), ZoomGlyph::WholePage, page_fit ? tokens.accent : tokens.textDim,
+            tr("Whole page"), page_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 2"), hover_fit_ == 1,
+            page_fit);
+  paint_divider(painter, div3_y());
+
+  painter.setFont(mono_font(kMonoPixels));
+  painter.setPen(tokens.textFaint);
+  painter.drawText(kFooterRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   tr("Ctrl + wheel \u2014 smooth zoom \u00b7 50\u2013400%"));
+}
+
+}  // namespace kiv_app

@@ -1,0 +1,61 @@
+// Pixel helpers of the document viewers' tests: what a translucent token
+// colour looks like over the colour under it, and counting the pixels of an
+// image region that show a colour.
+//
+//   QCOMPARE_LE(distance(image.pixelColor(x, y), over(tokens.hover, tokens.panel)), 3);
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace viewer_test {
+
+// `top` painted source-over on `bottom`, opaque when `bottom` is.
+inline QColor over(const QColor& top, const QColor& bottom) {
+  const double a = top.alphaF();
+  const double b = bottom.alphaF() * (1 - a);
+  const double out = a + b;
+  if (out <= 0) return QColor(0, 0, 0, 0);
+  auto mix = [&](double t, double u) { return int(std::lround((t * a + u * b) / out)); };
+  return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()),
+                int(std::lround(out * 255)));
+}
+
+// The largest difference of the red, green and blue channels.
+inline int distance(const QColor& a, const QColor& b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// Pixels of `area` within `tolerance` of `color`.
+inline int count_near(const QImage& image, const QRect& area, const QColor& color, int tolerance = 3) {
+  int count = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (distance(image.pixelColor(x, y), color) <= tolerance) ++count;
+  return count;
+}
+
+// Pixels of `area` nearer to `color` than to `background`: what a thin,
+// antialiased stroke in `color` leaves.
+inline int count_tinted(const QImage& image, const QRect& area, const QColor& color, const QColor& background) {
+  int count = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (distance(pixel, color) < distance(pixel, background)) ++count;
+    }
+  return count;
+}
+
+// The colour halfway between `a` and `b`: a pixel half covered by `a`.
+inline QColor halfway(const QColor& a, const QColor& b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+}  // namespace viewer_test

@@ -1,0 +1,72 @@
+// Takes screenshots of the document viewers' widgets for people to look at,
+// on the X platform (run under xvfb-run): the zoom control with its menu
+// open ("zoom-menu.png"). Writes them into the folder named by the one
+// argument and prints their paths; exits non-zero when a window could not be
+// shown or grabbed.
+//
+//   xvfb-run -a viewers_screenshot build/test/screenshots
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QScreen>
+#include <QtTest>
+#include <cstdio>
+
+#include "../shell/ScreenshotSupport.h"
+#include "AppTestEnvironment.h"
+#include "app/theme/ThemeManager.h"
+#include "app/viewers/ZoomControl.h"
+#include "app/viewers/ZoomModel.h"
+
+namespace {
+
+// The screen area from the top-left of `window` by `size`: popups are
+// windows of their own, so the whole screen is grabbed.
+bool save(QWidget& window, const QSize& size, const QString& folder, const QString& name) {
+  kiv_app_test::settle(600);
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  const QPixmap shot = window.screen()->grabWindow(0, origin.x(), origin.y(), size.width(), size.height());
+  const QString out = QDir(folder).filePath(name);
+  if (shot.isNull() || !shot.save(out, "PNG")) return false;
+  std::printf("viewers screenshot: %s\n", qPrintable(out));
+  return true;
+}
+
+bool zoom_menu(const QString& folder) {
+  QWidget window;
+  window.setGeometry(40, 40, 360, 300);
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, kiv_app::ThemeManager::instance().tokens().chrome2);
+  window.setPalette(palette);
+  auto* layout = new QHBoxLayout(&window);
+  layout->setAlignment(Qt::AlignTop | Qt::AlignRight);
+  kiv_app::ZoomModel model;
+  model.request_fit(kiv_app::FitMode::Page);
+  model.set_fit_percent(87);
+  auto* control = new kiv_app::ZoomControl(&window);
+  control->bind(&model);
+  layout->addWidget(control);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  control->open_menu();
+  return save(window, window.size(), folder, QStringLiteral("zoom-menu.png"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  kiv_app_test::isolate_environment();
+  QApplication app(argc, argv);
+  kiv_app_test::name_application();
+  kiv_app_test::prepare_looks();
+  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+  if (!QDir().mkpath(folder)) return 1;
+  return zoom_menu(folder) ? 0 : 1;
+}
