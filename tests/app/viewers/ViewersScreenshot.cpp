@@ -1,6 +1,7 @@
 // Takes screenshots of the document viewers' widgets for people to look at,
 // on the X platform (run under xvfb-run): the zoom control with its menu
-// open ("zoom-menu.png"). Writes them into the folder named by the one
+// open ("zoom-menu.png"), and the PDF page view with the results of a
+// search and the current one outlined ("pdf-highlights.png"). Writes them into the folder named by the one
 // argument and prints their paths; exits non-zero when a window could not be
 // shown or grabbed.
 //
@@ -10,13 +11,18 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QPdfDocument>
+#include <QPdfSearchModel>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 
 #include "../shell/ScreenshotSupport.h"
 #include "AppTestEnvironment.h"
+#include "PdfFixtures.h"
 #include "app/theme/ThemeManager.h"
+#include "app/viewers/LinkedPdfView.h"
 #include "app/viewers/ZoomControl.h"
 #include "app/viewers/ZoomModel.h"
 
@@ -55,6 +61,31 @@ bool zoom_menu(const QString& folder) {
   return save(window, window.size(), folder, QStringLiteral("zoom-menu.png"));
 }
 
+bool pdf_highlights(const QString& folder) {
+  QTemporaryDir dir;
+  const QString path = pdf_fixture::make(
+      dir.path(), "words",
+      pdf_fixture::text_pages({{"Search results are painted over the page,", "and the current result is outlined.",
+                                "Every result on the page is painted;", "the outline follows the current result."}}));
+  if (path.isEmpty()) return false;
+  QPdfDocument document;
+  document.load(path);
+  kiv_app::LinkedPdfView view;
+  view.setGeometry(40, 40, 900, 500);
+  view.setZoomMode(QPdfView::ZoomMode::Custom);
+  view.setDocument(&document);
+  view.set_document_path(path);
+  QPdfSearchModel search;
+  search.setDocument(&document);
+  view.set_highlight_model(&search);
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view)) return false;
+  search.setSearchString(QStringLiteral("result"));
+  if (!QTest::qWaitFor([&] { return search.rowCount({}) == 4; })) return false;
+  view.set_current_result(1);
+  return save(view, view.size(), folder, QStringLiteral("pdf-highlights.png"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,5 +99,5 @@ int main(int argc, char** argv) {
   kiv_app_test::prepare_looks();
   const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   if (!QDir().mkpath(folder)) return 1;
-  return zoom_menu(folder) ? 0 : 1;
+  return zoom_menu(folder) && pdf_highlights(folder) ? 0 : 1;
 }
