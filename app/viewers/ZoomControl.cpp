@@ -129,13 +129,9 @@ void ZoomControl::apply_theme() {
           "QToolButton#zoomPct { border:none; background:%4; color:%5; font-family:%6; font-size:11px; "
           "min-width:32px; padding:0 8px; }"
           "QFrame#zoomDiv { color:%7; }")
-          .arg(menu_open_ ? tokens.accent.name() : css_rgba(tokens.border))
-          .arg(tokens.radius - 1)
-          .arg(css_rgba(tokens.accentDim))
-          .arg(menu_open_ ? css_rgba(tokens.accentDim) : QStringLiteral("transparent"))
-          .arg(menu_open_ ? tokens.accent.name() : tokens.text.name())
-          .arg(tokens.mono)
-          .arg(css_rgba(tokens.border)));
+          .arg(menu_open_ ? tokens.accent.name() : css_rgba(tokens.border), QString::number(tokens.radius - 1),
+               css_rgba(tokens.accentDim), menu_open_ ? css_rgba(tokens.accentDim) : QStringLiteral("transparent"),
+               menu_open_ ? tokens.accent.name() : tokens.text.name(), tokens.mono, css_rgba(tokens.border)));
   retint_icons();
 }
 

@@ -115,7 +115,9 @@ void ZoomMenu::paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, 
   if (hovered) painter.fillRect(rect, tokens.hover);
   paint_icon(painter, rect.x() + kIconLeft, rect, glyph, icon_color);
 
-  painter.setFont(font());
+  QFont label_font = font();
+  label_font.setPixelSize(tokens.uiFont);
+  painter.setFont(label_font);
   painter.setPen(label_color);
   const QRect label_rect(rect.x() + kLabelLeft, rect.y(), rect.width() - kLabelLeft - kRightInset, rect.height());
   painter.drawText(label_rect, Qt::AlignLeft | Qt::AlignVCenter, label);

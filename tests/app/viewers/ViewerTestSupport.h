@@ -1,16 +1,19 @@
-// Pixel helpers of the document viewers' tests: what a translucent token
-// colour looks like over the colour under it, and counting the pixels of an
-// image region that show a colour.
+// Helpers of the document viewers' tests: what a translucent token colour
+// looks like over the colour under it, counting the pixels of an image region
+// that show a colour, and a field that counts its keys.
 //
 //   QCOMPARE_LE(distance(image.pixelColor(x, y), over(tokens.hover, tokens.panel)), 3);
 #pragma once
 
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace viewer_test {
 
@@ -40,15 +43,21 @@ inline int count_near(const QImage& image, const QRect& area, const QColor& colo
   return count;
 }
 
-// Pixels of `area` nearer to `color` than to `background`: what a thin,
-// antialiased stroke in `color` leaves.
-inline int count_tinted(const QImage& image, const QRect& area, const QColor& color, const QColor& background) {
+// Pixels of `area` nearer to `color` than to any of `rivals` (the
+// background and the other colours that may be drawn there): what a thin,
+// antialiased stroke in `color` leaves. Pixels less than half opaque do not
+// count.
+inline int count_tinted(const QImage& image, const QRect& area, const QColor& color,
+                        std::initializer_list<QColor> rivals) {
   int count = 0;
   const QRect inside = area.intersected(image.rect());
   for (int y = inside.top(); y <= inside.bottom(); ++y)
     for (int x = inside.left(); x <= inside.right(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
-      if (distance(pixel, color) < distance(pixel, background)) ++count;
+      if (pixel.alpha() < 128) continue;
+      const int own = distance(pixel, color);
+      if (std::all_of(rivals.begin(), rivals.end(), [&](const QColor& rival) { return own < distance(pixel, rival); }))
+        ++count;
     }
   return count;
 }
@@ -57,5 +66,19 @@ inline int count_tinted(const QImage& image, const QRect& area, const QColor& co
 inline QColor halfway(const QColor& a, const QColor& b) {
   return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
+
+// A field that counts the keys reaching it: a popup's filter must take
+// Escape before any widget sees it.
+class KeyCounter : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  int keys = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    ++keys;
+    QLineEdit::keyPressEvent(event);
+  }
+};
 
 }  // namespace viewer_test

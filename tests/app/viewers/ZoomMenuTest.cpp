@@ -15,22 +15,10 @@ using viewer_test::count_near;
 using viewer_test::count_tinted;
 using viewer_test::halfway;
 using viewer_test::distance;
+using viewer_test::KeyCounter;
 using viewer_test::over;
 
 namespace {
-
-// Counts the keys that reach it.
-class KeyCounter : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-  int keys = 0;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    ++keys;
-    QLineEdit::keyPressEvent(event);
-  }
-};
 
 // Every signal of a menu, in the order they came.
 struct Recorder {
@@ -190,13 +178,15 @@ class ZoomMenuTest : public QObject {
     const QImage image = menu.grab().toImage();
     const QRect page_row = ZoomMenu::fit_row_rect(1);
     const QRect width_row = ZoomMenu::fit_row_rect(0);
-    const int advance = QFontMetrics(menu.font()).horizontalAdvance(QStringLiteral("Whole page"));
+    QFont label_font = menu.font();
+    label_font.setPixelSize(tokens.uiFont);
+    const int advance = QFontMetrics(label_font).horizontalAdvance(QStringLiteral("Whole page"));
     const QRect label(36, page_row.y(), advance, page_row.height());
     const QRect check(36 + advance + 8, page_row.y(), 16, page_row.height());
     const QColor panel = over(tokens.panel, Qt::transparent);
     QVERIFY(count_near(image, label, tokens.accent, 24) > 10);
-    QVERIFY(count_tinted(image, check, tokens.accent, panel) > 5);
-    QCOMPARE(count_tinted(image, check.translated(0, -page_row.height()), tokens.accent, panel), 0);
+    QVERIFY(count_tinted(image, check, tokens.accent, {panel}) > 5);
+    QCOMPARE(count_tinted(image, check.translated(0, -page_row.height()), tokens.accent, {panel, tokens.text}), 0);
     // The other fit row and the commands stay in the plain colours.
     QCOMPARE(count_near(image, width_row.adjusted(0, 2, 0, -2), tokens.accent, 24), 0);
     QCOMPARE(count_near(image, ZoomMenu::top_row_rect(0), tokens.accent, 24), 0);
