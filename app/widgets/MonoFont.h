@@ -6,11 +6,16 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace kiv_app {
 
 // Family "monospace" with the Monospace style hint, so Qt falls back to a
 // fixed-pitch face where no font answers to that name.
 QFont mono_font(int pixel_size);
+
+// The same from a style-sheet family list such as the theme's mono token
+// (`"JetBrains Mono", ui-monospace, monospace`), quotes and blanks dropped.
+QFont mono_font(const QString& families, int pixel_size);
 
 }  // namespace kiv_app

@@ -1,7 +1,9 @@
 // Takes screenshots of the document viewers' widgets for people to look at,
 // on the X platform (run under xvfb-run): the zoom control with its menu
 // open ("zoom-menu.png"), and the PDF page view with the results of a
-// search and the current one outlined ("pdf-highlights.png"). Writes them into the folder named by the one
+// search and the current one outlined ("pdf-highlights.png"), and the PDF
+// toolbar with the document-properties popover open ("pdf-toolbar.png").
+// Writes them into the folder named by the one
 // argument and prints their paths; exits non-zero when a window could not be
 // shown or grabbed.
 //
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPixmap>
 #include <QPdfDocument>
 #include <QPdfSearchModel>
@@ -23,6 +26,7 @@
 #include "PdfFixtures.h"
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/LinkedPdfView.h"
+#include "app/viewers/PdfToolbar.h"
 #include "app/viewers/ZoomControl.h"
 #include "app/viewers/ZoomModel.h"
 
@@ -86,6 +90,34 @@ bool pdf_highlights(const QString& folder) {
   return save(view, view.size(), folder, QStringLiteral("pdf-highlights.png"));
 }
 
+bool pdf_toolbar(const QString& folder) {
+  QWidget window;
+  window.setGeometry(40, 40, 1000, 300);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new kiv_app::PdfToolbar(&window);
+  layout->addWidget(bar);
+  layout->addStretch(1);
+  kiv_app::ZoomModel model;
+  bar->bind_zoom(&model);
+  bar->set_page(1, 12);
+  bar->set_engine_info(true);
+  kiv_app::PdfDocProps props;
+  props.title = QStringLiteral("Quarterly report");
+  props.created = QStringLiteral("3/14/24 9:26 AM · Writer");
+  props.pages = QStringLiteral("12");
+  props.page_size = QStringLiteral("210 × 297 mm");
+  props.file_size = QStringLiteral("184 KB");
+  props.pdf_version = QStringLiteral("1.7");
+  props.engine = QStringLiteral("Qt PDF ") + QString::fromLatin1(qVersion());
+  props.text_layer = QStringLiteral("Yes");
+  bar->set_doc_props(props);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  bar->open_props_popover();
+  return save(window, window.size(), folder, QStringLiteral("pdf-toolbar.png"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +131,5 @@ int main(int argc, char** argv) {
   kiv_app_test::prepare_looks();
   const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   if (!QDir().mkpath(folder)) return 1;
-  return zoom_menu(folder) && pdf_highlights(folder) ? 0 : 1;
+  return zoom_menu(folder) && pdf_highlights(folder) && pdf_toolbar(folder) ? 0 : 1;
 }
