@@ -1,13 +1,12 @@
-// Takes screenshots of the document viewers' widgets for people to look at,
-// on the X platform (run under xvfb-run): the zoom control with its menu
-// open ("zoom-menu.png"), and the PDF page view with the results of a
-// search and the current one outlined ("pdf-highlights.png"), and the PDF
-// toolbar with the document-properties popover open ("pdf-toolbar.png").
-// Writes them into the folder named by the one
-// argument and prints their paths; exits non-zero when a window could not be
-// shown or grabbed.
+// Takes screenshots of the PDF viewer's widgets for people to look at, on
+// the X platform (run under xvfb-run): the zoom control with its menu open
+// ("zoom-menu.png"), the page view with the results of a search and the
+// current one outlined ("pdf-highlights.png"), and the toolbar with the
+// document-properties popover open ("pdf-toolbar.png"). Writes them into the
+// folder named by the one argument and prints their paths; exits non-zero
+// when a window could not be shown or grabbed.
 //
-//   xvfb-run -a viewers_screenshot build/test/screenshots
+//   xvfb-run -a pdf_screenshots build/test/screenshots
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
