@@ -120,16 +120,16 @@ pdf_highlight::LayoutInput LinkedPdfView::layout_input() {
 
 PdfLinkTarget LinkedPdfView::link_at(const QPoint& point) {
   if (document() == nullptr) return {};
-  // The view's zoom factor in every mode, all pages laid out.
-  pdf_highlight::LayoutInput input = layout_input();
-  input.zoom_mode = QPdfView::ZoomMode::Custom;
-  input.page_mode = QPdfView::PageMode::MultiPage;
+  // The pages where the highlights are: Qt 6.4's view keeps its zoom factor
+  // at the last custom value while it fits the pages, so the factor alone
+  // would miss the links in the fit modes.
+  const pdf_highlight::LayoutInput input = layout_input();
   const QHash<int, pdf_highlight::PageSlot> places = pdf_highlight::layout_pages(input);
   const QPoint content = point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
   for (int page = 0; page < input.page_sizes.size(); ++page) {
-    const pdf_highlight::PageSlot slot = places.value(page);
-    if (!slot.rect.contains(content) || slot.scale <= 0) continue;
-    const QPointF on_page = QPointF(content - slot.rect.topLeft()) / slot.scale;
+    const auto slot = places.constFind(page);
+    if (slot == places.cend() || !slot->rect.contains(content) || slot->scale <= 0) continue;
+    const QPointF on_page = QPointF(content - slot->rect.topLeft()) / slot->scale;
     for (const PdfLinkTarget& link : links_.links_on_page(page))
       for (const QRectF& rect : link.rectangles)
         if (rect.contains(on_page)) return link;

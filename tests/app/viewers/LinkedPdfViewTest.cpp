@@ -93,6 +93,7 @@ struct Shown {
     kiv_app::pdf_highlight::LayoutInput in;
     for (int i = 0; i < document.pageCount(); ++i) in.page_sizes.append(document.pagePointSize(i));
     in.screen_scale = view->screen_scale();
+    in.zoom_mode = view->zoomMode();
     in.zoom_factor = view->zoomFactor();
     in.viewport = view->viewport()->size();
     in.margins = view->documentMargins();
@@ -161,6 +162,26 @@ class LinkedPdfViewTest : public QObject {
   void followsALinkToAPage() {
     Shown shown(links);
     shown.click(shown.contents_line(580));
+    QCOMPARE(shown.page(), 1);
+  }
+
+  // Qt's view keeps its zoom factor while it fits the pages; the links are
+  // where the pages are drawn.
+  void followsALinkInTheFitModes_data() {
+    QTest::addColumn<QPdfView::ZoomMode>("mode");
+    QTest::newRow("fit width") << QPdfView::ZoomMode::FitToWidth;
+    QTest::newRow("whole page") << QPdfView::ZoomMode::FitInView;
+  }
+  void followsALinkInTheFitModes() {
+    QFETCH(QPdfView::ZoomMode, mode);
+    Shown shown(links);
+    shown.view->setZoomFactor(2);
+    shown.view->setZoomMode(mode);
+    const QPoint link = shown.contents_line(580);
+    QTRY_VERIFY(shown.has_ink());
+    const QImage image = shown.grab();
+    QVERIFY(count_near(image, QRect(link - QPoint(30, 6), QSize(20, 12)), Qt::black, 120) > 3);
+    shown.click(link);
     QCOMPARE(shown.page(), 1);
   }
 
