@@ -79,7 +79,17 @@ void LinkedPdfView::setDocument(QPdfDocument* document) {
 
 void LinkedPdfView::set_document_path(const QString& path) {
   path_ = path;
-  links_.open(path);
+  links_.reset();
+  auto* watcher = new QFutureWatcher<std::shared_ptr<PdfLinkSource>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = ++links_generation_] {
+    watcher->deleteLater();
+    if (generation == links_generation_) links_ = watcher->result();
+  });
+  watcher->setFuture(QtConcurrent::run([path] {
+    auto links = std::make_shared<PdfLinkSource>();
+    links->open(path);
+    return links;
+  }));
 }
 
 void LinkedPdfView::set_current_result(int index) {
@@ -118,8 +128,16 @@ pdf_highlight::LayoutInput LinkedPdfView::layout_input() {
   return input;
 }
 
+int LinkedPdfView::shown_percent() {
+  const pdf_highlight::LayoutInput input = layout_input();
+  const QHash<int, pdf_highlight::PageSlot> places = pdf_highlight::layout_pages(input);
+  const auto slot = places.constFind(input.current_page);
+  if (slot == places.cend() || screen_scale_ <= 0) return 0;
+  return static_cast<int>(std::lround(slot->scale / screen_scale_ * 100));
+}
+
 PdfLinkTarget LinkedPdfView::link_at(const QPoint& point) {
-  if (document() == nullptr) return {};
+  if (document() == nullptr || links_ == nullptr) return {};
   // The pages where the highlights are: Qt 6.4's view keeps its zoom factor
   // at the last custom value while it fits the pages, so the factor alone
   // would miss the links in the fit modes.
@@ -130,7 +148,7 @@ PdfLinkTarget LinkedPdfView::link_at(const QPoint& point) {
     const auto slot = places.constFind(page);
     if (slot == places.cend() || !slot->rect.contains(content) || slot->scale <= 0) continue;
     const QPointF on_page = QPointF(content - slot->rect.topLeft()) / slot->scale;
-    for (const PdfLinkTarget& link : links_.links_on_page(page))
+    for (const PdfLinkTarget& link : links_->links_on_page(page))
       for (const QRectF& rect : link.rectangles)
         if (rect.contains(on_page)) return link;
     return {};

@@ -14,7 +14,8 @@
 // Only web addresses (http, https, mailto) leave the program; any other
 // scheme a document names is ignored. The anchor table is built on a worker
 // thread on the first click on an internal anchor, and that click's jump
-// happens when it is ready. GUI thread only.
+// happens when it is ready; the links themselves are read on one when the
+// path is set. GUI thread only.
 #pragma once
 
 #include <QHash>
@@ -54,8 +55,12 @@ class LinkedPdfView : public QPdfView {
   // QPdfView's, then a fresh page-size cache and anchor table whenever the
   // document's status changes.
   void setDocument(QPdfDocument* document);
-  // The file of the document; its links are read from it.
+  // The file of the document; its links are read from it on a worker
+  // thread (qpdf walks every page of the file), and no link is hit until
+  // they are.
   void set_document_path(const QString& path);
+  // Whether the links of the current file are read.
+  bool links_ready() const { return links_ != nullptr; }
   void set_hand_mode(bool on) { hand_ = on; }
   bool hand_mode() const { return hand_; }
   // Called with the step count of Ctrl+wheel; may be empty.
@@ -67,6 +72,10 @@ class LinkedPdfView : public QPdfView {
 
   // Pixels per point at zoom 1: the primary screen's logical DPI / 72.
   double screen_scale() const { return screen_scale_; }
+  // The zoom in percent the current page is drawn at, the fitted one in the
+  // fit modes (where Qt 6.4's view keeps its zoom factor as it was); 0
+  // without pages.
+  int shown_percent();
   // The link under a viewport point; a default target (page -1, no URL)
   // when there is none.
   PdfLinkTarget link_at(const QPoint& point);
@@ -96,7 +105,9 @@ class LinkedPdfView : public QPdfView {
   QPointer<QPdfSearchModel> highlight_model_;
   QMetaObject::Connection status_connection_;
   QList<QSizeF> page_sizes_;
-  PdfLinkSource links_;
+  // Made on a worker thread, then used here only; null until it is.
+  std::shared_ptr<PdfLinkSource> links_;
+  int links_generation_ = 0;
   QString path_;
   QHash<QString, int> anchors_;
   bool anchors_built_ = false;

@@ -86,6 +86,7 @@ struct Shown {
     document.load(path);
     view->set_document_path(path);
     parent.show();
+    QTRY_VERIFY(view->links_ready());
   }
 
   // A point on `page` in points (top-left origin) in viewport pixels.
