@@ -408,6 +408,9 @@ class MainWindow : public QMainWindow {
   void show_viewer_status(const DocumentTab* tab);
   // A table tab's active cell reaches the status bar while it is current.
   void connect_viewer_signals(DocumentTab* tab);
+  // A PDF viewer tab for `path`, added and made current; false after
+  // reporting "Failed to open PDF: %1" (MainWindowPdf.cpp).
+  bool open_pdf_tab(const QString& path);
   // False when the file must not be opened as text: it looks binary, nothing
   // claims its `extension` (lower case, no dot) and the user declined, or
   // the session is being restored. A file that cannot be read passes.

@@ -8,6 +8,7 @@
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "app/theme/ThemeStyle.h"
+#include "app/viewers/PdfViewerWidget.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/EncodingDisplayName.h"
 #include "app/widgets/VectorIcon.h"
@@ -109,7 +110,10 @@ void MainWindow::update_status_segments() {
       status_segments->setWords(rich->word_count());
     else
       status_segments->clearWords();
-    status_segments->clearPageInfo();
+    if (const auto* pdf = qobject_cast<const PdfViewerWidget*>(tab))
+      status_segments->setPageInfo(pdf->current_page(), pdf->page_count());
+    else
+      status_segments->clearPageInfo();
   }
   status_segments->setReadOnly(tab->is_read_only(), QString());
 }

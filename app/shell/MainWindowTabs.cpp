@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabBar.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/viewers/PdfViewerWidget.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "app/widgets/EditorStatusBar.h"
 
@@ -41,6 +42,11 @@ void MainWindow::connect_tab_signals(DocumentTab* tab) {
   connect(tab, &DocumentTab::helpRequested, this, &help::open_help);
   connect_viewer_signals(tab);
   if (auto* rich = qobject_cast<RichEditorWidget*>(tab)) connect_rich_signals(rich);
+
+  if (auto* pdf = qobject_cast<PdfViewerWidget*>(tab))
+    connect(pdf, &PdfViewerWidget::pageChanged, this, [this, pdf](int current, int total) {
+      if (status_segments != nullptr && tabs->currentWidget() == pdf) status_segments->setPageInfo(current, total);
+    });
 
   auto* editor = qobject_cast<EditorWidget*>(tab);
   if (editor == nullptr) return;

@@ -54,10 +54,12 @@ inline QByteArray ps_string(const QString& text) {
 }
 
 // One page per entry, its lines in 14-point Helvetica from the top down,
-// 30 points apart.
+// 30 points apart; a page without lines holds only a filled rectangle, as a
+// scanned page holds only its picture.
 inline QByteArray text_pages(const QList<QStringList>& pages) {
   QByteArray ps = "%!PS\n/Helvetica findfont 14 scalefont setfont\n";
   for (const QStringList& lines : pages) {
+    if (lines.isEmpty()) ps += "0.6 setgray 72 72 300 500 rectfill 0 setgray\n";
     int y = 720;
     for (const QString& line : lines) {
       ps += "72 " + QByteArray::number(y) + " moveto " + ps_string(line) + " show\n";

@@ -1,8 +1,10 @@
 // Takes screenshots of the PDF viewer's widgets for people to look at, on
 // the X platform (run under xvfb-run): the zoom control with its menu open
 // ("zoom-menu.png"), the page view with the results of a search and the
-// current one outlined ("pdf-highlights.png"), and the toolbar with the
-// document-properties popover open ("pdf-toolbar.png"). Writes them into the
+// current one outlined ("pdf-highlights.png"), the toolbar with the
+// document-properties popover open ("pdf-toolbar.png"), and the main window
+// with a PDF tab searching through its find bar ("pdf-window.png"). Writes
+// them into the
 // folder named by the one argument and prints their paths; exits non-zero
 // when a window could not be shown or grabbed.
 //
@@ -24,7 +26,10 @@
 #include "AppTestEnvironment.h"
 #include "PdfFixtures.h"
 #include "app/theme/ThemeManager.h"
+#include "app/find/FindBar.h"
+#include "app/shell/MainWindow.h"
 #include "app/viewers/LinkedPdfView.h"
+#include "app/viewers/PdfViewerWidget.h"
 #include "app/viewers/PdfToolbar.h"
 #include "app/viewers/ZoomControl.h"
 #include "app/viewers/ZoomModel.h"
@@ -117,6 +122,31 @@ bool pdf_toolbar(const QString& folder) {
   return save(window, window.size(), folder, QStringLiteral("pdf-toolbar.png"));
 }
 
+bool pdf_window(const QString& folder) {
+  QTemporaryDir dir;
+  QList<QStringList> pages;
+  for (int page = 1; page <= 6; ++page)
+    pages.append({QStringLiteral("Chapter %1").arg(page), QStringLiteral("The pages scroll on without a break,"),
+                  QStringLiteral("and every page that holds the word is marked."),
+                  page % 2 ? QStringLiteral("This page holds the word twice: word.") : QStringLiteral("Not here.")});
+  const QString path = pdf_fixture::make(dir.path(), "handbook", pdf_fixture::text_pages(pages));
+  if (path.isEmpty()) return false;
+  kiv_app::MainWindow window(nullptr, kiv_app::MainWindow::Folders::Empty);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window) || !window.open_path(path)) return false;
+  auto* tab = qobject_cast<kiv_app::PdfViewerWidget*>(window.current_tab());
+  if (tab == nullptr) return false;
+  tab->show_find();
+  tab->find_bar()->setNeedle(QStringLiteral("word"));
+  if (!QTest::qWaitFor([&] { return tab->search_model()->rowCount({}) == 12; })) return false;
+  kiv_app_test::settle(800);
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  const QString out = QDir(folder).filePath(QStringLiteral("pdf-window.png"));
+  if (shot.isNull() || !shot.save(out, "PNG")) return false;
+  std::printf("viewers screenshot: %s\n", qPrintable(out));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +160,5 @@ int main(int argc, char** argv) {
   kiv_app_test::prepare_looks();
   const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   if (!QDir().mkpath(folder)) return 1;
-  return zoom_menu(folder) && pdf_highlights(folder) && pdf_toolbar(folder) ? 0 : 1;
+  return zoom_menu(folder) && pdf_highlights(folder) && pdf_toolbar(folder) && pdf_window(folder) ? 0 : 1;
 }

@@ -1,0 +1,122 @@
+// PDF files in the main window: they open in a PDF viewer tab (once), a
+// damaged one is reported, and the status bar's page segment follows the
+// tab's page.
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "AppTest.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Modal.h"
+#include "app/tabs/EditorTabWidget.h"
+#include "app/viewers/PdfToolbar.h"
+#include "app/viewers/PdfViewerWidget.h"
+#include "app/widgets/EditorStatusBar.h"
+#include "tests/app/viewers/PdfFixtures.h"
+
+namespace kiv_app {
+
+namespace {
+
+// The texts of the message boxes shown, each answered with Ok.
+class Boxes {
+ public:
+  Boxes() {
+    previous = modal::set_answerer([this](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) said << box->windowTitle() + ": " + box->text();
+      return int(QMessageBox::Ok);
+    });
+  }
+  ~Boxes() { modal::set_answerer(previous); }
+  QStringList said;
+
+ private:
+  modal::Answerer previous;
+};
+
+QStringList segment_texts(const MainWindow& window) {
+  QStringList texts;
+  for (const EditorStatusBar::Seg& segment : window.findChild<EditorStatusBar*>()->build_segments())
+    texts << segment.text;
+  return texts;
+}
+
+}  // namespace
+
+class MainWindowPdfTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QSettings().clear();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    report = pdf_fixture::make(dir->path(), "report.final",
+                               pdf_fixture::text_pages({{"Findings"}, {"Methods"}, {"Results"}}));
+    QVERIFY(!report.isEmpty());
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void opensAPdfInItsViewerOnce() {
+    auto* tabs = window->findChild<EditorTabWidget*>();
+    const int before = tabs->count();
+    QVERIFY(window->open_path(report));
+    auto* tab = qobject_cast<PdfViewerWidget*>(window->current_tab());
+    QVERIFY(tab != nullptr);
+    QCOMPARE(tabs->count(), before + 1);
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("report.final.pdf"));
+    QCOMPARE(tabs->tabToolTip(tabs->currentIndex()), report);
+    QCOMPARE(tab->page_count(), 3);
+
+    QVERIFY(window->open_path(report));
+    QCOMPARE(tabs->count(), before + 1);
+    QCOMPARE(window->current_tab(), tab);
+  }
+
+  void reportsADamagedPdf() {
+    const QString damaged = dir->filePath("damaged.pdf");
+    QFile whole(report);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QFile cut(damaged);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(40));
+    cut.close();
+    auto* tabs = window->findChild<EditorTabWidget*>();
+    const int before = tabs->count();
+    Boxes boxes;
+    QVERIFY(!window->open_path(damaged));
+    QCOMPARE(boxes.said, QStringList{QStringLiteral("Open: Failed to open PDF: %1").arg(damaged)});
+    QCOMPARE(tabs->count(), before);
+    QVERIFY(window->findChildren<PdfViewerWidget*>().isEmpty());
+  }
+
+  void theStatusBarShowsThePage() {
+    QVERIFY(window->open_path(report));
+    QTRY_VERIFY(segment_texts(*window).contains(QStringLiteral("Page 1 / 3")));
+    QVERIFY(segment_texts(*window).contains(QStringLiteral("PDF")));
+    auto* tab = qobject_cast<PdfViewerWidget*>(window->current_tab());
+    for (auto* button : tab->toolbar()->findChildren<QToolButton*>(QStringLiteral("pdfTool")))
+      if (button->property("role").toString() == QLatin1String("nextPage")) QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(segment_texts(*window).contains(QStringLiteral("Page 2 / 3")));
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<MainWindow> window;
+  QString report;
+};
+
+}  // namespace kiv_app
+
+KIV_APP_TEST_MAIN(kiv_app::MainWindowPdfTest)
+#include "MainWindowPdfTest.moc"
