@@ -13,6 +13,7 @@ bool MainWindow::open_pdf_tab(const QString& path) {
     report_open_failure(tr("Open"), tr("Failed to open PDF: %1").arg(path));
     return false;
   }
+  connect(tab.get(), &PdfViewerWidget::extractRequested, this, &MainWindow::on_pdf_extract);
   add_document_tab(tab.release(), QFileInfo(path).fileName(), path);
   update_export_pdf_action();
   update_status_segments();

@@ -1,6 +1,7 @@
 // PDF files in the main window: they open in a PDF viewer tab (once), a
-// damaged one is reported, and the status bar's page segment follows the
-// tab's page.
+// damaged one is reported, the status bar's page segment follows the tab's
+// page, and Extract opens the text in a rich-text tab through the PDF
+// plug-in.
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,13 +10,17 @@
 #include <memory>
 
 #include "AppTest.h"
+#include "PdfFixtures.h"
+#include "WindowStatus.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "app/viewers/PdfToolbar.h"
 #include "app/viewers/PdfViewerWidget.h"
-#include "app/widgets/EditorStatusBar.h"
-#include "tests/app/viewers/PdfFixtures.h"
+#include "app/viewers/RichEditorWidget.h"
+#include "editor/plugins/PluginManager.h"
 
 namespace kiv_app {
 
@@ -37,19 +42,24 @@ class Boxes {
   modal::Answerer previous;
 };
 
-QStringList segment_texts(const MainWindow& window) {
-  QStringList texts;
-  for (const EditorStatusBar::Seg& segment : window.findChild<EditorStatusBar*>()->build_segments())
-    texts << segment.text;
-  return texts;
+// The toolbar button of `tab` with the role `role`.
+QToolButton* tool(const PdfViewerWidget& tab, const char* role) {
+  for (auto* button : tab.toolbar()->findChildren<QToolButton*>(QStringLiteral("pdfTool")))
+    if (button->property("role").toString() == QLatin1String(role)) return button;
+  return nullptr;
 }
 
 }  // namespace
 
-class MainWindowPdfTest : public QObject {
+class PdfWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    SettingsStore::instance().setValue(settings::kSessionKeepUnsaved, false);
+    QVERIFY(MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/leafscan_codec.so"));
+  }
+
   void init() {
     QSettings().clear();
     dir = std::make_unique<QTemporaryDir>();
@@ -102,12 +112,25 @@ class MainWindowPdfTest : public QObject {
 
   void theStatusBarShowsThePage() {
     QVERIFY(window->open_path(report));
-    QTRY_VERIFY(segment_texts(*window).contains(QStringLiteral("Page 1 / 3")));
-    QVERIFY(segment_texts(*window).contains(QStringLiteral("PDF")));
+    QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("Page 1 / 3")));
+    QVERIFY(window_status::texts(*window).contains(QStringLiteral("PDF")));
     auto* tab = qobject_cast<PdfViewerWidget*>(window->current_tab());
-    for (auto* button : tab->toolbar()->findChildren<QToolButton*>(QStringLiteral("pdfTool")))
-      if (button->property("role").toString() == QLatin1String("nextPage")) QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY(segment_texts(*window).contains(QStringLiteral("Page 2 / 3")));
+    QTest::mouseClick(tool(*tab, "nextPage"), Qt::LeftButton);
+    QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("Page 2 / 3")));
+  }
+
+  void extractOpensTheTextInARichTab() {
+    QVERIFY(window->open_path(report));
+    auto* tab = qobject_cast<PdfViewerWidget*>(window->current_tab());
+    QVERIFY(tab != nullptr);
+    QTest::mouseClick(tool(*tab, "extract"), Qt::LeftButton);
+    auto* rich = qobject_cast<RichEditorWidget*>(window->current_tab());
+    QVERIFY(rich != nullptr);
+    auto* tabs = window->findChild<EditorTabWidget*>();
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("report.final.pdf"));
+    QVERIFY(rich->path_empty());
+    QVERIFY(rich->is_dirty());
+    QVERIFY(rich->document()->toPlainText().contains(QStringLiteral("Methods")));
   }
 
  private:
@@ -118,5 +141,5 @@ class MainWindowPdfTest : public QObject {
 
 }  // namespace kiv_app
 
-KIV_APP_TEST_MAIN(kiv_app::MainWindowPdfTest)
-#include "MainWindowPdfTest.moc"
+KIV_APP_TEST_MAIN(kiv_app::PdfWindowTest)
+#include "PdfWindowTest.moc"
