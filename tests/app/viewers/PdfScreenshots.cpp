@@ -127,7 +127,7 @@ bool pdf_window(const QString& folder) {
   QList<QStringList> pages;
   for (int page = 1; page <= 6; ++page)
     pages.append({QStringLiteral("Chapter %1").arg(page), QStringLiteral("The pages scroll on without a break,"),
-                  QStringLiteral("and every page that holds the word is marked."),
+                  QStringLiteral("and the pages that hold it are marked in the list."),
                   page % 2 ? QStringLiteral("This page holds the word twice: word.") : QStringLiteral("Not here.")});
   const QString path = pdf_fixture::make(dir.path(), "handbook", pdf_fixture::text_pages(pages));
   if (path.isEmpty()) return false;
@@ -138,7 +138,7 @@ bool pdf_window(const QString& folder) {
   if (tab == nullptr) return false;
   tab->show_find();
   tab->find_bar()->setNeedle(QStringLiteral("word"));
-  if (!QTest::qWaitFor([&] { return tab->search_model()->rowCount({}) == 12; })) return false;
+  if (!QTest::qWaitFor([&] { return tab->search_model()->rowCount({}) == 6; })) return false;
   kiv_app_test::settle(800);
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   const QString out = QDir(folder).filePath(QStringLiteral("pdf-window.png"));
