@@ -44,7 +44,13 @@ void PdfViewerWidget::apply_search() {
 
 void PdfViewerWidget::on_search_results_changed() {
   if (view_->current_result() < 0 && search_->rowCount({}) > 0) jump_to_match(0);
-  if (searching_) settle_->start();
+  // Qt PDF searches page by page, and pages without hits can take longer
+  // than the settling pause: results that come after it search on, so the
+  // page marks are made again once they stand still.
+  if (!needle_.isEmpty()) {
+    searching_ = true;
+    settle_->start();
+  }
   update_find_status();
 }
 

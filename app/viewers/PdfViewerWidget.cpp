@@ -7,9 +7,11 @@
 #include <QPdfPageNavigator>
 #include <QPdfSearchModel>
 #include <QPdfSelection>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/find/FindBar.h"
@@ -192,13 +194,34 @@ void PdfViewerWidget::on_page_changed(int page) {
 
 void PdfViewerWidget::on_zoom_changed(int zoom, FitMode fit) {
   if (fit != FitMode::None) return;
-  view_->setZoomMode(QPdfView::ZoomMode::Custom);
-  view_->setZoomFactor(zoom / 100.0);
+  keep_position([&] {
+    view_->setZoomMode(QPdfView::ZoomMode::Custom);
+    view_->setZoomFactor(zoom / 100.0);
+  });
 }
 
 void PdfViewerWidget::on_fit_requested(FitMode mode) {
-  view_->setZoomMode(mode == FitMode::Width ? QPdfView::ZoomMode::FitToWidth : QPdfView::ZoomMode::FitInView);
+  keep_position([&] {
+    view_->setZoomMode(mode == FitMode::Width ? QPdfView::ZoomMode::FitToWidth : QPdfView::ZoomMode::FitInView);
+  });
   measure_fit();
+}
+
+void PdfViewerWidget::keep_position(const std::function<void()>& rezoom) {
+  // Qt's view keeps its scroll values in pixels while the pages grow or
+  // shrink, so a zoom would land pages away; the point at the centre of the
+  // viewport stays there instead.
+  QScrollBar* const bars[] = {view_->horizontalScrollBar(), view_->verticalScrollBar()};
+  double centres[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const double span = bars[i]->maximum() + bars[i]->pageStep();
+    centres[i] = span > 0 ? (bars[i]->value() + bars[i]->pageStep() / 2.0) / span : 0.5;
+  }
+  rezoom();
+  for (int i = 0; i < 2; ++i) {
+    const double span = bars[i]->maximum() + bars[i]->pageStep();
+    bars[i]->setValue(static_cast<int>(std::lround(centres[i] * span - bars[i]->pageStep() / 2.0)));
+  }
 }
 
 void PdfViewerWidget::measure_fit() {

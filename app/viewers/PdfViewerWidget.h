@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 
 #include "app/tabs/DocumentTab.h"
 #include "app/viewers/ZoomModel.h"
@@ -90,6 +91,9 @@ class PdfViewerWidget : public DocumentTab {
   void on_page_changed(int page);
   void on_zoom_changed(int zoom, FitMode fit);
   void on_fit_requested(FitMode mode);
+  // Runs `rezoom`, then scrolls so the point of the pages at the viewport's
+  // centre is there again.
+  void keep_position(const std::function<void()>& rezoom);
   // The percentage the view shows the pages at, for a fit mode.
   void measure_fit();
 

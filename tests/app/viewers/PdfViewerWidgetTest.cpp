@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "AppTest.h"
 #include "PdfFixtures.h"
@@ -185,6 +186,20 @@ class PdfViewerWidgetTest : public QObject {
     QCOMPARE(zoom->fit(), FitMode::None);
   }
 
+  void zoomingKeepsThePage() {
+    Shown shown(searchable);
+    kiv_app::ZoomModel* zoom = shown.tab->zoom_model();
+    shown.tab->jump_to(3);
+    QTRY_COMPARE(shown.tab->current_page(), 4);
+    const std::function<void()> changes[] = {
+        [&] { zoom->request_fit(FitMode::Page); }, [&] { zoom->set_zoom(200); },
+        [&] { zoom->request_fit(FitMode::Width); }, [&] { zoom->set_zoom(50); }};
+    for (const auto& change : changes) {
+      change();
+      QTRY_COMPARE(shown.tab->current_page(), 4);
+    }
+  }
+
   void shortcutsActOnlyInsideTheTab() {
     Shown shown(three);
     kiv_app::ZoomModel* zoom = shown.tab->zoom_model();
@@ -246,6 +261,17 @@ class PdfViewerWidgetTest : public QObject {
     QCOMPARE(shown.current(), 0);
     const QRegularExpression position(QStringLiteral("^1 of 10 · page 1(…)?$"));
     QVERIFY2(position.match(shown.status()).hasMatch(), qPrintable(shown.status()));
+    QTRY_COMPARE(shown.status(), QStringLiteral("1 of 10 · page 1"));
+    QCOMPARE(shown.marked(), QSet<int>({0, 2, 4, 5}));
+
+    // Results that change after the search settled (a long document's
+    // later pages) search on and mark their pages again.
+    shown.tab->search_model()->setSearchString(QStringLiteral("needle two"));
+    QTRY_COMPARE(shown.results(), 1);
+    QVERIFY2(shown.status().endsWith(QStringLiteral("…")), qPrintable(shown.status()));
+    QTRY_COMPARE(shown.marked(), QSet<int>({0}));
+    QTRY_COMPARE(shown.status(), QStringLiteral("1 of 1 · page 1"));
+    shown.tab->search_model()->setSearchString(QStringLiteral("needle"));
     QTRY_COMPARE(shown.status(), QStringLiteral("1 of 10 · page 1"));
     QCOMPARE(shown.marked(), QSet<int>({0, 2, 4, 5}));
 
