@@ -119,6 +119,22 @@ class PdfWindowTest : public QObject {
     QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("Page 2 / 3")));
   }
 
+  void switchingTabsSwapsTheTextAndPageSegments() {
+    const QString notes = dir->filePath("notes.txt");
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain text\n");
+    file.close();
+    QVERIFY(window->open_path(notes));
+    QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("LF")));
+    QVERIFY(window->open_path(report));
+    QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("Page 1 / 3")));
+    QVERIFY(!window_status::texts(*window).contains(QStringLiteral("LF")));
+    QVERIFY(window->open_path(notes));
+    QTRY_VERIFY(window_status::texts(*window).contains(QStringLiteral("LF")));
+    QVERIFY(!window_status::texts(*window).contains(QStringLiteral("Page 1 / 3")));
+  }
+
   void extractOpensTheTextInARichTab() {
     QVERIFY(window->open_path(report));
     auto* tab = qobject_cast<PdfViewerWidget*>(window->current_tab());
