@@ -25,6 +25,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/viewers/PdfViewerWidget.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "app/widgets/EditorStatusBar.h"
 #include "app/widgets/RecoveryBanner.h"
@@ -147,10 +148,10 @@ class MainWindowRichTest : public QObject {
     }
     const QString pdf = dir->filePath("paper.pdf");
     QVERIFY(write_pdf(pdf, QStringLiteral("A page")));
-    User user;
-    window->open_file_in_tab(pdf);
-    QVERIFY(current_rich() == nullptr || current_rich()->current_path() != to_fs_path(pdf));
-    QCOMPARE(strip()->count(), rich.size() + (window->current_editor() != nullptr ? 1 : 0));
+    // A PDF goes to its own viewer.
+    QVERIFY(window->open_file_in_tab(pdf));
+    QVERIFY(qobject_cast<PdfViewerWidget*>(window->current_tab()) != nullptr);
+    QCOMPARE(strip()->count(), rich.size() + 1);
   }
 
   void theStatusBarCountsTheWords() {
