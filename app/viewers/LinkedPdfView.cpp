@@ -59,8 +59,12 @@ LinkedPdfView::~LinkedPdfView() {
 void LinkedPdfView::set_highlight_model(QPdfSearchModel* model) {
   if (highlight_model_) disconnect(highlight_model_, nullptr, this, nullptr);
   highlight_model_ = model;
+  bands_.clear();
   if (model == nullptr) return;
-  auto repaint = [this] { viewport()->update(); };
+  auto repaint = [this] {
+    bands_.clear();
+    viewport()->update();
+  };
   connect(model, &QAbstractItemModel::dataChanged, this, repaint);
   connect(model, &QAbstractItemModel::modelReset, this, repaint);
   connect(model, &QAbstractItemModel::rowsInserted, this, repaint);
@@ -100,6 +104,7 @@ void LinkedPdfView::set_current_result(int index) {
 
 void LinkedPdfView::on_status_changed() {
   page_sizes_.clear();
+  bands_.clear();
   if (document() != nullptr && document()->status() == QPdfDocument::Status::Ready) reset_anchors();
 }
 
@@ -240,15 +245,21 @@ void LinkedPdfView::paintEvent(QPaintEvent* event) {
   for (auto it = places.cbegin(); it != places.cend(); ++it) {
     const pdf_highlight::PageSlot& slot = it.value();
     if (!slot.rect.intersects(visible)) continue;
-    for (const QPdfLink& result : model->resultsOnPage(it.key()))
-      for (const QRectF& band : pdf_highlight::merge_into_lines(result.rectangles()))
-        painter.fillRect(place(slot, band), highlight_colour());
+    for (const QRectF& band : page_bands(*model, it.key())) painter.fillRect(place(slot, band), highlight_colour());
     if (!has_current || current.page() != it.key()) continue;
     painter.setPen(QPen(Qt::cyan, kOutlineWidth));
     painter.setBrush(Qt::NoBrush);
     for (const QRectF& band : pdf_highlight::merge_into_lines(current.rectangles()))
       painter.drawRect(place(slot, band));
   }
+}
+
+const QList<QRectF>& LinkedPdfView::page_bands(QPdfSearchModel& model, int page) {
+  auto found = bands_.find(page);
+  if (found != bands_.end()) return found.value();
+  QList<QRectF> bands;
+  for (const QPdfLink& result : model.resultsOnPage(page)) bands += pdf_highlight::merge_into_lines(result.rectangles());
+  return bands_.insert(page, std::move(bands)).value();
 }
 
 void LinkedPdfView::reset_anchors() {

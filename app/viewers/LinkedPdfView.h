@@ -23,6 +23,7 @@
 #include <QPdfView>
 #include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <atomic>
@@ -94,6 +95,9 @@ class LinkedPdfView : public QPdfView {
   // count.
   const QList<QSizeF>& page_sizes();
   pdf_highlight::LayoutInput layout_input();
+  // The line bands of every result on `page`, in page points, made once
+  // per change of the results.
+  const QList<QRectF>& page_bands(QPdfSearchModel& model, int page);
   void on_status_changed();
   void reset_anchors();
   // Jumps to the page of `fragment`, building the anchor table first.
@@ -105,6 +109,7 @@ class LinkedPdfView : public QPdfView {
   QPointer<QPdfSearchModel> highlight_model_;
   QMetaObject::Connection status_connection_;
   QList<QSizeF> page_sizes_;
+  QHash<int, QList<QRectF>> bands_;
   // Made on a worker thread, then used here only; null until it is.
   std::shared_ptr<PdfLinkSource> links_;
   int links_generation_ = 0;

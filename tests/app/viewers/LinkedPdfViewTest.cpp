@@ -348,8 +348,21 @@ class LinkedPdfViewTest : public QObject {
     QCOMPARE(count_near(image, image.rect(), fill), 0);
     QCOMPARE(count_near(image, image.rect(), Qt::cyan, 40), 0);
 
-    search.setSearchString(QString());
+    // A new search paints its own results, not the last one's.
     shown.view->verticalScrollBar()->setValue(0);
+    const QPdfLink first = search.resultAtIndex(0);
+    const QRect first_band(shown.on_screen(0, first.rectangles().first().topLeft()),
+                           shown.on_screen(0, first.rectangles().first().bottomRight()));
+    search.setSearchString("gamma");
+    QTRY_COMPARE(search.rowCount({}), 1);
+    const QPdfLink gamma = search.resultAtIndex(0);
+    const QRect gamma_band(shown.on_screen(0, gamma.rectangles().first().topLeft()),
+                           shown.on_screen(0, gamma.rectangles().first().bottomRight()));
+    image = shown.grab();
+    QCOMPARE(count_near(image, first_band, fill), 0);
+    QVERIFY(count_near(image, gamma_band, fill) > 20);
+
+    search.setSearchString(QString());
     image = shown.grab();
     QCOMPARE(count_near(image, image.rect(), fill), 0);
   }
