@@ -99,6 +99,7 @@ MainWindow::MainWindow(QWidget* parent, Folders folders) : QMainWindow(parent) {
   update_title();
   update_status_segments();
   apply_ui_fonts();
+  connect_updates();
 }
 
 MainWindow::~MainWindow() {

@@ -229,6 +229,21 @@ class MainWindow : public QMainWindow {
   // and quits the event loop once it is back; start-up relaunches the
   // program after the loop.
   void restart_application();
+
+  // --- Self-update (MainWindowUpdates.cpp) ---
+  // At the end of construction, when this build updates itself: the pill
+  // follows the update service, and the service's scheduler runs.
+  void connect_updates();
+  // The pill shows "Update <version> ready" in Ready and hides otherwise.
+  void refresh_update_pill();
+  // Help > Check for Updates and the pill: the update dialog, run modally.
+  void on_action_check_updates();
+  // The settings page's update request: downloads an available update and
+  // installs it once ready; installs a ready one.
+  void on_update_requested();
+  // Unless an install is already asking, saves or discards the tabs of every
+  // window and starts the installer; true once it runs (the program quits).
+  bool install_update();
   // The close was accepted or the window is being destroyed; other windows
   // and services then leave it alone.
   bool is_closing() const { return closing; }
@@ -372,7 +387,9 @@ class MainWindow : public QMainWindow {
   ScanStatusSegment* scan_status = nullptr;  // the background work on folders
   EditorStatusBar* status_segments = nullptr;
   bool closing = false;  // never reset
-  QToolButton* update_pill = nullptr;  // hidden: this build does not update itself
+  QToolButton* update_pill = nullptr;  // shown while an update is ready
+  bool installing_update = false;      // one install step at a time
+  bool install_when_ready = false;     // the settings page asked; still downloading
   std::int32_t side_width = kInitialSideWidth;
   PluginsPanel* plugins_panel = nullptr;
   std::unique_ptr<WebPreviewHost> web_preview_host;  // made empty, filled by load_web_plugins

@@ -7,12 +7,17 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/DocumentTab.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/updates/UpdatePlatform.h"
+#include "app/updates/UpdateService.h"
 
 namespace kiv_app {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // An armed restart asked every window before it was armed.
-  if (!app_restart::armed() && !save_or_discard_dirty_tabs()) {
+  // An armed restart asked every window before it was armed; so did an
+  // update whose installer now waits for the program to end.
+  const bool installing = updates::updates_supported() &&
+                          updates::UpdateService::instance().state() == updates::State::Installing;
+  if (!app_restart::armed() && !installing && !save_or_discard_dirty_tabs()) {
     event->ignore();
     return;
   }

@@ -396,7 +396,9 @@ void MainWindow::build_help_menu() {
   menu->addAction(tr("&About"), this, &MainWindow::on_action_about)->setMenuRole(QAction::AboutRole);
   // Only a build that checks an update's signature against its pinned key
   // offers updates at all.
-  if (updates::updates_supported()) pending(menu->addAction(tr("Check for &Updates…")));
+  if (updates::updates_supported())
+    menu->addAction(tr("Check for &Updates…"), this, &MainWindow::on_action_check_updates)
+        ->setObjectName(QStringLiteral("checkUpdates"));
 }
 
 void MainWindow::rebuild_appearance_menu() {

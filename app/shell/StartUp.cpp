@@ -17,6 +17,8 @@
 #include "app/shell/Version.h"
 #include "app/shell/WindowIcon.h"
 #include "app/theme/ThemeManager.h"
+#include "app/updates/UpdatePlatform.h"
+#include "app/updates/UpdateService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,6 +78,8 @@ void quarantine_crashed_open(MainWindow& window) {
 
 std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInstance& instance,
                                               const QStringList& paths) {
+  // What an earlier run downloaded is stale by now; a check fetches it anew.
+  if (updates::updates_supported()) updates::UpdateService::instance().discard_cached_downloads();
   start_services();
   auto window = std::make_unique<MainWindow>();
   load_plugins_at_start(*window);
@@ -118,9 +122,13 @@ void connect_quit_handler(QCoreApplication& app) {
 }
 
 void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window) {
-  if (!app_restart::armed()) return;
+  const bool installing =
+      updates::updates_supported() && updates::UpdateService::instance().state() == updates::State::Installing;
+  if (!installing && !app_restart::armed()) return;
   instance.stop();
   window.reset();
+  // The swap script starts the new version once this process is gone.
+  if (installing && !updates::wait_for_installer()) return;
   if (!app_restart::relaunch())
     std::fprintf(stderr, "[WARN][app] restart: could not start %s\n",
                  QCoreApplication::applicationFilePath().toLocal8Bit().constData());

@@ -13,6 +13,7 @@
 //
 // start_main_window runs, in this order:
 //
+//   ... stale update downloads discarded ...
 //   start_services();                             // file tables, content indexes
 //   ... the window, its plug-ins, shown ...
 //   window->set_session_owner();                  // this window keeps the session
@@ -80,10 +81,11 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
 // run in the order the services were made.
 void connect_quit_handler(QCoreApplication& app);
 
-// When a restart is armed: stops the single-instance server (so the new
-// process can take the name), destroys the window, and starts the program
-// again; a start that fails is reported on standard error. Otherwise
-// nothing happens.
+// When a restart is armed or the update service is installing: stops the
+// single-instance server (so the new process can take the name) and
+// destroys the window. A restart then starts the program again (a start
+// that fails is reported on standard error); an install does not, since
+// its swap script starts the new version. Otherwise nothing happens.
 void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window);
 
 }  // namespace kiv_app
