@@ -162,4 +162,15 @@ inline std::uint64_t peak_rss_bytes() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
+// The peak resident memory since the last reset_peak_rss (since the start
+// without one), from the kernel's high-water mark.
+inline void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline double peak_rss_since_reset_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
 }  // namespace kiv_bench

@@ -66,16 +66,6 @@ const QByteArray& photo(const char* format) {
   return bytes;
 }
 
-// The peak resident memory of this process since the last reset.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peak_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
-
 QSize budget_size(QSize size) {
   const double f = std::sqrt(double(kBudget) / (double(size.width()) * size.height()));
   return QSize(int(f * size.width()), int(f * size.height()));
@@ -89,7 +79,7 @@ void BM_ImageRead(benchmark::State& state, const char* format) {
   }
   const QByteArray& bytes = photo(format);
   const EditorImageRequest request{kBudget};
-  reset_peak();
+  kiv_bench::reset_peak_rss();
   QSize delivered;
   for (auto _ : state) {
     EditorImageResult result{};
@@ -103,7 +93,7 @@ void BM_ImageRead(benchmark::State& state, const char* format) {
   }
   state.counters["width"] = delivered.width();
   state.counters["height"] = delivered.height();
-  state.counters["peak_rss_mib"] = peak_mib();
+  state.counters["peak_rss_mib"] = kiv_bench::peak_rss_since_reset_mib();
 }
 BENCHMARK_CAPTURE(BM_ImageRead, jpeg, "JPEG")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImageRead, png, "PNG")->Unit(benchmark::kMillisecond);
@@ -112,7 +102,7 @@ void BM_BareRead(benchmark::State& state, const char* format) {
   QByteArray bytes = photo(format);
   const int limit = QImageReader::allocationLimit();
   QImageReader::setAllocationLimit(1024);
-  reset_peak();
+  kiv_bench::reset_peak_rss();
   QSize delivered;
   for (auto _ : state) {
     QBuffer buffer(&bytes);
@@ -131,7 +121,7 @@ void BM_BareRead(benchmark::State& state, const char* format) {
   QImageReader::setAllocationLimit(limit);
   state.counters["width"] = delivered.width();
   state.counters["height"] = delivered.height();
-  state.counters["peak_rss_mib"] = peak_mib();
+  state.counters["peak_rss_mib"] = kiv_bench::peak_rss_since_reset_mib();
 }
 BENCHMARK_CAPTURE(BM_BareRead, jpeg, "JPEG")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BareRead, png, "PNG")->Unit(benchmark::kMillisecond);

@@ -30,6 +30,8 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
   secondary->setObjectName(QStringLiteral("udSecondary"));
   primary = new QPushButton(this);
   primary->setObjectName(QStringLiteral("udPrimary"));
+  // Return takes the step the dialog offers, not its way out.
+  primary->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);

@@ -20,8 +20,6 @@ namespace kiv_app::updates {
 
 namespace {
 
-qint64 now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
-
 qint64 period_ms(const QString& interval) {
   if (interval == u"day") return UpdateService::kDayMs;
   if (interval == u"month") return UpdateService::kMonthMs;
@@ -35,6 +33,8 @@ bool UpdateServiceConfig::default_installer(const QString& archive, QString* err
 }
 
 bool UpdateServiceConfig::default_install_possible() { return can_install(); }
+
+qint64 UpdateServiceConfig::default_now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 void UpdateServiceConfig::default_quit() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -90,11 +90,11 @@ void UpdateService::set_state(State state) {
 
 void UpdateService::fail(const QString& message, ArmBackoff arm) {
   error_text_ = message;
-  if (arm == ArmBackoff::Yes && trigger_ == Trigger::Automatic) backoff_deadline_ms_ = now_ms() + kBackoffMs;
+  if (arm == ArmBackoff::Yes && trigger_ == Trigger::Automatic) backoff_deadline_ms_ = config_.now() + kBackoffMs;
   set_state(State::Failed);
 }
 
-void UpdateService::remember_check_time() { QSettings().setValue(QLatin1String(kLastCheckKey), now_ms()); }
+void UpdateService::remember_check_time() { QSettings().setValue(QLatin1String(kLastCheckKey), config_.now()); }
 
 bool UpdateService::auto_enabled() const { return SettingsStore::instance().value(settings::kUpdatesAuto).toBool(); }
 
@@ -107,7 +107,7 @@ void UpdateService::on_setting_changed(const QString& key) {
 void UpdateService::maybe_check() {
   if (!auto_enabled()) return;
   if (state_ == State::Checking || state_ == State::Downloading || state_ == State::Ready) return;
-  const qint64 now = now_ms();
+  const qint64 now = config_.now();
   // A deadline further off than one backoff comes from a clock turned back.
   if (now < backoff_deadline_ms_ && backoff_deadline_ms_ - now <= kBackoffMs) return;
   const qint64 period = period_ms(SettingsStore::instance().value(settings::kUpdatesInterval).toString());

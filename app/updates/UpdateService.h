@@ -19,9 +19,9 @@
 #pragma once
 
 #include "app/updates/ReleaseFeed.h"
+#include "app/updates/Sha256.h"
 #include "app/updates/UpdatePlatform.h"
 
-#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QSaveFile>
@@ -62,10 +62,13 @@ struct UpdateServiceConfig {
   std::function<bool()> install_possible = default_install_possible;
   // Ends the application soon, from the event loop.
   std::function<void()> quit = default_quit;
+  // The wall clock, ms since 1970.
+  std::function<qint64()> now = default_now;
 
   static bool default_installer(const QString& archive, QString* error);
   static bool default_install_possible();
   static void default_quit();
+  static qint64 default_now();
 };
 
 class UpdateService : public QObject {
@@ -80,6 +83,8 @@ class UpdateService : public QObject {
   static constexpr int kInstallingWatchdogMs = 120'000;
   // How long an automatic failure holds back maybe_check, ms.
   static constexpr qint64 kBackoffMs = 3'600'000;
+  // How much of a download is written to the disk at a time.
+  static constexpr qint64 kWritebackStep = 8 << 20;
   // The check periods of "settings/updates/interval", ms.
   static constexpr qint64 kDayMs = 86'400'000;
   static constexpr qint64 kWeekMs = 604'800'000;
@@ -159,7 +164,12 @@ class UpdateService : public QObject {
   QNetworkReply* get(const QUrl& url);
   void start_signature_download();
   bool write_chunk(const QByteArray& chunk);
-  bool write_signature_chunk(const QByteArray& chunk);
+  // Starts the disk writing what the sink holds once kWritebackStep more
+  // bytes arrived.
+  void start_writeback();
+  // Writes `chunk` to `sink` unless that takes `written` past `limit` (none
+  // below 1); a refusal or a short write ends the transfer in Failed.
+  bool append_chunk(QSaveFile* sink, qint64& written, qint64 limit, const QByteArray& chunk);
   void finish_download(QNetworkReply* reply);
   void finish_signature(QNetworkReply* reply);
   bool verify_ready_file() const;
@@ -182,8 +192,9 @@ class UpdateService : public QObject {
   QString required_system_text_;
   QString ready_path_;
   Asset asset_;
-  QCryptographicHash hash_{QCryptographicHash::Sha256};
+  Sha256 hash_;
   qint64 bytes_received_ = 0;
+  qint64 written_back_ = 0;  // bytes handed to the disk's writeback
   qint64 signature_bytes_ = 0;
   int last_percent_ = 0;
   qint64 backoff_deadline_ms_ = 0;  // memory only; 0: none

@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <fcntl.h>
+
 namespace kiv_app::updates {
 
 namespace {
@@ -59,6 +61,7 @@ void UpdateService::download() {
   }
   hash_.reset();
   bytes_received_ = 0;
+  written_back_ = 0;
   signature_bytes_ = 0;
   last_percent_ = 0;
   set_state(State::Downloading);
@@ -86,27 +89,42 @@ QNetworkReply* UpdateService::get(const QUrl& url) {
   return reply;
 }
 
-bool UpdateService::write_chunk(const QByteArray& chunk) {
+bool UpdateService::append_chunk(QSaveFile* sink, qint64& written, qint64 limit, const QByteArray& chunk) {
   if (chunk.isEmpty()) return true;
-  if (asset_.size >= 1 && bytes_received_ + chunk.size() > asset_.size) {
+  if (limit >= 1 && written + chunk.size() > limit) {
     abort_transfer();
     fail(too_large_text(), ArmBackoff::Yes);
     return false;
   }
-  if (!sink_ || sink_->write(chunk) != chunk.size()) {
+  if (sink == nullptr || sink->write(chunk) != chunk.size()) {
     abort_transfer();
     error_text_ = write_failed_text();
     set_state(State::Failed);
     return false;
   }
-  hash_.addData(chunk);
-  bytes_received_ += chunk.size();
+  written += chunk.size();
+  return true;
+}
+
+bool UpdateService::write_chunk(const QByteArray& chunk) {
+  if (!append_chunk(sink_.get(), bytes_received_, asset_.size, chunk)) return false;
+  hash_.add(chunk);
+  start_writeback();
   const int percent = asset_.size < 1 ? 0 : int(bytes_received_ * 100 / asset_.size);
   if (percent != last_percent_) {
     last_percent_ = percent;
     emit progressChanged(percent);
   }
   return true;
+}
+
+void UpdateService::start_writeback() {
+  // The commit waits, on the GUI thread, until the disk holds the whole
+  // file; handing it the written part as the download goes leaves that wait
+  // at most one step instead of the whole update.
+  if (bytes_received_ - written_back_ < kWritebackStep || !sink_->flush()) return;
+  ::sync_file_range(sink_->handle(), written_back_, bytes_received_ - written_back_, SYNC_FILE_RANGE_WRITE);
+  written_back_ = bytes_received_;
 }
 
 void UpdateService::finish_download(QNetworkReply* reply) {
@@ -118,7 +136,7 @@ void UpdateService::finish_download(QNetworkReply* reply) {
   }
   if (!write_chunk(reply->readAll()) || !sink_) return;
   if (bytes_received_ != asset_.size ||
-      QString::fromLatin1(hash_.result().toHex()).compare(asset_.sha256, Qt::CaseInsensitive) != 0) {
+      hash_.hex().compare(asset_.sha256, Qt::CaseInsensitive) != 0) {
     const bool size_differs = bytes_received_ != asset_.size;
     discard_sink();
     fail(size_differs ? wrong_size_text()
@@ -134,26 +152,10 @@ void UpdateService::start_signature_download() {
   // follows once both files are in place.
   QNetworkReply* reply = get(QUrl(asset_.url + QStringLiteral(".sig")));
   connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-    if (reply == current_reply_ && signature_sink_) write_signature_chunk(reply->readAll());
+    if (reply == current_reply_ && signature_sink_)
+      append_chunk(signature_sink_.get(), signature_bytes_, qint64(kSignatureSize), reply->readAll());
   });
   connect(reply, &QNetworkReply::finished, this, [this, reply] { finish_signature(reply); });
-}
-
-bool UpdateService::write_signature_chunk(const QByteArray& chunk) {
-  if (chunk.isEmpty()) return true;
-  if (signature_bytes_ + chunk.size() > qint64(kSignatureSize)) {
-    abort_transfer();
-    fail(too_large_text(), ArmBackoff::Yes);
-    return false;
-  }
-  if (!signature_sink_ || signature_sink_->write(chunk) != chunk.size()) {
-    abort_transfer();
-    error_text_ = write_failed_text();
-    set_state(State::Failed);
-    return false;
-  }
-  signature_bytes_ += chunk.size();
-  return true;
 }
 
 void UpdateService::finish_signature(QNetworkReply* reply) {
@@ -163,7 +165,9 @@ void UpdateService::finish_signature(QNetworkReply* reply) {
     fail(did_not_finish_text(reply), ArmBackoff::Yes);
     return;
   }
-  if (!write_signature_chunk(reply->readAll()) || !signature_sink_) return;
+  if (!append_chunk(signature_sink_.get(), signature_bytes_, qint64(kSignatureSize), reply->readAll()) ||
+      !signature_sink_)
+    return;
   if (signature_bytes_ != qint64(kSignatureSize)) {
     discard_sink();
     fail(wrong_size_text(), ArmBackoff::Yes);
@@ -189,9 +193,8 @@ void UpdateService::finish_signature(QNetworkReply* reply) {
 bool UpdateService::verify_ready_file() const {
   QFile file(ready_path_);
   if (!file.open(QIODevice::ReadOnly) || file.size() != asset_.size) return false;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return false;
-  return QString::fromLatin1(hash.result().toHex()).compare(asset_.sha256, Qt::CaseInsensitive) == 0;
+  Sha256 hash;
+  return hash.add(file) && hash.hex().compare(asset_.sha256, Qt::CaseInsensitive) == 0;
 }
 
 void UpdateService::abort_transfer() {

@@ -1,0 +1,66 @@
+// Screenshots of the update dialog for people to look at, taken on the X
+// platform (run under xvfb-run) and written into KIV_SCREENSHOT_DIR: an
+// update available, then on its way down with the bar a quarter full.
+#include "AppTest.h"
+#include "../shell/ScreenshotSupport.h"
+
+#include "TestUpdateServiceInstance.h"
+#include "app/settings/SettingsDefaults.h"
+#include "app/settings/SettingsStore.h"
+#include "app/updates/UpdateDialog.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+
+using namespace kiv_app::updates;
+using namespace update_service_fixtures;
+
+namespace {
+
+// Saves the screen around `dialog` as `name` in the screenshot folder.
+bool save_dialog(const QWidget& dialog, const QString& name) {
+  if (!QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR))) return false;
+  const QRect area = dialog.frameGeometry().adjusted(-12, -12, 12, 12);
+  const QPixmap shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QString path = QStringLiteral(KIV_SCREENSHOT_DIR "/") + name;
+  if (shot.isNull() || !shot.save(path, "PNG")) return false;
+  std::printf("screenshot: %s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+class UpdateDialogScreenshot : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void availableThenDownloading() {
+    kiv_app_test::prepare_looks();
+    kiv_app::SettingsStore::instance().setValue(kiv_app::settings::kUpdatesAuto, false);
+    serve_update(instance_server(), asset_bytes());
+    instance_server().serve(kAssetPath, {200, asset_bytes(), 0, 0, 1000});
+    UpdateService& service = UpdateService::instance();
+    QVERIFY(reach(service, State::Available));
+
+    UpdateDialog dialog;
+    dialog.move(200, 200);
+    dialog.show();
+    kiv_app_test::settle(800);
+    QVERIFY(save_dialog(dialog, QStringLiteral("update-dialog-available.png")));
+
+    dialog.findChild<QPushButton*>(QStringLiteral("udPrimary"))->click();
+    QTRY_COMPARE(service.last_percent(), 25);
+    kiv_app_test::settle(800);
+    QVERIFY(save_dialog(dialog, QStringLiteral("update-dialog-downloading.png")));
+    service.cancel();
+  }
+};
+
+KIV_APP_TEST_MAIN(UpdateDialogScreenshot)
+#include "UpdateDialogScreenshot.moc"
