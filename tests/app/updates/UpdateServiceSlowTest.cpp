@@ -26,7 +26,9 @@ class UpdateServiceSlowTest : public QObject {
     clock.start();
     service.start_scheduler();
     QTRY_VERIFY_WITH_TIMEOUT(server.requests_for(kFeedRoute) == 1, 20'000);
-    QVERIFY2(clock.elapsed() >= UpdateService::kFirstCheckDelayMs - 100, qPrintable(QString::number(clock.elapsed())));
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= UpdateService::kFirstCheckDelayMs * 95 / 100,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(service.trigger(), Trigger::Automatic);
   }
 
