@@ -1,12 +1,14 @@
 // Screenshots of the update dialog for people to look at, taken on the X
 // platform (run under xvfb-run) and written into KIV_SCREENSHOT_DIR: an
-// update available, then on its way down with the bar a quarter full.
+// update available, then on its way down with the bar a quarter full, and
+// the main window's status bar with the pill of a ready update.
 #include "AppTest.h"
 #include "../shell/ScreenshotSupport.h"
 
 #include "TestUpdateServiceInstance.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/shell/MainWindow.h"
 #include "app/updates/UpdateDialog.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -25,7 +28,9 @@ namespace {
 // Saves the screen around `dialog` as `name` in the screenshot folder.
 bool save_dialog(const QWidget& dialog, const QString& name) {
   if (!QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR))) return false;
-  const QRect area = dialog.frameGeometry().adjusted(-12, -12, 12, 12);
+  const QRect frame = dialog.isWindow() ? dialog.frameGeometry()
+                                        : QRect(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+  const QRect area = frame.adjusted(-12, -12, 12, 12);
   const QPixmap shot =
       QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   const QString path = QStringLiteral(KIV_SCREENSHOT_DIR "/") + name;
@@ -59,6 +64,15 @@ class UpdateDialogScreenshot : public QObject {
     kiv_app_test::settle(800);
     QVERIFY(save_dialog(dialog, QStringLiteral("update-dialog-downloading.png")));
     service.cancel();
+
+    serve_update(instance_server(), asset_bytes());
+    QVERIFY(reach(service, State::Ready));
+    kiv_app::MainWindow window;
+    window.resize(900, 500);
+    window.move(100, 100);
+    window.show();
+    kiv_app_test::settle(1000);
+    QVERIFY(save_dialog(*window.statusBar(), QStringLiteral("update-pill-ready.png")));
   }
 };
 

@@ -8,7 +8,10 @@
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/AppRestart.h"
 #include "app/shell/Modal.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/StartUp.h"
 #include "app/updates/UpdateDialog.h"
 #include "editor/document/Document.h"
 
@@ -16,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace kiv_app::updates;
 using namespace update_service_fixtures;
@@ -142,6 +147,23 @@ class UpdateWindowTest : public QObject {
     QVERIFY(window.close());
     QCOMPARE(asked.size(), 2);
     modal::set_answerer(previous);
+  }
+
+  void afterTheLoopAnInstallEndsTheWindowWithoutARelaunch() {
+    const QString name = u"kiv-update-test-%1"_s.arg(QCoreApplication::applicationPid());
+    SingleInstance primary(name);
+    QVERIFY(primary.startPrimary());
+    auto window = std::make_unique<MainWindow>();
+    relaunch_if_armed(primary, window);
+    QVERIFY(window);  // nothing to do yet
+
+    serve_update(instance_server(), asset_bytes());
+    QVERIFY(reach(UpdateService::instance(), State::Installing));
+    relaunch_if_armed(primary, window);
+    QVERIFY(!window);
+    SingleInstance later(name);
+    QVERIFY(!later.sendToRunning({}));  // the name is free for the new version
+    QVERIFY(!app_restart::armed());
   }
 
   void theSettingsPageRequestDownloadsThenInstalls() {
