@@ -8,6 +8,7 @@
 
 #include "app/settings/SettingsStore.h"
 #include "app/settingspage/GroupHead.h"
+#include "app/settingspage/SearchRulesBlocks.h"
 #include "app/settingspage/Stepper.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/theme/ThemeStyle.h"
@@ -24,6 +25,9 @@ QWidget* SettingsView::Column::row(const QString& label, const QString& hint, QW
 }
 
 void SettingsView::build_content(const QString& id) {
+  // An edit still open in the rule boxes is saved before its widgets go.
+  if (content_column)
+    if (auto* blocks = content_column->findChild<SearchRulesBlocks*>()) blocks->apply_pending();
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
   auto* page = new QWidget;
   auto* page_layout = new QHBoxLayout(page);

@@ -1,5 +1,5 @@
 // The Search category: the default options of the find bar and of find in
-// files, and the file tables kept for free folders.
+// files, the file tables kept for free folders, and the global rule files.
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +10,7 @@
 
 #include "app/services/FileTableService.h"
 #include "app/settings/SettingsDefaults.h"
+#include "app/settingspage/SearchRulesBlocks.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/widgets/ToggleSwitch.h"
 
@@ -46,6 +47,10 @@ void SettingsView::add_search_rows(const Column& column) {
   column.row(tr("Indexes and file lists take %1")
                  .arg(QLocale().formattedDataSize(FileTableService::free_tables_size(), 2, QLocale::DataSizeIecFormat)),
              QString(), links);
+
+  auto* blocks = new SearchRulesBlocks(column.layout->parentWidget());
+  connect(blocks, &SearchRulesBlocks::openFileRequested, this, &SettingsView::openFileRequested);
+  column.layout->addWidget(blocks);
 
   column.layout->addSpacing(14);
   auto* note = new QLabel(tr("Rules of a single project: the project's … menu → Search Settings…"));

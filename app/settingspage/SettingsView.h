@@ -67,7 +67,9 @@ class SettingsView : public QWidget {
   void show_category(const QString& id);
   // Removes the stored value of every key of the shown category, so each
   // reads its default again, and rebuilds the content. Appearance also goes
-  // back to the slate theme in dark mode. No question is asked.
+  // back to the slate theme in dark mode; Search drops the rule boxes' edits
+  // and deletes the user's rule files, after asking when either exists (No
+  // resets nothing). No other question is asked.
   void reset_current_category();
 
   // The sheets of the view, the rail and the title from the current theme.
@@ -109,6 +111,7 @@ class SettingsView : public QWidget {
  private:
   friend class SettingsViewTest;
   friend class SettingsCategoriesTest;
+  friend class SearchRulesBlocksTest;
 
   // What a category adds its group heads and rows to.
   struct Column {
