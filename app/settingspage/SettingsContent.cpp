@@ -59,6 +59,8 @@ void SettingsView::build_content(const QString& id) {
     add_file_rows(rows);
   else if (id == QLatin1StringView("search"))
     add_search_rows(rows);
+  else if (id == QLatin1StringView("reading"))
+    add_reading_rows(rows);
   column_layout->addStretch(1);
 
   // A control of the old page may be what asked for this build.

@@ -18,7 +18,8 @@
 // filter (SettingsView.cpp), resetting a category (SettingsReset.cpp), the
 // content frame and its rows (SettingsContent.cpp), and a source per
 // category (SettingsAppearance.cpp, SettingsFonts.cpp, SettingsEditor.cpp,
-// SettingsIndent.cpp, SettingsFiles.cpp, SettingsSearch.cpp).
+// SettingsIndent.cpp, SettingsFiles.cpp, SettingsSearch.cpp,
+// SettingsReading.cpp, SettingsUpdates.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -154,6 +155,7 @@ class SettingsView : public QWidget {
   void add_indent_rows(const Column& column);
   void add_file_rows(const Column& column);
   void add_search_rows(const Column& column);
+  void add_reading_rows(const Column& column);
 
   QString current_category;
   QScrollArea* scroll_area = nullptr;

@@ -27,6 +27,7 @@
 #include "app/settingspage/SettingsLists.h"
 #include "app/settingspage/SettingsPreviews.h"
 #include "app/settingspage/SettingsView.h"
+#include "app/settingspage/Slider.h"
 #include "app/settingspage/Stepper.h"
 #include "app/shell/Modal.h"
 #include "app/widgets/ToggleSwitch.h"
@@ -506,6 +507,33 @@ class SettingsCategoriesTest : public QObject {
     QTRY_VERIFY(page() != before);
     QVERIFY(control_of(page(), QStringLiteral("Indexes and file lists take 0 bytes")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  }
+
+  void readingRows() {
+    put(settings::kReadingColorPreset, QStringLiteral("Paper"));
+    put(settings::kReadingZoomPct, 100);
+    show(QStringLiteral("reading"));
+    auto* preset = row<Segmented>(QStringLiteral("Preset"));
+    QCOMPARE(preset->options(), QStringList({"Match theme", "Paper"}));
+    QCOMPARE(preset->index(), 0);  // only "paper" exactly is the paper preset
+    click_segment(preset, 1);
+    QCOMPARE(value(settings::kReadingColorPreset).toString(), QStringLiteral("paper"));
+    click_segment(preset, 0);
+    QCOMPARE(value(settings::kReadingColorPreset).toString(), QStringLiteral("theme"));
+
+    auto* zoom = row<Slider>(QStringLiteral("Default zoom"));
+    QCOMPARE(zoom->value(), 100);
+    QCOMPARE(zoom->label(), QStringLiteral("%"));
+    zoom->resize(zoom->sizeHint());
+    const int right = zoom->width() - 1;
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(right, zoom->height() / 2));
+    QCOMPARE(value(settings::kReadingZoomPct).toInt(), zoom->value_at_x(right));
+    QCOMPARE(zoom->value(), 300);
+
+    auto* width = row<Stepper>(QStringLiteral("Page width"));
+    QCOMPARE(width->suffix(), QStringLiteral("px"));
+    QCOMPARE(width->minimum(), 400);
+    QCOMPARE(width->maximum(), 1000);
   }
 };
 
