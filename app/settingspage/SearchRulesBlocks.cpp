@@ -47,6 +47,10 @@ QString SearchRulesBlocks::prefix(RuleFile file) {
 
 SearchRulesBlocks::SearchRulesBlocks(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("searchRulesBlocks"));
+  // As large as the labels of the rows above the blocks.
+  QFont text_font = font();
+  text_font.setPixelSize(13);
+  setFont(text_font);
   blocks_layout = new QVBoxLayout(this);
   blocks_layout->setContentsMargins(0, 0, 0, 0);
   blocks_layout->setSpacing(6);
@@ -113,6 +117,9 @@ void SearchRulesBlocks::build_sets_block() {
   set_list->setObjectName(QStringLiteral("fileSetList"));
   set_list->setFixedWidth(220);
   set_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The list is as tall as its rows; a long name is elided, not scrolled.
+  set_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  set_list->setTextElideMode(Qt::ElideRight);
   row->addWidget(set_list, 0, Qt::AlignTop);
 
   auto* column = new QVBoxLayout;
@@ -209,7 +216,8 @@ QHBoxLayout* SearchRulesBlocks::file_head(RuleFile file, const QString& title) {
 QLabel* SearchRulesBlocks::file_name_label(RuleFile file, QWidget* parent) const {
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
   auto* label = new QLabel(file_name_of(file), parent);
-  label->setStyleSheet(QStringLiteral("color:%1; font-family:%2;").arg(tokens.textFaint.name(), tokens.mono));
+  label->setStyleSheet(
+      QStringLiteral("color:%1; font-family:%2; font-size:12px;").arg(tokens.textFaint.name(), tokens.mono));
   return label;
 }
 
@@ -235,11 +243,16 @@ QWidget* SearchRulesBlocks::conflict_bar(RuleFile file, std::function<void()> lo
   bar->setStyleSheet(QStringLiteral("#%1 { background:%2; border-radius:4px; }").arg(bar->objectName(), faint_warn()));
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(10, 4, 6, 4);
-  layout->addWidget(new QLabel(tr("The file changed on disk"), bar));
+  // Under a style sheet of their own parent the children take the
+  // application's font, not the blocks'.
+  auto* message = new QLabel(tr("The file changed on disk"), bar);
+  message->setFont(font());
+  layout->addWidget(message);
   layout->addWidget(file_name_label(file, bar));
   layout->addStretch(1);
-  const auto button = [bar, layout](const QString& text, const QString& name, std::function<void()> action) {
+  const auto button = [this, bar, layout](const QString& text, const QString& name, std::function<void()> action) {
     auto* made = new QPushButton(text, bar);
+    made->setFont(font());
     made->setObjectName(name);
     made->setFocusPolicy(Qt::NoFocus);
     connect(made, &QPushButton::clicked, bar, [bar, action = std::move(action)] {
