@@ -94,6 +94,7 @@ class SearchRulesBlocksTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<SearchRulesBlocks> blocks;
+  QList<QUrl> opened;  // what the desktop was asked to open
 
   QWidget* bar(RuleFile file) const { return blocks->conflict_bars[std::size_t(file)]; }
   QLabel* error(RuleFile file) const { return blocks->error_lines[std::size_t(file)]; }
@@ -134,7 +135,19 @@ class SearchRulesBlocksTest : public QObject {
     return nullptr;
   }
 
+ public slots:
+  void open_url(const QUrl& url) { opened.append(url); }
+
  private slots:
+  void syntaxLinkOpensTheGitignoreManual() {
+    QDesktopServices::setUrlHandler("https", this, "open_url");
+    make_blocks();
+    auto* link = child<QLabel>("searchExcludesSyntax");
+    emit link->linkActivated(link->text().section('"', 1, 1));
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(opened, QList<QUrl>{QUrl("https://git-scm.com/docs/gitignore")});
+  }
+
   void init() {
     QSettings().clear();
     for (const RuleFile file : {RuleFile::Excludes, RuleFile::Sets}) {
