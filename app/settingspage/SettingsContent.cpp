@@ -9,6 +9,7 @@
 #include "app/settings/SettingsStore.h"
 #include "app/settingspage/GroupHead.h"
 #include "app/settingspage/SearchRulesBlocks.h"
+#include "app/settingspage/SettingsLists.h"
 #include "app/settingspage/Stepper.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/theme/ThemeStyle.h"
@@ -61,6 +62,8 @@ void SettingsView::build_content(const QString& id) {
     add_search_rows(rows);
   else if (id == QLatin1StringView("reading"))
     add_reading_rows(rows);
+  else if (id == kUpdatesCategory && is_valid_category(id))
+    add_update_rows(rows);
   column_layout->addStretch(1);
 
   // A control of the old page may be what asked for this build.

@@ -1,6 +1,7 @@
 #include "app/settingspage/SettingsView.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include "app/settingspage/SettingsLists.h"
 #include "app/theme/ThemeStyle.h"
 #include "app/updates/UpdatePlatform.h"
+#include "app/updates/UpdateService.h"
 #include "app/widgets/RebuildHold.h"
 #include "app/widgets/ThemeWhenShown.h"
 #include "app/widgets/VectorIcon.h"
@@ -36,6 +38,16 @@ SettingsView::UpdatesProbe& updates_probe() {
 bool updates_on_offer() {
   const SettingsView::UpdatesProbe probe = updates_probe();
   return probe ? probe() : updates::updates_supported();
+}
+
+SettingsView::UpdatesProbe& install_probe() {
+  static SettingsView::UpdatesProbe probe = nullptr;
+  return probe;
+}
+
+bool installs_in_place() {
+  const SettingsView::UpdatesProbe probe = install_probe();
+  return probe ? probe() : updates::can_install();
 }
 
 // The page's corners: the theme's radius less 2, never below 0.
@@ -84,6 +96,23 @@ class RailItem : public QWidget {
 
 SettingsView::UpdatesProbe SettingsView::set_updates_probe(UpdatesProbe probe) {
   return std::exchange(updates_probe(), probe);
+}
+
+SettingsView::UpdatesProbe SettingsView::set_install_probe(UpdatesProbe probe) {
+  return std::exchange(install_probe(), probe);
+}
+
+void SettingsView::on_updates_button() {
+  updates::UpdateService& service = updates::UpdateService::instance();
+  const updates::State state = service.state();
+  if (state == updates::State::Available || state == updates::State::Ready) {
+    if (installs_in_place())
+      emit updateRequested();
+    else
+      QDesktopServices::openUrl(updates::download_page_url());
+    return;
+  }
+  service.check(updates::Trigger::Manual);
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
@@ -259,6 +288,10 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (widget->property("isClearIndexCacheBtn").toBool()) {
       SidecarStore::clear_all();
+      return true;
+    }
+    if (widget->property("isCheckUpdatesBtn").toBool()) {
+      if (widget->isEnabled()) on_updates_button();
       return true;
     }
     if (widget->property("isRestartBtn").toBool()) {

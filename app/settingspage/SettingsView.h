@@ -9,9 +9,9 @@
 //   view->show_category(QStringLiteral("fonts"));
 //
 // Command buttons of the page are plain widgets marked by a boolean
-// property ("isResetButton", "isRestartBtn", "isClearIndexCacheBtn"), and
-// rail items carry "catId"; the view is their event filter and runs the
-// command on a mouse release. The page rebuilds itself on every theme
+// property ("isResetButton", "isRestartBtn", "isClearIndexCacheBtn",
+// "isCheckUpdatesBtn"), and rail items carry "catId"; the view is their
+// event filter and runs the command on a mouse release. The page rebuilds itself on every theme
 // change, at once while it is visible and at its next showing otherwise.
 //
 // One header, one source per concern: the shell, the rail and the event
@@ -34,10 +34,15 @@
 #include "app/theme/ThemeManager.h"
 
 class QKeyEvent;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace kiv_app {
+
+namespace updates {
+enum class State : int;
+}
 
 class Stepper;
 class ToggleSwitch;
@@ -60,6 +65,10 @@ class SettingsView : public QWidget {
   // Installs `probe` for every view (nullptr: the build's own answer);
   // returns the previous one.
   static UpdatesProbe set_updates_probe(UpdatesProbe probe);
+
+  // Whether a downloaded update installs in place; the updates button
+  // opens the download page otherwise. Installed like the updates probe.
+  static UpdatesProbe set_install_probe(UpdatesProbe probe);
 
   explicit SettingsView(QWidget* parent = nullptr);
 
@@ -98,6 +107,11 @@ class SettingsView : public QWidget {
   static Stepper* make_stepper(QLatin1StringView key, int minimum, int maximum, int step, const QString& suffix,
                                QObject* context = nullptr, std::function<void()> after = {});
 
+  // The updates button (its caption label inside it) and the status line
+  // from the update service's current state: the button is disabled while
+  // a check, download or installation runs.
+  static void refresh_update_rows(QWidget* button, QLabel* caption, QLabel* status);
+
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
@@ -113,6 +127,7 @@ class SettingsView : public QWidget {
   friend class SettingsViewTest;
   friend class SettingsCategoriesTest;
   friend class SearchRulesBlocksTest;
+  friend class SettingsUpdatesTest;
 
   // What a category adds its group heads and rows to.
   struct Column {
@@ -156,6 +171,15 @@ class SettingsView : public QWidget {
   void add_file_rows(const Column& column);
   void add_search_rows(const Column& column);
   void add_reading_rows(const Column& column);
+  void add_update_rows(const Column& column);
+  // The updates button's caption in `state`, and the status line: the last
+  // check's time, then what the state has to say.
+  static QString update_caption(updates::State state, int percent);
+  static QString update_status(updates::State state, qint64 last_check_ms, const QString& version,
+                               const QString& min_system, const QString& failure);
+  // The updates button was released: a check, the update, or the download
+  // page, as the state asks.
+  void on_updates_button();
 
   QString current_category;
   QScrollArea* scroll_area = nullptr;
