@@ -15,6 +15,7 @@
 #include "app/help/HelpWindow.h"
 #include "app/plugins/LspManager.h"
 #include "app/plugins/WebPreviewHost.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/search/RichTextExtractor.h"
 #include "app/services/ContentIndexService.h"
 #include "app/services/FileTableService.h"
@@ -109,6 +110,7 @@ MainWindow::~MainWindow() {
   disconnect(tabs, nullptr, this, nullptr);
   // An open palette loses its focus while the children go, and reports that.
   disconnect(command_palette, nullptr, this, nullptr);
+  find_dock->cancel_search();
   delete tabs;
   tabs = nullptr;
   release_search_roots();

@@ -32,7 +32,8 @@
 // later (MainWindowProjectSession.cpp), opening and creating projects
 // (MainWindowProjects.cpp), closing and changing them
 // (MainWindowProjectChanges.cpp), the Source Control panel's refresh
-// (MainWindowSourceControl.cpp).
+// (MainWindowSourceControl.cpp), the find-in-files panel
+// (MainWindowFindPanel.cpp).
 //
 // GUI thread only.
 #pragma once
@@ -93,6 +94,7 @@ class DocumentTab;
 class EditorStatusBar;
 class EditorTabWidget;
 class EditorWidget;
+class FindInFilesDock;
 class LspManager;
 class MenuKeyPlan;
 class ActivityBar;
@@ -1335,6 +1337,18 @@ class MainWindow : public QMainWindow {
 
  private:
   void report_change_navigation(bool forward);
+
+  // --- The find-in-files panel (MainWindowFindPanel.cpp) ---
+ public:
+  // The search page of the side panel.
+  FindInFilesDock* find_side_panel() const { return find_dock; }
+
+ private:
+  // The find-in-files panel, made for the side stack's second page and
+  // connected.
+  FindInFilesDock* build_find_panel();
+
+  FindInFilesDock* find_dock = nullptr;
 };
 
 }  // namespace kiv_app

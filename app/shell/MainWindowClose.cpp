@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/shell/AppRestart.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/DocumentTab.h"
@@ -27,6 +28,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::accept_close(QCloseEvent* event) {
   event->accept();
   closing = true;
+  find_dock->cancel_search();
   // Unsaved changes stay in their recovery records for the next start.
   for (int index = 0; index < tabs->count(); ++index) {
     if (auto* tab = qobject_cast<DocumentTab*>(tabs->widget(index)))

@@ -14,6 +14,7 @@
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectPaths.h"
 #include "app/plugins/PluginsPanel.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/settings/FontManager.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/shell/ActivityBar.h"
@@ -25,12 +26,10 @@
 
 namespace kiv_app {
 
-// The find-in-files panel comes with its own issue; until then its page is
-// an empty placeholder, so the switching to it works already.
 void MainWindow::build_side_panel() {
   side_stack = new QStackedWidget(this);
   side_stack->addWidget(build_folders_panel());
-  side_stack->addWidget(new QWidget(side_stack));
+  side_stack->addWidget(build_find_panel());
   plugins_panel = new PluginsPanel(side_stack);
   connect(plugins_panel, &PluginsPanel::pluginToggled, this, &MainWindow::on_plugin_toggled);
   side_stack->addWidget(plugins_panel);
@@ -104,6 +103,7 @@ void MainWindow::show_panel(const QString& id) {
   active_activity = id;
   activity_bar->setActive(id);
   if (id == ActivityBar::kGit) refresh_source_control();
+  if (id == ActivityBar::kSearch) find_dock->focus_input();
 }
 
 void MainWindow::collapse_panel() {

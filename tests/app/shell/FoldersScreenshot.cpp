@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -38,11 +36,7 @@ bool make(const QDir& base, const QStringList& entries) {
 
 bool save(kiv_app::MainWindow& window, const QString& folder, const QString& name) {
   kiv_app_test::settle(800);
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  const QString out = QDir(folder).filePath(name);
-  if (shot.isNull() || !shot.save(out, "PNG")) return false;
-  std::printf("folders screenshot: %s\n", qPrintable(out));
-  return true;
+  return kiv_app_test::save_window(window, folder, name, "folders screenshot");
 }
 
 }  // namespace

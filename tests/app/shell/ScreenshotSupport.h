@@ -1,17 +1,24 @@
-// What the screenshot programs of the shell share: the looks start-up gives
-// the application before its first window, and a pause that lets a shown
-// window lay itself out and paint.
+// What the screenshot programs share: the looks start-up gives the
+// application before its first window, a pause that lets a shown window lay
+// itself out and paint, and saving a window as it is on the screen.
 //
 //   QApplication app(argc, argv);
 //   kiv_app_test::name_application();
 //   kiv_app_test::prepare_looks();
 //   window.show();
 //   kiv_app_test::settle(1000);
+//   if (!kiv_app_test::save_window(window, folder, "window.png", "window screenshot")) return 1;
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
 
 #include "app/settings/FontManager.h"
 #include "app/theme/ThemeManager.h"
@@ -31,6 +38,16 @@ inline void settle(int ms) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Grabs `window` from its screen into `folder`/`name` as a PNG and prints
+// "<label>: <path>"; false when the grab or the write failed.
+inline bool save_window(QWidget& window, const QString& folder, const QString& name, const char* label) {
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  const QString out = QDir(folder).filePath(name);
+  if (shot.isNull() || !shot.save(out, "PNG")) return false;
+  std::printf("%s: %s\n", label, qPrintable(out));
+  return true;
 }
 
 }  // namespace kiv_app_test
