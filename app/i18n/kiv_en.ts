@@ -52,5 +52,19 @@
             <numerusform>%Ln matches %1 · %2 s</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1: %n set(s)</source>
+        <translation>
+            <numerusform>%1: %n set</numerusform>
+            <numerusform>%1: %n sets</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Project: %n set(s)</source>
+        <translation>
+            <numerusform>Project: %n set</numerusform>
+            <numerusform>Project: %n sets</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -67,6 +67,9 @@ FindInFilesDock::~FindInFilesDock() {
                                                          result_tree_->verticalScrollBar(), fragment_, splitter_,
                                                          history_menu_, filter_menu_, fragment_timer_})
     if (sender) sender->disconnect(this);
+  for (QObject* watched : std::initializer_list<QObject*>{search_edit_, filter_edit_, result_tree_,
+                                                          result_tree_->viewport()})
+    watched->removeEventFilter(this);
 }
 
 void FindInFilesDock::build_head() {
@@ -291,19 +294,65 @@ void FindInFilesDock::build_results(editor::PluginManager& plugins) {
 
 void FindInFilesDock::connect_widgets() {
   connect(&search_strip_->timer, &QTimer::timeout, this, [this] { search_strip_->tick(); });
+  connect(collapse_button_, &QToolButton::clicked, this, &FindInFilesDock::toggle_collapse_all);
+  connect(history_button_, &QToolButton::clicked, this, &FindInFilesDock::open_history_menu);
+  connect(history_menu_, &SearchHistoryMenu::chosen, this, &FindInFilesDock::pick_history);
+  connect(history_menu_, &SearchHistoryMenu::closed, this, [this] { update_history_icon(false); });
+  connect(history_menu_, &SearchHistoryMenu::removeRequested, this, [this](const search_history::Entry& entry) {
+    SearchHistoryStore::instance().remove(entry);
+    refresh_history_rows();
+  });
+  connect(history_menu_, &SearchHistoryMenu::clearRequested, this, [this] {
+    SearchHistoryStore::instance().clear();
+    refresh_history_rows();
+  });
   connect(stop_button_, &QToolButton::clicked, this, &FindInFilesDock::stop_search);
   connect(&SettingsStore::instance(), &SettingsStore::changed, this, &FindInFilesDock::on_setting_changed);
+  connect(filter_menu_, &SearchFilterMenu::closed, this, &FindInFilesDock::close_filter_field);
+  connect(add_token_, &SearchToken::clicked, this, &FindInFilesDock::open_filter_field);
+  connect(scope_token_, &SearchToken::clicked, this, &FindInFilesDock::open_scope_menu);
+  connect(filter_edit_, &QLineEdit::returnPressed, this, &FindInFilesDock::add_typed_pattern);
+  connect(filter_edit_, &QLineEdit::textChanged, filter_menu_, &SearchFilterMenu::set_text);
+  connect(filter_menu_, &SearchFilterMenu::setClicked, this, &FindInFilesDock::cycle_set);
+  connect(filter_menu_, &SearchFilterMenu::patternClicked, this, &FindInFilesDock::add_typed_pattern);
   connect(check_chip_.action, &QToolButton::clicked, this, &FindInFilesDock::foldersRequested);
   connect(done_chip_.action, &QToolButton::clicked, this, &FindInFilesDock::start_search);
   FileTableService& tables = FileTableService::instance();
   connect(&tables, &FileTableService::progressChanged, this, &FindInFilesDock::refresh_check_state);
   connect(&tables, &FileTableService::reconcileFinished, this, &FindInFilesDock::refresh_check_state);
+  connect(fragment_timer_, &QTimer::timeout, this, &FindInFilesDock::update_fragment);
+  connect(result_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &FindInFilesDock::schedule_fragment);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &FindInFilesDock::schedule_fragment);
+  connect(fragment_button_, &QToolButton::toggled, this, &FindInFilesDock::on_fragment_toggled);
+  connect(splitter_, &QSplitter::splitterMoved, this, &FindInFilesDock::store_fragment_height);
   connect(fragment_, &SearchFragment::openRequested, this, &FindInFilesDock::openFileRequested);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    update_collapse_button();
+    update_sticky();
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &FindInFilesDock::schedule_sticky);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &FindInFilesDock::schedule_sticky);
+  QScrollBar* bar = result_tree_->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this] {
+    update_sticky();
+    update_scroll_tip();
+  });
+  connect(bar, &QScrollBar::sliderPressed, this, [this] {
+    dragging_ = true;
+    update_scroll_tip();
+  });
+  connect(bar, &QScrollBar::sliderReleased, this, [this] {
+    dragging_ = false;
+    scroll_tip_->hide();
+  });
   connect(search_edit_, &QLineEdit::returnPressed, this, &FindInFilesDock::start_search);
   connect(search_edit_, &QLineEdit::textEdited, this, &FindInFilesDock::clear_regex_error);
   connect(regex_toggle_, &QToolButton::toggled, this, [this](bool on) {
     if (!on) clear_regex_error();
   });
+  connect(result_tree_, &QTreeView::doubleClicked, this, &FindInFilesDock::activate_row);
+  connect(bar, &QScrollBar::valueChanged, this, &FindInFilesDock::follow_view);
   connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &FindInFilesDock::apply_theme);
   for (QToolButton* toggle : {case_toggle_, word_toggle_, regex_toggle_}) {
     connect(toggle, &QToolButton::toggled, this, [this] {
@@ -348,10 +397,18 @@ void FindInFilesDock::init_flags_from_settings() {
 }
 
 bool FindInFilesDock::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == search_edit_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && running_) {
-    stop_search();
-    return true;
+  if (watched == search_edit_) {
+    // Escape stops a running search, and only then is it the panel's.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && running_) {
+      stop_search();
+      return true;
+    }
+  } else if (watched == filter_edit_) {
+    if (filter_edit_event(event)) return true;
+  } else if (watched == result_tree_) {
+    if (tree_event(event)) return true;
+  } else if (result_tree_ && watched == result_tree_->viewport()) {
+    if (viewport_event(event)) return true;
   }
   return QWidget::eventFilter(watched, event);
 }

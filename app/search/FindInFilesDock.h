@@ -19,10 +19,14 @@
 // Sources by concern: construction, connections, threads and teardown
 // (FindInFilesDock.cpp), the style sheet and painted icons
 // (FindInFilesDockTheme.cpp), the progress strip (SearchStrip.cpp), the
-// scopes and the run of a search (FindInFilesDockRun.cpp).
+// scopes and the run of a search (FindInFilesDockRun.cpp), the file filter,
+// its chips and the project-rule locks (FindInFilesDockFilters.cpp), moving
+// through the results, the preview and the history menu
+// (FindInFilesDockNavigation.cpp).
 #pragma once
 
 #include <QHash>
+#include <QLatin1StringView>
 #include <QPixmap>
 #include <QList>
 #include <QString>
@@ -44,6 +48,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QSplitter;
 class QThread;
 class QToolButton;
@@ -85,6 +90,11 @@ class FindInFilesDock : public QWidget {
 
   // How long the preview waits for the selection to settle, ms.
   static constexpr int kFragmentDelayMs = 80;
+  // The preview's height as the user left it (a plain application setting),
+  // its default and its least height, px.
+  static constexpr QLatin1StringView kFragmentHeightKey{"search/fragmentHeight"};
+  static constexpr int kDefaultFragmentHeight = 250;
+  static constexpr int kMinFragmentHeight = 80;
 
   // `plugins` outlives the panel; the worker and the preview read through it.
   explicit FindInFilesDock(editor::PluginManager& plugins, QWidget* parent = nullptr);
@@ -105,6 +115,15 @@ class FindInFilesDock : public QWidget {
   // Abandons the current search: the results, the preview and the status
   // line are cleared.
   void cancel_search();
+  // The file sets the filter menu offers (languages, purposes, the user's).
+  void set_filter_sets(const FilterSetGroups& groups);
+  // Per root folder, the sets of the projects that hold it.
+  void set_project_sets(const QHash<QString, QList<FilterSetItem>>& sets);
+  // Per root folder, the rules of the projects that hold it; they become
+  // lock chips.
+  void set_project_rules(const QHash<QString, QList<ProjectRule>>& rules);
+  // Turns set ids into the patterns they stand for at a root.
+  void set_set_resolver(std::function<QStringList(const QString& root, const QStringList& sets)> resolver);
 
   // Colours, icons and the style sheet from the current theme.
   void apply_theme();
@@ -138,6 +157,8 @@ class FindInFilesDock : public QWidget {
  private:
   friend class FindInFilesDockTest;
   friend class FindInFilesDockHiDpiTest;
+  friend class FindInFilesDockFiltersTest;
+  friend class FindInFilesDockNavigationTest;
 
   // The thin line at the panel's top: a bar as long as the done part of
   // the search, or a segment sliding along while the total is unknown.
@@ -177,6 +198,8 @@ class FindInFilesDock : public QWidget {
   // Scopes and the run of a search (FindInFilesDockRun.cpp).
   void apply_auto_scope();
   void refresh_scope();
+  // The scope menu under the scope chip, while it offers a choice.
+  void open_scope_menu();
   void update_scope_token();
   void choose_scope(SearchScope scope);
   void start_search();
@@ -187,20 +210,61 @@ class FindInFilesDock : public QWidget {
   void clear_regex_error();
   void refresh_check_state();
   void on_setting_changed(const QString& key);
-  // The query filter of one root; null when nothing filters.
-  std::shared_ptr<const editor::QueryFilter> filter_for(const QString& root) const;
-  // The filter cannot let any file of `root` through.
-  bool filter_admits_nothing(const QString& root) const;
-  // The chips after the scope: its icon and chevron colour.
-  void refresh_tokens();
   QStringList current_targets() const;
   // A transparent pixmap of `width` x `height` logical pixels at `ratio`
   // (each side rounded half away from zero).
   static QPixmap blank_pixmap(int width, int height, qreal ratio);
 
-  // Moving through the results and the history hooks
+  // The filter, its chips and the locks (FindInFilesDockFilters.cpp).
+  void set_filter(const SearchFilter& filter);
+  // As set_filter, but nothing at all for the filter there is.
+  void change_filter(const SearchFilter& filter);
+  // The query filter of one root; null when nothing filters.
+  std::shared_ptr<const editor::QueryFilter> filter_for(const QString& root) const;
+  // The filter cannot let any file of `root` through.
+  bool filter_admits_nothing(const QString& root) const;
+  // The title of a set id; the id itself for an unknown one.
+  QString filter_label(const QString& id) const;
+  // The chip row: scope, locks, filter chips, then the add chip or the field.
+  void refresh_tokens();
+  void rebuild_filter_tokens();
+  // What the filter menu offers: the base sets and the targets' project sets.
+  void refresh_menu_groups();
+  // The rules of `roots` that become lock chips, each project once.
+  QList<ProjectRule> shown_locks(const QStringList& roots) const;
+  QString lock_text(const ProjectRule& rule, bool several) const;
+  void show_lock_popup(const ProjectRule& rule, QWidget* anchor);
+  void open_filter_field();
+  void close_filter_field();
+  void add_typed_pattern();
+  // Neither, included, excluded, and round again.
+  void cycle_set(const QString& id);
+  // The filter field's share of eventFilter; true when consumed.
+  bool filter_edit_event(QEvent* event);
+
+  // Moving through the results, the preview and the history hooks
   // (FindInFilesDockNavigation.cpp).
+  void activate_row(const QModelIndex& index);
+  // The result tree's and its viewport's shares of eventFilter.
+  bool tree_event(QEvent* event);
+  bool viewport_event(QEvent* event);
+  void follow_view();
+  void toggle_collapse_all();
   void update_collapse_button();
+  void update_sticky();
+  // update_sticky once the current turn of the event loop is over.
+  void schedule_sticky();
+  void update_scroll_tip();
+  void schedule_fragment();
+  void update_fragment();
+  void store_fragment_height();
+  FragmentTarget fragment_target(const QModelIndex& index) const;
+  void on_fragment_toggled(bool on);
+  void update_fragment_button();
+  void drop_fragment();
+  void open_history_menu();
+  void refresh_history_rows();
+  void pick_history(const search_history::Entry& entry);
   // The query and the toggles as `entry` has them, without a search.
   void apply_entry(const search_history::Entry& entry);
   void update_history_icon(bool open);
@@ -267,6 +331,7 @@ class FindInFilesDock : public QWidget {
   QString context_active_folder_;
   QString context_project_file_;
   quint64 epoch_ = 0;
+  int sticky_runs_ = 0;  // update_sticky calls, for tests
 };
 
 }  // namespace kiv_app

@@ -24,6 +24,7 @@
 #include "app/services/FileTableService.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
+#include "app/shell/Modal.h"
 #include "editor/find/SearchEngine.h"
 
 namespace kiv_app {
@@ -129,14 +130,19 @@ void FindInFilesDock::refresh_scope() {
       action->setData(static_cast<quint32>(scope));
       connect(action, &QAction::triggered, this, [this, scope] { choose_scope(scope); });
     }
-    scope_token_->setMenu(scope_menu_);
-  } else {
-    scope_token_->setMenu(nullptr);
   }
   scope_token_->set_has_menu(!offered.isEmpty());
   update_scope_token();
   refresh_tokens();
   refresh_check_state();
+}
+
+void FindInFilesDock::open_scope_menu() {
+  if (!scope_token_->has_menu()) return;
+  // The pick is acted on here as well: a menu answered in place of the
+  // user returns its action without triggering it.
+  const QAction* chosen = modal::exec_menu(*scope_menu_, scope_token_->mapToGlobal(QPoint(0, scope_token_->height())));
+  if (chosen && chosen->data().isValid()) choose_scope(static_cast<SearchScope>(chosen->data().toUInt()));
 }
 
 void FindInFilesDock::update_scope_token() {
@@ -182,9 +188,7 @@ void FindInFilesDock::start_search() {
   clear_regex_error();
   SearchHistoryStore::instance().push(entry);
 
-  fragment_timer_->stop();
-  fragment_->clear();
-  fragment_->hide();
+  drop_fragment();
   last_query_ = entry;
 
   worker_->cancel = true;
@@ -248,9 +252,7 @@ void FindInFilesDock::stop_search() {
 }
 
 void FindInFilesDock::cancel_search() {
-  fragment_timer_->stop();
-  fragment_->clear();
-  fragment_->hide();
+  drop_fragment();
   worker_->cancel = true;
   ++epoch_;
   loader_->set_query(epoch_, QString(), false, false, false);

@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "app/find/FindIcon.h"
 #include "app/search/SearchHistoryMenu.h"
 #include "app/search/SearchToken.h"
 #include "app/theme/ThemeManager.h"
@@ -129,8 +128,7 @@ void FindInFilesDock::apply_theme() {
   search_strip_->update();
   refresh_tokens();
   update_collapse_button();
-  fragment_button_->setIcon(
-      find_icon(FindGlyph::Fragment, fragment_button_->isChecked() ? tokens.accent : tokens.textFaint, 14));
+  update_fragment_button();
   update_history_icon(history_menu_->isVisible());
   result_tree_->viewport()->update();
 }

@@ -383,7 +383,7 @@ class FindInFilesDockTest : public QObject {
     panel.set_folders(all.value(0), all, project, QStringLiteral("Game"), QString());
     QCOMPARE(scope_menu_texts(panel), menu);
     QCOMPARE(panel.scope_token_->has_menu(), !offered.isEmpty());
-    QCOMPARE(panel.scope_token_->menu() != nullptr, !offered.isEmpty());
+    if (offered.isEmpty()) panel.scope_token_->click();  // opens no menu: none would be answered
     QCOMPARE(panel.scope_token_->text(), token);
     QCOMPARE(panel.scope_token_->isHidden(), all.isEmpty());
     QCOMPARE(panel.current_targets(), all.mid(0, 1));
@@ -413,7 +413,14 @@ class FindInFilesDockTest : public QObject {
     const QStringList all{folder_in(temp, "a"), folder_in(temp, "b")};
     FindInFilesDock panel(plugins_);
     panel.set_folders(all[0], all, {}, QString(), QString());
-    panel.scope_menu_->actions().last()->trigger();  // no query yet
+    QPoint opened_at;
+    const modal::MenuAnswerer previous = modal::set_menu_answerer([&](QMenu& menu, const QPoint& at) {
+      opened_at = at;
+      return menu.actions().last();  // "All folders"
+    });
+    panel.scope_token_->click();  // no query yet
+    modal::set_menu_answerer(previous);
+    QCOMPARE(opened_at, panel.scope_token_->mapToGlobal(QPoint(0, panel.scope_token_->height())));
     QCOMPARE(panel.scope_, Scope::AllFolders);
     QCOMPARE(panel.epoch_, 0u);
     QCOMPARE(panel.scope_token_->text(), QStringLiteral("All folders"));

@@ -12,14 +12,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
-#include <QPixmap>
-#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <memory>
 
 #include "app/editor/EditorWidget.h"
@@ -41,12 +38,8 @@ namespace {
 
 // Saves the screen's `area` as `name` in the screenshot folder.
 bool save_area(const QRect& area, const QString& name) {
-  if (!QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR))) return false;
-  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  const QString path = QStringLiteral(KIV_SCREENSHOT_DIR "/") + name;
-  if (shot.isNull() || !shot.save(path, "PNG")) return false;
-  std::printf("screenshot: %s\n", qPrintable(path));
-  return true;
+  return QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR)) &&
+         kiv_app_test::save_screen_area(area, QStringLiteral(KIV_SCREENSHOT_DIR), name, "screenshot");
 }
 
 // A query field as the panel has one, a window of its own.

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 
@@ -40,8 +42,19 @@ inline void settle(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Grabs `window` from its screen into `folder`/`name` as a PNG and prints
-// "<label>: <path>"; false when the grab or the write failed.
+// Grabs `area` of the primary screen (top-level popups over a window
+// included) into `folder`/`name` as a PNG and prints "<label>: <path>";
+// false when the grab or the write failed.
+inline bool save_screen_area(const QRect& area, const QString& folder, const QString& name, const char* label) {
+  const QPixmap shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QString out = QDir(folder).filePath(name);
+  if (shot.isNull() || !shot.save(out, "PNG")) return false;
+  std::printf("%s: %s\n", label, qPrintable(out));
+  return true;
+}
+
+// The same for `window` alone, as its screen shows it.
 inline bool save_window(QWidget& window, const QString& folder, const QString& name, const char* label) {
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   const QString out = QDir(folder).filePath(name);
