@@ -172,6 +172,8 @@ void FindInFilesDock::build_body() {
   regex_error_ = new QLabel(search_field_);
   regex_error_->setObjectName(QStringLiteral("regexError"));
   regex_error_->setWordWrap(true);
+  // The engine's message quotes the query, which may hold markup.
+  regex_error_->setTextFormat(Qt::PlainText);
   regex_error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   regex_error_->hide();
   field_layout->addWidget(regex_error_);
@@ -208,6 +210,7 @@ void FindInFilesDock::build_body() {
   status_label_ = new QLabel(body);
   status_label_->setObjectName(QStringLiteral("searchMeta"));
   status_label_->setWordWrap(true);
+  status_label_->setTextFormat(Qt::PlainText);
   body_layout->addWidget(status_label_);
 
   check_chip_ = make_chip(body, QStringLiteral("chipCheck"), tr("Folders"), true);
@@ -238,6 +241,8 @@ FindInFilesDock::Chip FindInFilesDock::make_chip(QWidget* parent, const QString&
   chip.text = new QLabel(chip.frame);
   chip.text->setObjectName(QStringLiteral("chipText"));
   chip.text->setWordWrap(true);
+  // Folder names go into the text as they are.
+  chip.text->setTextFormat(Qt::PlainText);
   layout->addWidget(chip.text, 1);
   chip.action = new QToolButton(chip.frame);
   chip.action->setObjectName(QStringLiteral("chipAction"));

@@ -146,10 +146,7 @@ void FindInFilesDock::rebuild_filter_tokens() {
     connect(chip, &SearchToken::clicked, this, [this, list, value] {
       SearchFilter changed = filter_;
       (changed.*list).removeAll(value);
-      if (changed == filter_) return;
-      filter_ = changed;
-      filter_menu_->set_filter(filter_);
-      refresh_tokens();
+      change_filter(changed);
     });
     row->addWidget(chip);
     filter_tokens_.append(chip);
@@ -306,10 +303,7 @@ void FindInFilesDock::add_typed_pattern() {
   if (list.contains(text)) return;
   list.append(text);
   filter_edit_->clear();
-  if (changed == filter_) return;
-  filter_ = changed;
-  filter_menu_->set_filter(filter_);
-  refresh_tokens();
+  change_filter(changed);
 }
 
 void FindInFilesDock::cycle_set(const QString& id) {
@@ -322,10 +316,7 @@ void FindInFilesDock::cycle_set(const QString& id) {
   } else {
     changed.include_sets.append(id);
   }
-  if (changed == filter_) return;
-  filter_ = changed;
-  filter_menu_->set_filter(filter_);
-  refresh_tokens();
+  change_filter(changed);
 }
 
 bool FindInFilesDock::filter_edit_event(QEvent* event) {

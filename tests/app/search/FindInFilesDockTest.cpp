@@ -490,6 +490,13 @@ class FindInFilesDockTest : public QObject {
     panel.regex_toggle_->click();  // so does switching regex off, which then searches literally
     QVERIFY(panel.regex_error_->isHidden());
     QCOMPARE(panel.epoch_, 1u);
+
+    // The engine's text quotes the query: markup in it shows as typed.
+    panel.regex_toggle_->click();
+    panel.search_edit_->setText(QStringLiteral("<b>x</b>("));
+    QTest::keyClick(panel.search_edit_, Qt::Key_Return);
+    QVERIFY(panel.regex_error_->text().contains(QStringLiteral("<b>x</b>")));
+    QCOMPARE(panel.regex_error_->textFormat(), Qt::PlainText);
   }
 
   void toggleSearchesOnlyWithText() {
