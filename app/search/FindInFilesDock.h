@@ -214,6 +214,9 @@ class FindInFilesDock : public QWidget {
   // A transparent pixmap of `width` x `height` logical pixels at `ratio`
   // (each side rounded half away from zero).
   static QPixmap blank_pixmap(int width, int height, qreal ratio);
+  // `text` for a button or a menu entry: folder names and patterns may hold
+  // '&', which would otherwise become a mnemonic and a shortcut.
+  static QString shown_as_is(const QString& text);
 
   // The filter, its chips and the locks (FindInFilesDockFilters.cpp).
   void set_filter(const SearchFilter& filter);

@@ -113,7 +113,7 @@ void FindInFilesDock::refresh_tokens() {
   lock_tokens_.clear();
   for (const ProjectRule& rule : shown) {
     auto* chip = new SearchToken(TokenKind::Lock, token_row_);
-    chip->setText(lock_text(rule, shown.size() > 1));
+    chip->setText(shown_as_is(lock_text(rule, shown.size() > 1)));
     chip->setProperty("warn", !rule.active);
     chip->setIcon(find_icon(FindGlyph::Lock, rule.active ? tokens.textDim : tokens.warn, SearchToken::kIconSize));
     connect(chip, &SearchToken::clicked, this, [this, rule, chip] { show_lock_popup(rule, chip); });
@@ -141,7 +141,7 @@ void FindInFilesDock::rebuild_filter_tokens() {
   const auto add_chip = [&](TokenKind kind, const QString& text, const QColor& cross,
                             QStringList SearchFilter::*list, const QString& value) {
     auto* chip = new SearchToken(kind, token_row_);
-    chip->setText(text);
+    chip->setText(shown_as_is(text));
     chip->set_cross_color(cross);
     connect(chip, &SearchToken::clicked, this, [this, list, value] {
       SearchFilter changed = filter_;

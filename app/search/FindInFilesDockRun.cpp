@@ -61,6 +61,10 @@ QStringList FindInFilesDock::search_targets(SearchScope scope, const QString& ac
   return all_folders;
 }
 
+QString FindInFilesDock::shown_as_is(const QString& text) {
+  return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QStringList FindInFilesDock::current_targets() const {
   return search_targets(scope_, active_folder_, project_folders_, all_folders_);
 }
@@ -125,7 +129,7 @@ void FindInFilesDock::refresh_scope() {
       } else {
         continue;
       }
-      QAction* action = scope_menu_->addAction(text);
+      QAction* action = scope_menu_->addAction(shown_as_is(text));
       action->setCheckable(true);
       action->setData(static_cast<quint32>(scope));
       connect(action, &QAction::triggered, this, [this, scope] { choose_scope(scope); });
@@ -155,7 +159,7 @@ void FindInFilesDock::update_scope_token() {
     text = tr("All folders");
   else
     text = tr("Folder %1").arg(QFileInfo(active_folder_).fileName());
-  scope_token_->setText(text);
+  scope_token_->setText(shown_as_is(text));
   scope_token_->setToolTip(tr("Where to search"));
   scope_token_->setVisible(!all_folders_.isEmpty());
   for (QAction* action : scope_menu_->actions())

@@ -166,6 +166,9 @@ class FindInFilesDockFiltersTest : public QObject {
     panel.filter_edit_->setText(QStringLiteral("src/**"));
     emit panel.filter_menu_->patternClicked();
     QCOMPARE(panel.filter_.include_patterns, QStringList{"src/**"});
+    panel.filter_edit_->setText(QStringLiteral("R&D/**"));
+    QTest::keyClick(panel.filter_edit_, Qt::Key_Return);
+    QVERIFY(panel.filter_tokens_.back()->shortcut().isEmpty());  // no mnemonic from the '&'
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QVERIFY(panel.eventFilter(panel.filter_edit_, &escape));

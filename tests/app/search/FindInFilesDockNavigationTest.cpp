@@ -235,7 +235,9 @@ class FindInFilesDockNavigationTest : public QObject {
     }
     QCOMPARE(panel.sticky_runs_, 0);
     QTRY_COMPARE(panel.sticky_runs_, 1);
-    QTest::qWait(20);
+    // Nothing else was left queued for the header.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(panel.sticky_runs_, 1);
   }
 

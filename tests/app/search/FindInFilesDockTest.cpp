@@ -368,6 +368,10 @@ class FindInFilesDockTest : public QObject {
     QTest::newRow("one of three in the project")
         << QStringList{"/w/a", "/w/b", "/w/c"} << QStringList{"/w/b"} << QList<int>{0, 1, 2}
         << QStringList{heading, "Folder \"a\"", "Project \"Game\"", "All folders"} << "Folder a";
+    // Shown as named, not as a mnemonic with a shortcut.
+    QTest::newRow("an ampersand in a name") << QStringList{"/w/R&D", "/w/b"} << QStringList() << QList<int>{0, 2}
+                                            << QStringList{heading, "Folder \"R&&D\"", "All folders"}
+                                            << "Folder R&&D";
   }
   void offersScopes() {
     QFETCH(QStringList, all);
@@ -386,6 +390,7 @@ class FindInFilesDockTest : public QObject {
     if (offered.isEmpty()) panel.scope_token_->click();  // opens no menu: none would be answered
     QCOMPARE(panel.scope_token_->text(), token);
     QCOMPARE(panel.scope_token_->isHidden(), all.isEmpty());
+    QVERIFY(panel.scope_token_->shortcut().isEmpty());
     QCOMPARE(panel.current_targets(), all.mid(0, 1));
     for (const QAction* action : panel.scope_menu_->actions()) {
       QCOMPARE(action->isEnabled(), action->text() != QStringLiteral("WHERE TO SEARCH"));
