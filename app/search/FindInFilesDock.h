@@ -159,6 +159,7 @@ class FindInFilesDock : public QWidget {
   friend class FindInFilesDockHiDpiTest;
   friend class FindInFilesDockFiltersTest;
   friend class FindInFilesDockNavigationTest;
+  friend class MainWindowFindPanelTest;
 
   // The thin line at the panel's top: a bar as long as the done part of
   // the search, or a segment sliding along while the total is unknown.

@@ -979,9 +979,7 @@ class MainWindow : public QMainWindow {
 
   // What the find-in-files panel offers to filter by: the shipped and the
   // user's sets, and per root held by projects the sets of its first holder
-  // (kept by `local_sets` for the panel's resolver). Only tests read it
-  // until the find-in-files panel joins the window and sync_search_roots
-  // hands it over.
+  // (kept by `local_sets` for the panel's resolver).
   struct FilterSets {
     FilterSetGroups groups;
     QHash<QString, QList<FilterSetItem>> project_sets;
@@ -1008,6 +1006,8 @@ class MainWindow : public QMainWindow {
   // of this window that lists it (the later of two) and its holders' rules.
   QList<FileTableService::Root> search_roots(const RootHolders& holders) const;
   FilterSets filter_sets_for(const RootHolders& holders) const;
+  // The find-in-files panel's file sets and its resolver of set names.
+  void push_filter_sets(const RootHolders& holders);
   // The panel's project sections from the registry, without the project
   // same_path as `skip` (none for empty text), each section's unwritten
   // mark shown again.

@@ -10,6 +10,7 @@
 
 #include "app/folders/ProjectTreePanel.h"
 #include "app/projects/ProjectPaths.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/search/ProjectSearchFile.h"
 #include "app/search/RichTextExtractor.h"
 #include "app/search/SearchRootRules.h"
@@ -91,11 +92,40 @@ QList<FileTableService::Root> MainWindow::search_roots(const RootHolders& holder
 }
 
 void MainWindow::sync_search_roots() {
-  if (project_tree == nullptr || closing) return;
+  if (project_tree == nullptr) return;
+  if (find_dock != nullptr) {
+    const QString project_file = current_project();
+    const OpenProject* project = projects.find(project_file);
+    find_dock->set_folders(project_tree->active_root(), project_tree->roots(), roots_of_project(project_file),
+                           project != nullptr ? project->name : QString(), project_file);
+  }
+  if (closing) return;
   const RootHolders holders = search_root_holders();
   const QList<FileTableService::Root> roots = search_roots(holders);
   if (!document_set_ready()) return;
+  if (find_dock != nullptr) {
+    QHash<QString, std::shared_ptr<const editor::RootRules>> rules;
+    QHash<QString, QList<ProjectRule>> locks;
+    for (const FileTableService::Root& root : roots) {
+      rules.insert(root.path, root.rules);
+      const QStringList holding = holders.value(root.path);
+      if (!holding.isEmpty()) locks.insert(root.path, project_rules_for(holding));
+    }
+    find_dock->set_fallback_rules(std::move(rules));
+    find_dock->set_project_rules(locks);
+    push_filter_sets(holders);
+  }
   FileTableService::instance().set_roots(this, roots);
+}
+
+void MainWindow::push_filter_sets(const RootHolders& holders) {
+  FilterSets sets = filter_sets_for(holders);
+  find_dock->set_filter_sets(sets.groups);
+  find_dock->set_project_sets(sets.project_sets);
+  // The resolver outlives this call: it holds the per-root sets itself.
+  find_dock->set_set_resolver([local = std::move(sets.local_sets)](const QString& root, const QStringList& names) {
+    return file_sets::expand(names, {}, local->value(root));
+  });
 }
 
 void MainWindow::sync_all_search_roots() {

@@ -1,11 +1,13 @@
 // The find-in-files panel in the main window: its page of the side stack,
-// the focus the "search" panel gives its query, opening a result, and the
+// the focus the "search" panel gives its query, opening a result, the
+// folders, rules and file sets the window feeds it and its requests, and the
 // search a closing window abandons.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -15,10 +17,15 @@
 
 #include "AppTest.h"
 #include "app/editor/EditorWidget.h"
+#include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
+#include "app/projects/ProjectFile.h"
 #include "app/search/FindInFilesDock.h"
+#include "app/search/ProjectSearchFile.h"
+#include "app/search/SearchResultModel.h"
 #include "app/shell/ActivityBar.h"
 #include "app/shell/MainWindow.h"
+#include "app/widgets/ScanStatusSegment.h"
 
 namespace kiv_app {
 
@@ -63,6 +70,58 @@ class MainWindowFindPanelTest : public QObject {
     emit panel()->openFileRequested(path, 2, 6);
     QVERIFY(window->current_editor());
     QCOMPARE(to_qstring(window->current_editor()->current_path()), path);
+  }
+
+  void theWindowFeedsThePanel() {
+    QTemporaryDir temp;
+    const QDir base(temp.path());
+    for (const char* name : {"free", "held", "proj"}) QVERIFY(base.mkpath(QString::fromLatin1(name)));
+    const QString free = base.filePath(QStringLiteral("free"));
+    const QString held = base.filePath(QStringLiteral("held"));
+    QFile hit(base.filePath(QStringLiteral("free/a.txt")));
+    QVERIFY(hit.open(QIODevice::WriteOnly));
+    hit.write("a needle\n");
+    hit.close();
+    const QString project = project::project_file_in(base.filePath(QStringLiteral("proj")));
+    QCOMPARE(project::create(project, held).error, project::Error::None);
+    QFile rules(project_search::path_for(project));
+    QVERIFY(rules.open(QIODevice::WriteOnly));
+    rules.write(R"({"only": {"patterns": ["*.txt"]}, "fileSets": {"docs": ["*.md"]}})");
+    rules.close();
+
+    MainWindow::refresh_document_set();
+    QVERIFY(window->open_project(project));
+    window->open_paths({free});
+    window->folders_side_panel()->set_active_root(free);
+    FindInFilesDock& dock = *panel();
+    QCOMPARE(QSet<QString>(dock.all_folders_.begin(), dock.all_folders_.end()), (QSet<QString>{free, held}));
+    QCOMPARE(dock.active_folder_, free);
+    QVERIFY(dock.fallback_rules_.value(free) && dock.fallback_rules_.value(held));
+    QCOMPARE(dock.project_rules_.value(held).size(), 1);
+    QVERIFY(!dock.project_rules_.contains(free));
+    QCOMPARE(dock.project_sets_.value(held).value(0).id, QStringLiteral("docs"));
+    QCOMPARE(dock.set_resolver_(held, {QStringLiteral("docs")}), QStringList{"*.md"});
+
+    // The held folder is the current project's: its lock chip shows.
+    window->folders_side_panel()->set_active_root(held);
+    QCOMPARE(dock.project_folders_, QStringList{held});
+    QCOMPARE(dock.lock_tokens_.size(), 1);
+
+    // A search over the free folder finds its file.
+    window->folders_side_panel()->set_active_root(free);
+    query()->setText(QStringLiteral("needle"));
+    QTest::keyClick(query(), Qt::Key_Return);
+    QCOMPARE(dock.last_targets_, QStringList{free});
+    QTRY_VERIFY(dock.model_->rowCount() == 2);
+    QCOMPARE(dock.model_->index(0).data(SearchResultModel::PathRole).toString(), hit.fileName());
+
+    emit dock.configureRulesRequested(project);
+    QTRY_VERIFY(window->current_editor());
+    QCOMPARE(to_qstring(window->current_editor()->current_path()), project_search::path_for(project));
+    emit dock.foldersRequested();
+    auto* segment = window->findChild<ScanStatusSegment*>();
+    QVERIFY(segment && segment->folders_popup() && segment->folders_popup()->isVisible());
+    segment->folders_popup()->close();
   }
 
   void closingAbandonsTheSearch() {
