@@ -180,6 +180,7 @@ void Document::take_loaded_state(std::filesystem::path path) {
 }
 
 void Document::start_fresh_history() {
+  ++edit_serial_;
   undo_stack_.clear();
   redo_stack_.clear();
   last_group_ = 0;
@@ -229,6 +230,7 @@ void Document::insert(std::uint64_t offset, std::string_view bytes, std::uint64_
   complete_index_before_change();
   if (group == 0 || group != last_group_) record_undo_step();
   last_group_ = group;
+  ++edit_serial_;
   table_.insert(offset, bytes);
   notify({Change::Kind::Inserted, offset, std::string(bytes)});
 }
@@ -238,6 +240,7 @@ void Document::erase(std::uint64_t offset, std::uint64_t length, std::uint64_t g
   complete_index_before_change();
   if (group == 0 || group != last_group_) record_undo_step();
   last_group_ = group;
+  ++edit_serial_;
   std::string removed = table_.erase(offset, length);
   if (!removed.empty()) notify({Change::Kind::Erased, offset, std::move(removed)});
 }
@@ -253,6 +256,7 @@ void Document::replace_ranges(const std::vector<PieceTable::RangeEdit>& edits, s
   complete_index_before_change();
   if (group == 0 || group != last_group_) record_undo_step();
   last_group_ = group;
+  ++edit_serial_;
   table_.replace_ranges(edits);
   notify({Change::Kind::Reset, 0, {}});
 }
@@ -270,6 +274,7 @@ bool Document::step_history(std::vector<HistoryState>& from, std::vector<History
   eol_ = state.eol;
   encoding_ = state.encoding;
   last_group_ = 0;
+  ++edit_serial_;
   notify({Change::Kind::Reset, 0, {}});
   return true;
 }
@@ -279,6 +284,7 @@ void Document::set_eol(EolKind eol) {
   complete_index_before_change();
   record_undo_step();
   last_group_ = 0;
+  ++edit_serial_;
   eol_ = eol;
   notify({Change::Kind::EolChanged, 0, {}});
 }
@@ -288,6 +294,7 @@ void Document::set_encoding(TextEncoding encoding) {
   complete_index_before_change();
   record_undo_step();
   last_group_ = 0;
+  ++edit_serial_;
   encoding_ = encoding;
   notify({Change::Kind::EncodingChanged, 0, {}});
 }
@@ -344,6 +351,22 @@ void Document::mark_saved_at(std::filesystem::path path) {
   last_group_ = 0;
 }
 
+Document::SavePoint Document::save_point() const {
+  return {table_.freeze(), current_state(), raw_bytes_, edit_serial_};
+}
+
+void Document::mark_saved_at(std::filesystem::path path, const SavePoint& point) {
+  // Unchanged since the point, the current state is the one written, even
+  // when completing the line index gave the table a new tree meanwhile.
+  if (point.edit_serial == edit_serial_) {
+    mark_saved_at(std::move(path));
+    return;
+  }
+  path_ = std::move(path);
+  saved_ = point.state;
+  last_group_ = 0;
+}
+
 bool Document::dirty() const {
   if (!saved_) return true;
   return table_.snapshot().root != saved_->snapshot.root || eol_ != saved_->eol ||
@@ -352,10 +375,15 @@ bool Document::dirty() const {
 
 std::optional<encoding::Unmappable> Document::first_unmappable() const {
   if (raw_bytes_ || is_utf8_family(encoding_)) return std::nullopt;
-  encoding::Encoder encoder(encoding_);
+  return first_unmappable(table_.freeze(), encoding_);
+}
+
+std::optional<encoding::Unmappable> Document::first_unmappable(const FrozenText& text, TextEncoding encoding) {
+  if (is_utf8_family(encoding)) return std::nullopt;
+  encoding::Encoder encoder(encoding);
   std::string discarded;
   bool ok = true;
-  table_.for_each_chunk(0, table_.size(), [&](std::string_view chunk) {
+  text.for_each_chunk(0, text.size(), [&](std::string_view chunk) {
     while (ok && !chunk.empty()) {
       const std::string_view slice = chunk.substr(0, static_cast<std::size_t>(kSaveSliceBytes));
       chunk.remove_prefix(slice.size());

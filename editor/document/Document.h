@@ -35,6 +35,7 @@
 #include "editor/encoding/LineEndings.h"
 #include "editor/encoding/TextEncoding.h"
 #include "editor/text/BufferLineIndex.h"
+#include "editor/text/FrozenText.h"
 #include "editor/text/PieceTable.h"
 
 namespace editor {
@@ -223,6 +224,21 @@ class Document {
   // the file itself. No notification.
   void mark_saved_at(std::filesystem::path path);
 
+  // What a save writes, taken when it starts: the text frozen for a writer
+  // on another thread, the line ending, encoding and raw flag it is written
+  // with, and the state it is, for mark_saved_at once written.
+  struct SavePoint {
+    FrozenText text;
+    HistoryState state;
+    bool raw_bytes = false;
+    std::uint64_t edit_serial = 0;  // the document's count of changes when taken
+  };
+  SavePoint save_point() const;
+  // Records `path` and `point`'s state as saved, after the save path wrote
+  // that state while the document went on: edits made meanwhile stay unsaved
+  // (and undoing them gets back to the saved state). No notification.
+  void mark_saved_at(std::filesystem::path path, const SavePoint& point);
+
   // The state differs from the saved one: the table's root is not the very
   // node saved (identity, not content), or the line ending or encoding
   // differ. Undo back to the saved state makes it clean again.
@@ -233,6 +249,8 @@ class Document {
   // The first character the saving encoding cannot represent; nothing for a
   // raw or UTF-8 document, or when everything maps.
   std::optional<encoding::Unmappable> first_unmappable() const;
+  // The same for a frozen text saved in `encoding` (not raw), on any thread.
+  static std::optional<encoding::Unmappable> first_unmappable(const FrozenText& text, encoding::TextEncoding encoding);
 
   // Registers `callback`, called for every later change until the returned
   // subscription is reset or destroyed. Callbacks run in registration order;
@@ -303,6 +321,7 @@ class Document {
   std::vector<HistoryState> undo_stack_;      // most recent last, unbounded
   std::vector<HistoryState> redo_stack_;      // most recent last, unbounded
   std::uint64_t last_group_ = 0;              // group of the last recorded edit; 0 = none
+  std::uint64_t edit_serial_ = 0;             // counts changes of text, line ending, encoding
   std::shared_ptr<ListenerRegistry> listeners_;
 };
 

@@ -1,7 +1,6 @@
 #include "editor/text/PieceTable.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "editor/text/FrozenText.h"
 #include "editor/util/Saturate.h"
 
 namespace editor {
@@ -161,7 +161,6 @@ void PieceTable::reset_state() {
   unmap();
   original_.reset();
   added_.clear();
-  added_.shrink_to_fit();
   line_index_.clear();
   root_ = nullptr;
   progressive_ = false;
@@ -189,14 +188,7 @@ bool PieceTable::load_from_file(const std::string& path, std::uint64_t map_thres
   if (size >= map_threshold && size > 0) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-      void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (data != MAP_FAILED) {
-        ::madvise(data, size, MADV_SEQUENTIAL);
-        mapping_ = std::make_shared<Mapping>();
-        mapping_->data = static_cast<const char*>(data);
-        mapping_->length = size;
-        mapping_->fd = fd;
-        mapping_->guard = MappingFaultGuard(data, size);
+      if ((mapping_ = MappedOriginal::map(fd, size))) {
         if (size < kProgressiveThreshold) {
           line_index_.scan_original(buffer_view(BufferKind::Original));
           seed_from_original();
@@ -210,7 +202,6 @@ bool PieceTable::load_from_file(const std::string& path, std::uint64_t map_thres
         progressive_ = true;
         return true;
       }
-      ::close(fd);
     }
   }
 
@@ -220,9 +211,9 @@ bool PieceTable::load_from_file(const std::string& path, std::uint64_t map_thres
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
   if (end < 0 || !in) return false;
-  std::string bytes(static_cast<std::size_t>(end), '\0');
-  if (end > 0 && !in.read(bytes.data(), end)) return false;
-  original_ = std::make_shared<const std::string>(std::move(bytes));
+  auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(end), '\0');
+  if (end > 0 && !in.read(bytes->data(), end)) return false;
+  original_ = std::move(bytes);
   line_index_.scan_original(*original_);
   seed_from_original();
   return true;
@@ -284,6 +275,22 @@ std::string PieceTable::substr_of(const NodePtr& subtree, std::uint64_t size,
 void PieceTable::for_each_chunk_impl(const NodePtr& subtree, std::uint64_t from,
                                      std::uint64_t length, ChunkCallback callback,
                                      void* context) const {
+  struct Forward {
+    ChunkCallback callback;
+    void* context;
+  } forward{callback, context};
+  walk_runs(
+      subtree, buffer_view(BufferKind::Original), buffer_view(BufferKind::Added), from, length,
+      [](void* to, BufferKind, std::uint64_t, std::string_view run) {
+        const auto* target = static_cast<const Forward*>(to);
+        return target->callback(target->context, run);
+      },
+      &forward);
+}
+
+void PieceTable::walk_runs(const NodePtr& subtree, std::string_view original,
+                           std::string_view added, std::uint64_t from,
+                           std::uint64_t length, RunCallback callback, void* context) {
   const std::uint64_t total = length_of(subtree);
   if (from >= total || length == 0) return;
   const std::uint64_t end = from + std::min(length, total - from);
@@ -318,16 +325,29 @@ void PieceTable::for_each_chunk_impl(const NodePtr& subtree, std::uint64_t from,
     const std::uint64_t hi = std::min(piece_end, end);
     // A snapshot that outlived its mapping (destroy_mapping) points past the
     // buffer; its runs are clipped to the bytes that exist.
-    const std::string_view bytes = buffer_view(piece.buffer);
+    const std::string_view bytes = piece.buffer == BufferKind::Added ? added : original;
     const std::uint64_t position = piece.start + (lo - piece_begin);
     if (lo < hi && position < bytes.size()) {
       const std::uint64_t run = std::min<std::uint64_t>(hi - lo, bytes.size() - position);
-      if (!callback(context, bytes.substr(position, run))) return;
+      if (!callback(context, piece.buffer, position, bytes.substr(position, run))) return;
     }
     if (piece_end >= end) return;
     node = frame.node->right.get();
     base = piece_end;
   }
+}
+
+FrozenText PieceTable::freeze() const {
+  FrozenText text;
+  text.root_ = root_;
+  text.size_ = size();
+  text.original_ = buffer_view(BufferKind::Original);
+  text.added_ = buffer_view(BufferKind::Added);
+  text.owned_original_ = mapping_ ? nullptr : original_;
+  text.mapping_ = mapping_;
+  text.added_holder_ = added_.holder();
+  text.damaged_at_freeze_ = mapping_damaged();
+  return text;
 }
 
 std::vector<Piece> PieceTable::pieces(const Snapshot& snapshot) const {
@@ -522,8 +542,8 @@ bool PieceTable::verify_invariants() const {
 }
 
 std::string_view PieceTable::buffer_view(BufferKind buffer) const {
-  if (buffer == BufferKind::Added) return added_;
-  if (mapping_) return {mapping_->data, static_cast<std::size_t>(mapping_->length)};
+  if (buffer == BufferKind::Added) return added_.view();
+  if (mapping_) return mapping_->bytes();
   return original_ ? std::string_view(*original_) : std::string_view();
 }
 
@@ -537,18 +557,16 @@ Piece PieceTable::append_to_added(std::string_view bytes) {
 }
 
 const char* PieceTable::original_data() const {
-  if (mapping_) return mapping_->data;
-  return original_ ? original_->data() : nullptr;
+  return buffer_view(BufferKind::Original).data();
+}
+
+std::uint64_t PieceTable::original_size() const {
+  return buffer_view(BufferKind::Original).size();
 }
 
 PieceTable::OriginalShare PieceTable::share_original() const {
   if (mapping_) return {mapping_, buffer_view(BufferKind::Original)};
   return {original_, buffer_view(BufferKind::Original)};
-}
-
-std::uint64_t PieceTable::original_size() const {
-  if (mapping_) return mapping_->length;
-  return original_ ? original_->size() : 0;
 }
 
 std::uint64_t PieceTable::index_block_count() const { return line_index_.block_count(); }
@@ -590,7 +608,7 @@ void PieceTable::restore_full_index(BufferLineIndex index) {
   // Snapshots of earlier edits may still reference the added buffer, so its
   // newlines stay known.
   if (index.count_newlines_in_range(BufferKind::Added, 0, added_.size()) == 0)
-    index.on_appended_to_added(added_, 0);
+    index.on_appended_to_added(added_.view(), 0);
   line_index_ = std::move(index);
   seed_from_original();
   progressive_ = false;
@@ -599,8 +617,8 @@ void PieceTable::restore_full_index(BufferLineIndex index) {
 }
 
 bool PieceTable::release_mmap_to_owned(std::uint64_t byte_limit) {
-  if (!mapping_ || progressive_ || mapping_->length >= byte_limit) return false;
-  original_ = std::make_shared<const std::string>(mapping_->data, static_cast<std::size_t>(mapping_->length));
+  if (!mapping_ || progressive_ || mapping_->bytes().size() >= byte_limit) return false;
+  original_ = std::make_shared<const std::string>(mapping_->bytes());
   unmap();
   return true;
 }
@@ -614,16 +632,11 @@ void PieceTable::destroy_mapping() {
   progressive_size_ = 0;
 }
 
-PieceTable::Mapping::~Mapping() {
-  guard.release();
-  if (data != nullptr) ::munmap(const_cast<char*>(data), static_cast<std::size_t>(length));
-  if (fd >= 0) ::close(fd);
-}
-
 void PieceTable::unmap() {
   if (!mapping_) return;
-  damaged_ = damaged_ || mapping_->guard.damaged();
-  // A reader holding a share keeps the mapping until it lets go.
+  damaged_ = damaged_ || mapping_->damaged();
+  // The mapping itself goes with its last holder (a frozen copy may still
+  // be reading it).
   mapping_.reset();
 }
 
@@ -639,7 +652,7 @@ void PieceTable::seed_progressive(std::string text, std::uint64_t block_size) {
 }
 
 bool PieceTable::mapping_damaged() const {
-  return damaged_ || (mapping_ && mapping_->guard.damaged());
+  return damaged_ || (mapping_ && mapping_->damaged());
 }
 
 }  // namespace editor

@@ -23,8 +23,9 @@
 //
 // Used by the document model, in-document search, layout, folding, bracket
 // matching, the save path's writers and snapshot hunks. A table belongs to one
-// thread. Snapshots and subtrees may be released on any thread. Background
-// indexing never touches the table: a worker reads `original_block_bytes`
+// thread. Snapshots and subtrees may be released on any thread, and a
+// FrozenText (`freeze`) read there. Background indexing never touches the
+// table: a worker reads `original_block_bytes`
 // (valid while the mapping stays in place) and its results come back through
 // `ingest_block_from_worker` on the owning thread.
 #pragma once
@@ -38,10 +39,12 @@
 #include <vector>
 
 #include "editor/text/BufferLineIndex.h"
-#include "editor/text/MappingFaultGuard.h"
 #include "editor/text/Piece.h"
+#include "editor/text/TextBuffers.h"
 
 namespace editor {
+
+class FrozenText;
 
 // Map threshold the document model loads with: files this big are mapped.
 inline constexpr std::uint64_t kMapThreshold = 4'194'304;
@@ -79,21 +82,6 @@ class PieceTable {
     std::uint64_t newlines = 0;  // root's total newlines
   };
 
-  // A memory-mapped original. The descriptor stays open while the mapping
-  // exists; `guard` keeps a shrinking file from raising SIGBUS. Unmapped
-  // when the last share of it goes (the table's, or a reader's).
-  struct Mapping {
-    const char* data = nullptr;
-    std::uint64_t length = 0;
-    int fd = -1;
-    MappingFaultGuard guard;
-
-    Mapping() = default;
-    ~Mapping();
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-  };
-
   // The original's bytes and a share of what holds them: they stay valid,
   // on any thread, for as long as the share is held, also after the table
   // released, replaced or dropped its original.
@@ -104,6 +92,8 @@ class PieceTable {
 
   // Untyped chunk callback: (context, one contiguous run) -> keep going.
   using ChunkCallback = bool (*)(void* context, std::string_view run);
+  // The same with where the run lies: its buffer and its offset there.
+  using RunCallback = bool (*)(void* context, BufferKind buffer, std::uint64_t offset, std::string_view run);
 
   // Empty table, version 0.
   PieceTable();
@@ -155,6 +145,16 @@ class PieceTable {
   void for_each_chunk_impl(const NodePtr& subtree, std::uint64_t from,
                            std::uint64_t length, ChunkCallback callback,
                            void* context) const;
+  // The walk behind both: the runs of [from, from + length) of `subtree`,
+  // whose pieces point into `original` and `added`. A piece reaching past
+  // its buffer (a snapshot that outlived its mapping) is clipped to it.
+  static void walk_runs(const NodePtr& subtree, std::string_view original,
+                        std::string_view added, std::uint64_t from,
+                        std::uint64_t length, RunCallback callback, void* context);
+
+  // The current text as a FrozenText (FrozenText.h), readable on any thread
+  // for as long as it is kept, whatever happens to the table.
+  FrozenText freeze() const;
 
   // The snapshot's pieces in document order.
   std::vector<Piece> pieces(const Snapshot& snapshot) const;
@@ -255,12 +255,12 @@ class PieceTable {
   void finalize_lines();
   std::uint64_t original_size() const;
 
-  // The original's bytes are the mapping's when one exists, else
-  // original_'s (null for none). Both are shared with readers on other
-  // threads (share_original) and never change once made.
+  // The original's bytes are the mapping's when one exists, else original_.
+  // Both are shared with frozen copies of the text, so neither is ever
+  // changed in place once made: a new original replaces the pointer.
   std::shared_ptr<const std::string> original_;
-  std::string added_;
-  std::shared_ptr<Mapping> mapping_;
+  AddedBytes added_;
+  std::shared_ptr<const MappedOriginal> mapping_;
   BufferLineIndex line_index_;
   NodePtr root_;
   bool progressive_ = false;

@@ -131,5 +131,38 @@ TEST_F(DocumentSaveTest, SaveNeedsAWritableTarget) {
   EXPECT_TRUE(doc.dirty()) << "undo after a save makes the document dirty again";
 }
 
+TEST_F(DocumentSaveTest, ASavePointMarkedSavedLeavesLaterEditsUnsaved) {
+  std::string text(static_cast<std::size_t>(kLargeTextBytes + 4096), 'a');
+  for (std::size_t i = 63; i < text.size(); i += 64) text[i] = '\n';
+  const auto path = put("big.txt", text);
+
+  // Edits after the point: they stay unsaved, and undoing them is clean.
+  Document doc;
+  doc.replace_all("written\n");
+  doc.insert(0, "saved ", 1);
+  const Document::SavePoint point = doc.save_point();
+  EXPECT_EQ(point.text.substr(0, point.text.size()), "saved written\n");
+  doc.insert(0, "later ", 2);
+  doc.mark_saved_at(dir_ / "saved.txt", point);
+  EXPECT_EQ(doc.path(), dir_ / "saved.txt");
+  EXPECT_TRUE(doc.dirty());
+  doc.undo();
+  EXPECT_FALSE(doc.dirty()) << "back at the state that was written";
+
+  // No edit after the point: clean, even though completing the line index
+  // gave the table a new tree meanwhile.
+  Document mapped;
+  ASSERT_TRUE(mapped.load(path));
+  ASSERT_TRUE(mapped.table().progressive());
+  const Document::SavePoint unedited = mapped.save_point();
+  const std::uint64_t version = mapped.table().version();
+  for (std::uint64_t block = 1; block < mapped.table().index_block_count(); ++block)
+    mapped.ingest_index_block(block, scan_block(mapped.table().original_block_bytes(block)), version);
+  ASSERT_FALSE(mapped.table().progressive());
+  ASSERT_NE(mapped.table().snapshot().root, unedited.state.snapshot.root);
+  mapped.mark_saved_at(dir_ / "copy.txt", unedited);
+  EXPECT_FALSE(mapped.dirty());
+}
+
 }  // namespace
 }  // namespace editor
