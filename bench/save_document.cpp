@@ -24,6 +24,7 @@
 #include "app/plugins/SaveDocument.h"
 #include "editor/document/Document.h"
 #include "editor/plugins/PluginManager.h"
+#include "editor/text/FrozenText.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ editor::Document* windows1251_crlf_document() {
   return document.get();
 }
 
-kiv_app::SaveSource source_of(const editor::Document& document) {
-  return {kiv_app::SourceKind::Plain, &document.table(), document.eol(), nullptr, document.encoding(),
-          document.raw_bytes()};
+// `text` is the document's text, frozen.
+kiv_app::SaveSource source_of(const editor::Document& document, const editor::FrozenText& text) {
+  return {kiv_app::SourceKind::Plain, &text, document.eol(), nullptr, document.encoding(), document.raw_bytes()};
 }
 
 enum class Saver { SaveDocument, CoreSave };
@@ -82,9 +83,10 @@ void run_saves(benchmark::State& state, editor::Document* document, Saver saver,
   const editor::PluginManager plugins;  // no plug-ins: the plain writer
   const fs::path target = workspace().dir / (saver == Saver::SaveDocument ? "saved.txt" : "core-saved.txt");
   const std::uint64_t rss_before = kiv_bench::peak_rss_bytes();
+  const editor::FrozenText text = document->table().freeze();
   for (auto _ : state) {
     const bool saved = saver == Saver::SaveDocument
-                           ? kiv_app::save_document(target, source_of(*document), plugins)
+                           ? kiv_app::save_document(target, source_of(*document, text), plugins)
                            : document->save(target);
     if (!saved) {
       state.SkipWithError("save failed");

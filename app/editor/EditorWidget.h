@@ -188,17 +188,37 @@ class EditorWidget : public DocumentTab {
 
   // --- Saving (EditorWidgetSave.cpp) ---
 
+  // A save writes the text as it was when the save began, on a worker
+  // thread (unless a plug-in writes the format), and the tab stays editable
+  // meanwhile: edits made during a save leave the tab dirty after it. A save
+  // asked for while one runs waits for it first.
+
   // save_as(current path); false without a path (the caller asks for one),
   // leaving last_save_cancelled as it was.
   bool save() override;
   // Writes the document to `target` in its encoding and line ending; the
   // target becomes its path. False when the user cancelled or was turned
-  // away (last_save_cancelled) or when writing failed.
+  // away (last_save_cancelled) or when writing failed. Returns once the file
+  // is written: the window keeps painting meanwhile, but user input waits.
   bool save_as(const std::filesystem::path& target) override;
+  // begin_save_as(current path); false without a path, as save.
+  bool begin_save();
+  // Starts saving to `target` and returns at once: true when the save runs
+  // (saveFinished tells how it ended), false when the user cancelled or was
+  // turned away (last_save_cancelled) or it could not start.
+  bool begin_save_as(const std::filesystem::path& target);
+  // A save began and has not finished.
+  bool save_running() const { return save_run_ != nullptr; }
+  // Waits until no save runs, as save_as does; whether the last one saved.
+  bool wait_for_save();
   bool last_save_cancelled() const override;
   // The "Cannot Save" question about a character the encoding cannot
   // write: kSaveAsUtf8, kGoToCharacter or kCancelSave.
   int ask_unmappable(const editor::encoding::Unmappable& unmappable);
+  // A save running this long shows its progress in the status bar, every
+  // kSaveProgressEveryMs.
+  static constexpr int kSaveProgressAfterMs = 1000;
+  static constexpr int kSaveProgressEveryMs = 250;
 
   // --- Editing commands ---
 
@@ -669,6 +689,9 @@ class EditorWidget : public DocumentTab {
   void lspSync(int kind, const QString& path, const QString& text);
   void openBesideRequested(QString text, QString title);
   void recoveryDiscarded();
+  // A save that began ended: written and renamed into place, or not (the
+  // user's own cancel included, see last_save_cancelled).
+  void saveFinished(bool saved);
 
  protected:
   // Closes the change peek.
@@ -714,6 +737,19 @@ class EditorWidget : public DocumentTab {
   // background read of a matching sidecar and its answer for load `epoch`,
   // and the background store once the index is complete.
   static editor::SidecarKey sidecar_key_for(const QString& path, const editor::Document& loaded);
+
+  // Saving (EditorWidgetSave.cpp): one save at a time, its job on a worker
+  // over a frozen copy of the text, finished on this thread.
+  struct SaveRun;
+  bool start_save_job(const std::filesystem::path& target);
+  // The save's outcome taken in (once; later calls do nothing): the saved
+  // state, path and stamps, or the question about a character the encoding
+  // cannot write.
+  void finish_save(const std::shared_ptr<SaveRun>& run);
+  void show_save_progress();
+  std::shared_ptr<SaveRun> save_run_;  // null while no save runs
+  bool last_save_succeeded_ = false;
+  QTimer* save_progress_timer_ = nullptr;  // child, made on first use
   void request_sidecar_index(const QString& path);
   void on_sidecar_index(std::uint64_t epoch, std::optional<editor::BufferLineIndex> index);
   void store_sidecar_if_clean();

@@ -68,7 +68,9 @@ void EditorWidget::arm_file_watcher() {
 }
 
 void EditorWidget::on_file_changed(const QString&) {
-  if (document_->path().empty()) return;
+  // A running save replaces the file itself; its end stamps and watches the
+  // file it wrote.
+  if (document_->path().empty() || save_running()) return;
   // A file replaced by a rename drops out of the watch.
   arm_file_watcher();
   const std::filesystem::path path = document_->path();

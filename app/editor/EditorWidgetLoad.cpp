@@ -51,6 +51,8 @@ class EditorWidget::BusyCursor {
 
 int EditorWidget::load_file(const std::filesystem::path& path,
                             std::optional<editor::encoding::TextEncoding> encoding) {
+  // A reload reads what a running save writes.
+  wait_for_save();
   BusyCursor busy;
   try {
     return load_file_unguarded(path, encoding, busy);

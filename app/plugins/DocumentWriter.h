@@ -3,7 +3,8 @@
 // save_document (SaveDocument.h) owns the sink, encodes plain text on the way
 // and writes everything atomically.
 //
-//   SaveSource source{SourceKind::Plain, &doc.table(), doc.eol(), nullptr, doc.encoding(), doc.raw_bytes()};
+//   const editor::FrozenText text = doc.table().freeze();
+//   SaveSource source{SourceKind::Plain, &text, doc.eol(), nullptr, doc.encoding(), doc.raw_bytes()};
 //   writer->write(source, [&](std::string_view bytes) { return out.write(bytes); });
 #pragma once
 
@@ -17,21 +18,21 @@
 class QTextDocument;
 
 namespace editor {
-class PieceTable;
+class FrozenText;
 }
 
 namespace kiv_app {
 
 enum class SourceKind : std::uint32_t {
-  Plain = 0,  // an editor::PieceTable
+  Plain = 0,  // a frozen piece-table text
   QDoc = 1,   // a QTextDocument
 };
 
 // Points at the data to save; the caller keeps it alive for the call. For
-// QDoc only `document` counts.
+// QDoc only `document` counts. A Plain source may be saved on any thread.
 struct SaveSource {
   SourceKind kind = SourceKind::Plain;
-  const editor::PieceTable* table = nullptr;  // Plain
+  const editor::FrozenText* text = nullptr;   // Plain
   editor::EolKind eol = editor::EolKind::Lf;  // line ending written for Plain text
   const QTextDocument* document = nullptr;    // QDoc
   editor::encoding::TextEncoding encoding = editor::encoding::TextEncoding::Utf8;
@@ -42,6 +43,10 @@ struct SaveSource {
 
 // Takes the next bytes of the file; false stops the save (the output failed).
 using ByteSink = std::function<bool(std::string_view bytes)>;
+// Takes the next bytes of the file, which are also the bytes at `offset` of
+// the open file `fd` (a mapped original's unchanged run), so that they can be
+// copied from file to file; false stops the save.
+using FileRangeSink = std::function<bool(int fd, std::uint64_t offset, std::string_view bytes)>;
 
 class IDocumentWriter {
  public:
@@ -54,6 +59,9 @@ class IDocumentWriter {
   // Produces the file's bytes in order through `sink`. False when the source
   // lacks what the writer needs, the plug-in fails or the sink refuses.
   virtual bool write(const SaveSource& source, const ByteSink& sink) = 0;
+  // The writer may run on a thread other than the GUI thread (it calls no
+  // plug-in and makes no Qt object).
+  virtual bool runs_on_any_thread() const { return false; }
 };
 
 }  // namespace kiv_app

@@ -5,7 +5,7 @@
 #include "app/plugins/RichDocumentSerializer.h"
 #include "editor/document/Document.h"
 #include "editor/plugins/PluginCallGuard.h"
-#include "editor/text/PieceTable.h"
+#include "editor/text/FrozenText.h"
 
 namespace kiv_app {
 namespace {
@@ -34,15 +34,33 @@ bool write_through_rich_plugin(const editor::LoadedPlugin& plugin, const QTextDo
   return deliver_plugin_output(status, buffer, sink);
 }
 
-std::string whole_text(const editor::PieceTable& table) { return table.substr(0, table.size()); }
+std::string whole_text(const editor::FrozenText& text) { return text.substr(0, text.size()); }
 
 }  // namespace
 
-bool PlainTextWriter::write(const SaveSource& source, const ByteSink& sink) {
-  if (!source.table) return false;
-  const bool as_held = source.raw_bytes || source.eol == editor::EolKind::Lf;
+bool PlainTextWriter::writes_as_held(const SaveSource& source) {
+  return source.raw_bytes || source.eol == editor::EolKind::Lf;
+}
+
+bool PlainTextWriter::write_held(const SaveSource& source, const ByteSink& sink, const FileRangeSink& ranges) {
+  if (!source.text || !writes_as_held(source)) return false;
+  const int fd = source.text->original_fd();
   bool ok = true;
-  source.table->for_each_chunk(0, source.table->size(), [&](std::string_view chunk) {
+  source.text->for_each_run(0, source.text->size(), [&](const editor::FrozenText::Run& run) {
+    for (std::uint64_t at = 0; ok && at < run.bytes.size(); at += kHeldSliceBytes) {
+      const std::string_view slice = run.bytes.substr(at, kHeldSliceBytes);
+      ok = (fd >= 0 && run.buffer == editor::BufferKind::Original) ? ranges(fd, run.offset + at, slice) : sink(slice);
+    }
+    return ok;
+  });
+  return ok;
+}
+
+bool PlainTextWriter::write(const SaveSource& source, const ByteSink& sink) {
+  if (!source.text) return false;
+  const bool as_held = writes_as_held(source);
+  bool ok = true;
+  source.text->for_each_chunk(0, source.text->size(), [&](std::string_view chunk) {
     if (as_held) return ok = sink(chunk);
     while (ok && !chunk.empty()) {
       const std::string_view slice = chunk.substr(0, static_cast<std::size_t>(editor::kSaveSliceBytes));
@@ -61,8 +79,8 @@ bool PlainTextFromQDocWriter::write(const SaveSource& source, const ByteSink& si
 }
 
 bool PluginTextWriter::write(const SaveSource& source, const ByteSink& sink) {
-  if (!source.table || !plugin_.info || !plugin_.info->write) return false;
-  std::string text = whole_text(*source.table);
+  if (!source.text || !plugin_.info || !plugin_.info->write) return false;
+  std::string text = whole_text(*source.text);
   if (!source.raw_bytes && source.eol != editor::EolKind::Lf) text = editor::apply_eol(text, source.eol);
   EditorBuffer buffer{};
   const int status = plugin_.info->write(text.data(), text.size(), &buffer);
@@ -70,9 +88,9 @@ bool PluginTextWriter::write(const SaveSource& source, const ByteSink& sink) {
 }
 
 bool PlainToRichWriter::write(const SaveSource& source, const ByteSink& sink) {
-  if (!source.table) return false;
+  if (!source.text) return false;
   QTextDocument document;
-  document.setPlainText(QString::fromStdString(whole_text(*source.table)));
+  document.setPlainText(QString::fromStdString(whole_text(*source.text)));
   return write_through_rich_plugin(plugin_, document, extension_, sink);
 }
 

@@ -22,14 +22,23 @@
 
 namespace kiv_app {
 
-// The table's text, streamed chunk by chunk: as held when the line ending is
+// The source's text, streamed chunk by chunk: as held when the line ending is
 // LF or the bytes are raw, else in slices of at most editor::kSaveSliceBytes
 // with each LF written as the source's line ending. Never joins the text.
 class PlainTextWriter final : public IDocumentWriter {
  public:
   bool accepts(SourceKind kind) const override { return kind == SourceKind::Plain; }
   bool emits_plain_text() const override { return true; }
+  bool runs_on_any_thread() const override { return true; }
   bool write(const SaveSource& source, const ByteSink& sink) override;
+  // The source's text goes out as held (raw bytes, or LF line endings):
+  // write_held then gives the same bytes as write.
+  static bool writes_as_held(const SaveSource& source);
+  // The held text in slices of at most kHeldSliceBytes: runs of a mapped
+  // original through `ranges`, every other run through `sink`.
+  bool write_held(const SaveSource& source, const ByteSink& sink, const FileRangeSink& ranges);
+
+  static constexpr std::size_t kHeldSliceBytes = 4 * 1024 * 1024;
 };
 
 // The document's plain text (paragraphs separated by LF) as UTF-8, in one

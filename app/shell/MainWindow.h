@@ -50,6 +50,7 @@
 #include <QtGlobal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -460,8 +461,15 @@ class MainWindow : public QMainWindow {
   void connect_editor_signals(EditorWidget* editor);
 
   // Saves the current tab under `path` unless another tab shows that file;
-  // a failed write (not a cancelled one) is reported. True when written.
+  // a failed write (not a cancelled one) is reported. True when written, or
+  // for a text tab, when its save began (it writes in the background).
   bool save_current_tab_as(const QString& path);
+  // Starts `editor`'s save to `target` in the background; `done` is called
+  // with the outcome when it ends, unless the user cancelled it.
+  void save_in_background(EditorWidget* editor, const std::filesystem::path& target,
+                          std::function<void(bool saved)> done);
+  // Waits for the saves running in this window's text tabs.
+  void wait_for_saves();
   // True, after a warning box, when a tab other than `tab` shows the file
   // at `path` (same_file: also through a link).
   bool refuses_save_over_another_tab(const DocumentTab* tab, const QString& path);

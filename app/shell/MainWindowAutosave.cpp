@@ -34,8 +34,9 @@ namespace {
 // A save in place would write what the user never meant to keep, or could
 // not write the text faithfully.
 bool autosave_skips(const EditorWidget& tab) {
-  return !tab.is_dirty() || tab.path_empty() || tab.is_read_only() || tab.external_change_pending() ||
-         tab.recovery_decision_pending() || tab.document()->first_unmappable().has_value();
+  return tab.save_running() || !tab.is_dirty() || tab.path_empty() || tab.is_read_only() ||
+         tab.external_change_pending() || tab.recovery_decision_pending() ||
+         tab.document()->first_unmappable().has_value();
 }
 
 }  // namespace
@@ -46,9 +47,10 @@ void MainWindow::autosave_now() {
     if (tab == nullptr || autosave_skips(*tab)) continue;
     // The timer runs for every owner that wants it; the others' tabs wait.
     if (!autosave_on(session_owner_of(to_qstring(tab->current_path())))) continue;
-    if (!tab->save())
-      statusBar()->showMessage(tr("Autosave failed: %1").arg(QFileInfo(to_qstring(tab->current_path())).fileName()),
-                               kStatusReportMs);
+    const QString name = QFileInfo(to_qstring(tab->current_path())).fileName();
+    save_in_background(tab, tab->current_path(), [this, name](bool saved) {
+      if (!saved) statusBar()->showMessage(tr("Autosave failed: %1").arg(name), kStatusReportMs);
+    });
   }
 }
 

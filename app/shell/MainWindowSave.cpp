@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
+#include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectPaths.h"
 #include "app/session/RecoveryKeeper.h"
@@ -24,6 +26,16 @@ void warn(QWidget* parent, const QString& title, const QString& text) {
 
 void MainWindow::on_action_save() {
   DocumentTab* tab = current_tab();
+  if (auto* editor = qobject_cast<EditorWidget*>(tab); editor != nullptr && !editor->path_empty()) {
+    // A file that cannot be written asks for another name, as below.
+    const QPointer<EditorWidget> saving(editor);
+    save_in_background(editor, editor->current_path(), [this, saving](bool saved) {
+      if (saved || saving == nullptr) return;
+      tabs->setCurrentWidget(saving);
+      on_action_save_as();
+    });
+    return;
+  }
   if (tab == nullptr || tab->save()) return;
   // A tab without a path, or one that could not write, asks for a name; one
   // whose own question the user cancelled does nothing more.
@@ -39,17 +51,53 @@ void MainWindow::on_action_save_as() {
 bool MainWindow::save_current_tab_as(const QString& path) {
   DocumentTab* tab = current_tab();
   if (tab == nullptr || refuses_save_over_another_tab(tab, path)) return false;
-  if (!tab->save_as(to_fs_path(path))) {
-    if (!tab->last_save_cancelled())
+  const QPointer<DocumentTab> saving(tab);
+  const auto done = [this, saving, path](bool saved) {
+    if (!saved) {
       warn(this, tr("Save As"), tr("Could not save the document to:\n%1").arg(path));
-    return false;
+      return;
+    }
+    const int index = tabs->indexOf(saving);
+    if (index < 0) return;
+    tabs->setTabText(index, QFileInfo(path).fileName());
+    // Opening names the file in the tool tip; it follows the new name.
+    tabs->setTabToolTip(index, path);
+    // A rich format's name turns the tab into a rich tab in its place; the
+    // text tab is still inside its own save's signal here, so that waits a
+    // turn. Edits typed while it saved would go with the text tab: it stays.
+    QTimer::singleShot(0, this, [this, saving, path] {
+      if (saving != nullptr && !saving->is_dirty()) convert_to_rich_tab(saving, path);
+    });
+  };
+  if (auto* editor = qobject_cast<EditorWidget*>(tab)) {
+    save_in_background(editor, to_fs_path(path), done);
+    return true;
   }
-  if (convert_to_rich_tab(tab, path)) return true;
-  const int index = tabs->indexOf(tab);
-  tabs->setTabText(index, QFileInfo(path).fileName());
-  // Opening names the file in the tool tip; it follows the new name.
-  tabs->setTabToolTip(index, path);
-  return true;
+  const bool saved = tab->save_as(to_fs_path(path));
+  if (saved || !tab->last_save_cancelled()) done(saved);
+  return saved;
+}
+
+void MainWindow::save_in_background(EditorWidget* editor, const std::filesystem::path& target,
+                                    std::function<void(bool saved)> done) {
+  if (!editor->begin_save_as(target)) {
+    if (!editor->last_save_cancelled()) done(false);
+    return;
+  }
+  const QPointer<EditorWidget> saving(editor);
+  connect(
+      editor, &EditorWidget::saveFinished, this,
+      [saving, done = std::move(done)](bool saved) {
+        if (saving != nullptr && (saved || !saving->last_save_cancelled())) done(saved);
+      },
+      Qt::SingleShotConnection);
+}
+
+void MainWindow::wait_for_saves() {
+  for (int index = 0; index < tabs->count(); ++index) {
+    if (auto* editor = qobject_cast<EditorWidget*>(tabs->widget(index)); editor != nullptr && editor->save_running())
+      editor->wait_for_save();
+  }
 }
 
 bool MainWindow::refuses_save_over_another_tab(const DocumentTab* tab, const QString& path) {
@@ -140,6 +188,8 @@ bool MainWindow::save_or_discard(const QList<DocumentTab*>& list) {
 
 bool MainWindow::save_or_discard_dirty_tabs() {
   if (closing) return true;
+  // A tab whose save is still writing is clean once it is written.
+  wait_for_saves();
   return save_or_discard(unprotected(dirty_tabs()));
 }
 
@@ -148,6 +198,7 @@ bool MainWindow::save_or_discard_dirty_tabs_everywhere() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* other = qobject_cast<MainWindow*>(widget);
     if (other == nullptr || other == this || other->closing) continue;
+    other->wait_for_saves();
     const QList<DocumentTab*> list = other->unprotected(other->dirty_tabs());
     if (list.isEmpty()) continue;
     other->raise();

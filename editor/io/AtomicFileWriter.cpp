@@ -1,5 +1,6 @@
 #include "editor/io/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -137,6 +138,8 @@ void AtomicFileWriter::move_from(AtomicFileWriter& other) noexcept {
   temp_ = std::move(other.temp_);
   fd_ = std::exchange(other.fd_, -1);
   buffer_ = std::move(other.buffer_);
+  written_ = std::exchange(other.written_, 0);
+  writeback_from_ = std::exchange(other.writeback_from_, 0);
   access_ = other.access_;
   good_ = std::exchange(other.good_, true);
   committed_ = std::exchange(other.committed_, true);
@@ -165,6 +168,8 @@ bool AtomicFileWriter::open(const std::filesystem::path& target, Access access) 
       fd_ = fd;
       temp_ = candidate;
       good_ = true;
+      written_ = 0;
+      writeback_from_ = 0;
       buffer_.clear();
       buffer_.reserve(kBufferSize);
       return true;
@@ -184,17 +189,58 @@ bool AtomicFileWriter::write(const void* data, std::size_t size) {
   if (!is_open() || !good_) return false;
   const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + size > kBufferSize && !flush_buffer()) return false;
-  if (size >= kBufferSize) {
-    good_ = write_all(fd_, bytes, size);
-  } else {
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
+  if (size >= kBufferSize) return write_direct(bytes, size);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return good_;
+}
+
+bool AtomicFileWriter::write_copy(int source_fd, std::uint64_t offset, std::string_view bytes) {
+  if (!is_open() || !good_ || !flush_buffer()) return false;
+  auto in = static_cast<loff_t>(offset);
+  std::size_t copied = 0;
+  while (copied < bytes.size()) {
+    const ssize_t moved = ::copy_file_range(source_fd, &in, fd_, nullptr, bytes.size() - copied, 0);
+    if (moved > 0) {
+      copied += static_cast<std::size_t>(moved);
+      written_ += static_cast<std::uint64_t>(moved);
+      if (written_ - writeback_from_ >= kWritebackBytes) start_writeback();
+      continue;
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    // The disk is full or failing: writing the bytes would fail the same way.
+    if (moved < 0 && (errno == ENOSPC || errno == EIO || errno == EDQUOT || errno == EFBIG)) return good_ = false;
+    // No such call here, another file system, or a source that ends early:
+    // the rest comes from memory (a mapping of a shrunken file reads zeros
+    // there, which its owner notices).
+    break;
+  }
+  return copied == bytes.size() || write_direct(bytes.data() + copied, bytes.size() - copied);
+}
+
+bool AtomicFileWriter::write_direct(const char* data, std::size_t size) {
+  // One slice at a time, so the disk gets to start on the first ones.
+  while (good_ && size > 0) {
+    const std::size_t slice = static_cast<std::size_t>(std::min<std::uint64_t>(size, kWritebackBytes));
+    good_ = write_all(fd_, data, slice);
+    written_ += slice;
+    data += slice;
+    size -= slice;
+    if (written_ - writeback_from_ >= kWritebackBytes) start_writeback();
   }
   return good_;
+}
+
+void AtomicFileWriter::start_writeback() {
+  // A hint only: a file system without it syncs everything at the commit.
+  ::sync_file_range(fd_, static_cast<off64_t>(writeback_from_), static_cast<off64_t>(written_ - writeback_from_),
+                    SYNC_FILE_RANGE_WRITE);
+  writeback_from_ = written_;
 }
 
 bool AtomicFileWriter::flush_buffer() {
   if (!buffer_.empty()) {
     good_ = good_ && write_all(fd_, buffer_.data(), buffer_.size());
+    written_ += buffer_.size();
     buffer_.clear();
   }
   return good_;

@@ -60,6 +60,12 @@ class AtomicFileWriter {
   // commit fail.
   bool write(std::string_view bytes);
   bool write(const void* data, std::size_t size);
+  // Appends `bytes`, which are the bytes at `offset` of the open file
+  // `source_fd` (a mapped original): the kernel copies them from file to
+  // file where it can, without passing them through this process; else
+  // (another file system, no such call, a file that no longer holds them)
+  // they are written from `bytes`. Fails as write does.
+  bool write_copy(int source_fd, std::uint64_t offset, std::string_view bytes);
 
   // Flushes, sets the permission bits, syncs and renames the temporary file
   // over the target. False (temporary file removed, target untouched) when
@@ -83,17 +89,25 @@ class AtomicFileWriter {
 
  private:
   bool flush_buffer();
+  bool write_direct(const char* data, std::size_t size);
+  // Starts writing what has piled up to the disk, so that the commit's
+  // sync finds little left to do.
+  void start_writeback();
   void close_fd();
   void move_from(AtomicFileWriter& other) noexcept;
 
   // Bytes held before they go to the file; at most kBufferSize.
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  // The disk is asked to start on the written bytes every this many.
+  static constexpr std::uint64_t kWritebackBytes = 16 * 1024 * 1024;
 
   std::filesystem::path target_;       // as given; empty when idle
   std::filesystem::path destination_;  // the file the rename replaces (links resolved)
   std::filesystem::path temp_;         // empty when none is open or it was consumed
   int fd_ = -1;                        // the open temporary file, or -1
   std::vector<char> buffer_;           // pending bytes, not yet written to fd_
+  std::uint64_t written_ = 0;          // bytes in the file so far
+  std::uint64_t writeback_from_ = 0;   // first byte whose writeback was not started
   Access access_ = Access::LikeTarget;
   bool good_ = true;                   // no write failed since open; true when idle
   bool committed_ = false;             // the last write was committed

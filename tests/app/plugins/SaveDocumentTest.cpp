@@ -132,12 +132,13 @@ class SaveDocumentTest : public QObject {
     old.close();
 
     SaveSource save{SourceKind::Plain, nullptr, eol, nullptr, encoding, raw};
-    editor::PieceTable table(text.toStdString());
+    const editor::FrozenText table = editor::PieceTable(text.toStdString()).freeze();
+    editor::FrozenText mapped_text;
     QTextDocument rich_text;
     editor::Document mapped;
     switch (source) {
       case Source::Table:
-        save.table = &table;
+        save.text = &table;
         break;
       case Source::RichText:
         rich_text.setPlainText(QString::fromUtf8(text));
@@ -154,7 +155,8 @@ class SaveDocumentTest : public QObject {
         QVERIFY(mapped.load(original.toStdString()));
         QVERIFY(mapped.table().has_mapping());
         std::filesystem::resize_file(original.toStdString(), kMiB);
-        save.table = &mapped.table();
+        mapped_text = mapped.table().freeze();
+        save.text = &mapped_text;
         save.eol = mapped.eol();
         save.encoding = mapped.encoding();
         save.raw_bytes = mapped.raw_bytes();

@@ -495,8 +495,9 @@ class MainWindowDocumentsTest : public QObject {
     user.file_answers << target;
     window->on_action_save();
     QCOMPARE(user.titles(), QStringList{QStringLiteral("Save As")});
-    QCOMPARE(read_all(target), QByteArray("hello"));
-    QCOMPARE(tabs().tabText(0), QStringLiteral("named.txt"));
+    // The text tab writes in the background.
+    QTRY_COMPARE(read_all(target), QByteArray("hello"));
+    QTRY_COMPARE(tabs().tabText(0), QStringLiteral("named.txt"));
     QCOMPARE(tabs().tabToolTip(0), target);
 
     // The tab's own question cancelled the save: nothing more is asked.
@@ -505,6 +506,7 @@ class MainWindowDocumentsTest : public QObject {
                                      editor::encoding::TextEncoding::Windows1252));
     type_into(*window->current_editor(), "\xE4\xB8\xAD");
     window->on_action_save();
+    QTRY_VERIFY(!window->current_editor()->save_running());
     QCOMPARE(user.titles(), QStringList{QStringLiteral("Cannot Save")});
     QVERIFY(window->current_tab()->is_dirty());
   }
@@ -528,7 +530,7 @@ class MainWindowDocumentsTest : public QObject {
     for (const QString& target : {own, upper}) {
       type_into(*editor, "+");
       QVERIFY2(window->save_current_tab_as(target), qPrintable(target));
-      QVERIFY(!editor->is_dirty());
+      QTRY_VERIFY(!editor->is_dirty());
     }
     QCOMPARE(user.asked.size(), 1);
     QCOMPARE(read_all(upper), QByteArray("++edit text\n"));
@@ -536,8 +538,9 @@ class MainWindowDocumentsTest : public QObject {
 
     const QString unwritable = dir->filePath(QStringLiteral("no/such/folder/c.txt"));
     type_into(*editor, "+");
-    QVERIFY(!window->save_current_tab_as(unwritable));
-    QCOMPARE(user.asked.size(), 2);
+    // The save begins, and its failure is told when the writer gives up.
+    QVERIFY(window->save_current_tab_as(unwritable));
+    QTRY_COMPARE(user.asked.size(), 2);
     QCOMPARE(user.asked[1].text, QStringLiteral("Could not save the document to:\n%1").arg(unwritable));
 
     // Nor through a link to it.

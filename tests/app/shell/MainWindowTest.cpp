@@ -203,7 +203,7 @@ class MainWindowTest : public QObject {
 
     window->autosave_now();
 
-    QVERIFY(!saved->is_dirty());
+    QTRY_VERIFY(!saved->is_dirty());
     QCOMPARE(read_all(plain), QByteArray("edited one\n"));
     QVERIFY(untitled->is_dirty());
     QVERIFY(read_only->is_dirty());
@@ -235,7 +235,7 @@ class MainWindowTest : public QObject {
 
     window->autosave_now();
 
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Autosave failed: lost.txt"));
+    QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("Autosave failed: lost.txt"));
     QVERIFY(tab->is_dirty());
   }
 

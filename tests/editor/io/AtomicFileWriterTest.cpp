@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +260,45 @@ TEST_F(AtomicFileWriterTest, DanglingLinkCreatesTheFileItNames) {
   ASSERT_TRUE(writer.commit());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(get(dir_ / "made.txt"), "made");
+}
+
+TEST_F(AtomicFileWriterTest, CopiedRangesLandBetweenWrittenBytesWhereverTheyComeFrom) {
+  std::string source_bytes(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < source_bytes.size(); ++i) source_bytes[i] = static_cast<char>('a' + i % 26);
+  const fs::path source = dir_ / "source.txt";
+  put(source, source_bytes);
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string_view all(source_bytes);
+  struct Case {
+    const char* what;
+    int from;               // the descriptor handed over
+    std::uint64_t offset;   // where the bytes lie in it
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {"copied by the kernel", fd, 5, all.substr(5, 2 * 1024 * 1024)},
+      {"no range in a pipe: written from memory", pipe_ends[0], 0, all.substr(0, 70000)},
+      {"the file ends early: the rest from memory", fd, all.size() - 100, all.substr(all.size() - 100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = dir_ / "copy.txt";
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.open(target));
+    ASSERT_TRUE(writer.write("head|"));
+    // A claimed length past the file's end is served from `bytes` too.
+    const std::string claimed = std::string(c.bytes) + (c.offset + c.bytes.size() == all.size() ? "tail" : "");
+    ASSERT_TRUE(writer.write_copy(c.from, c.offset, claimed));
+    ASSERT_TRUE(writer.write("|end"));
+    ASSERT_TRUE(writer.commit());
+    EXPECT_TRUE(get(target) == "head|" + claimed + "|end");
+  }
+  ::close(fd);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 }  // namespace

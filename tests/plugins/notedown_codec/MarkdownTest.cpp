@@ -16,7 +16,7 @@
 #include "app/plugins/SaveDocument.h"
 #include "editor/encoding/Decoding.h"
 #include "editor/plugins/PluginRead.h"
-#include "editor/text/PieceTable.h"
+#include "editor/text/FrozenText.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ class MarkdownTest : public QObject {
   void savingIsTheSameWithThePluginOnAndOff() {
     rich_test::LoadedPlugin plugin(kPlugin.toStdString());
     editor::PluginManager& manager = plugin.manager();
-    const editor::PieceTable table(std::string("# Title\n\n- \xD0\xB6 item\n"));
+    const editor::FrozenText table = editor::PieceTable(std::string("# Title\n\n- \xD0\xB6 item\n")).freeze();
     const kiv_app::SaveSource source{kiv_app::SourceKind::Plain, &table, editor::EolKind::Crlf, nullptr,
                                      editor::encoding::TextEncoding::Utf8Bom, false};
     QTemporaryDir dir;
