@@ -1,6 +1,6 @@
 // The input of the table benchmarks: a generated CSV of about 64-byte rows
 // (an id, a name, a price, a count, a city and a note, every fourth note
-// quoted with a comma inside), or the file named by KIV_BENCH_FILE.
+// quoted with a comma inside), or the file named by KIV_BENCH_CSV_FILE.
 #pragma once
 
 #include <algorithm>
@@ -48,7 +48,7 @@ inline void write_csv_file(const std::string& path, std::uint64_t size) {
 class CsvFile : public BenchInputFile {
  public:
   CsvFile(const std::string& name, std::uint64_t full, std::uint64_t smoke)
-      : BenchInputFile(name, ".csv", full, smoke, write_csv_file) {}
+      : BenchInputFile(name, ".csv", full, smoke, write_csv_file, "KIV_BENCH_CSV_FILE") {}
 };
 
 }  // namespace kiv_bench

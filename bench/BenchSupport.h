@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
@@ -106,18 +107,95 @@ inline void write_log_lines(const std::string& path, std::uint64_t size) {
   }
 }
 
-// The input file of a large-file benchmark: the file named by
-// KIV_BENCH_FILE, or `full` bytes (`smoke` in smoke mode) that `write`
-// writes to a file of the temporary folder, deleted with the object (keep
-// it in a function-local static). It is read once when made, so the first
-// timing finds it in the page cache.
+// Writes `size` bytes of a service's log, about 81 bytes a line (26.5
+// million lines in 2 GiB): mostly requests, and a few percent each of
+// warnings about tokens ("warning: token ...", some capitalised), errors
+// ("error 504 timeout ...", some "error 502 retry ...") and lines that start
+// with "user". For searches whose matches must be neither everywhere nor
+// nowhere.
+inline void write_service_log(const std::string& path, std::uint64_t size) {
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  std::uint64_t written = 0;
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  char line[192];
+  unsigned second = 0;
+  while (written < size) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20)) {
+      const std::uint64_t r = next();
+      const unsigned kind = static_cast<unsigned>(r % 100);
+      const unsigned worker = static_cast<unsigned>((r >> 8) % 32);
+      const unsigned number = static_cast<unsigned>((r >> 16) % 100000);
+      const unsigned took = static_cast<unsigned>((r >> 40) % 900) + 1;
+      const unsigned clock = second++ / 50;
+      int length = 0;
+      if (kind < 3) {
+        length = std::snprintf(line, sizeof line, "user u%05u logged in from 10.%u.%u.%u with session %08x\n", number,
+                               worker, took % 256, number % 256, static_cast<unsigned>(r >> 32));
+      } else if (kind < 9) {
+        length = std::snprintf(line, sizeof line, "2026-12-21 %02u:%02u:%02u WARN [w%02u] %s: %s refresh for %08x took %ums\n",
+                               clock / 3600 % 24, clock / 60 % 60, clock % 60, worker,
+                               kind < 5 ? "Warning" : "warning", kind == 8 ? "Token" : "token",
+                               static_cast<unsigned>(r >> 32), took);
+      } else if (kind < 12) {
+        length = std::snprintf(line, sizeof line, "2026-12-21 %02u:%02u:%02u ERROR [w%02u] error %u %s after %ums upstream %u\n",
+                               clock / 3600 % 24, clock / 60 % 60, clock % 60, worker, 500 + took % 5,
+                               kind == 11 ? "retry" : "timeout", took, number);
+      } else {
+        length = std::snprintf(line, sizeof line,
+                               "2026-12-21 %02u:%02u:%02u INFO [w%02u] GET /api/items/%u status=200 took=%ums len=%u\n",
+                               clock / 3600 % 24, clock / 60 % 60, clock % 60, worker, number, took, number % 9000);
+      }
+      chunk.append(line, static_cast<std::size_t>(length));
+    }
+    const std::uint64_t take = std::min<std::uint64_t>(chunk.size(), size - written);
+    out.write(chunk.data(), static_cast<std::streamsize>(take));
+    written += take;
+  }
+}
+
+// The environment variable that may name an existing file in place of a
+// generated input of `full` bytes, by the size mode the benchmark needs:
+// KIV_BENCH_HUGE_LOG from 1 GiB on (HugeSlice), KIV_BENCH_LARGE_LOG from
+// 4 MiB (LargeText), none below. Separate variables, so that benchmarks of
+// both kinds in one run each get an input of their kind.
+inline const char* log_variable_for(std::uint64_t full) {
+  if (full >= (1ull << 30)) return "KIV_BENCH_HUGE_LOG";
+  if (full >= (4ull << 20)) return "KIV_BENCH_LARGE_LOG";
+  return nullptr;
+}
+
+// The input file of a large-file benchmark: the file named by the
+// environment variable `variable` (null: always generated) when that file
+// is of the size mode of `full` bytes, else `full` bytes (`smoke` in smoke
+// mode) that `write` writes to a file of the temporary folder, deleted with
+// the object (keep it in a function-local static). It is read once when
+// made, so the first timing finds it in the page cache.
 class BenchInputFile {
  public:
   using Writer = void (*)(const std::string& path, std::uint64_t size);
 
   BenchInputFile(const std::string& name, const std::string& suffix, std::uint64_t full, std::uint64_t smoke,
-                 Writer write) {
-    path_ = env_or_empty("KIV_BENCH_FILE");
+                 Writer write, const char* variable) {
+    if (variable != nullptr) {
+      const std::string given = env_or_empty(variable);
+      std::error_code error;
+      const std::uint64_t size = given.empty() ? 0 : std::filesystem::file_size(given, error);
+      const char* own = log_variable_for(full);
+      if (!given.empty() && !error && (own == nullptr || log_variable_for(size) == own)) {
+        path_ = given;
+      } else if (!given.empty()) {
+        std::fprintf(stderr, "%s names %s, not a file of this benchmark's size mode; generating one\n", variable,
+                     given.c_str());
+      }
+    }
     if (path_.empty()) {
       path_ = (std::filesystem::temp_directory_path() /
                ("kiv-bench-" + name + "-" + std::to_string(::getpid()) + suffix))
@@ -148,11 +226,14 @@ class BenchInputFile {
   bool generated_ = false;
 };
 
-// A BenchInputFile of log lines (write_log_lines).
+// A BenchInputFile of log lines (write_log_lines), or the log its size's
+// variable names (log_variable_for); always generated when its text matters
+// (`generated_only`).
 class LogLinesFile : public BenchInputFile {
  public:
-  LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke)
-      : BenchInputFile(name, ".txt", full, smoke, write_log_lines) {}
+  LogLinesFile(const std::string& name, std::uint64_t full, std::uint64_t smoke, bool generated_only = false)
+      : BenchInputFile(name, ".txt", full, smoke, write_log_lines,
+                       generated_only ? nullptr : log_variable_for(full)) {}
 };
 
 // The largest resident memory this process has had so far.

@@ -1,6 +1,7 @@
 // The text view's background work on large files.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the files named by KIV_BENCH_HUGE_LOG and KIV_BENCH_LARGE_LOG
+// (BenchSupport.h), or generated log lines of about
 // 70 bytes: 2 GiB for the line index, 100 MB for the row counts (6 MiB and
 // 5 MiB in smoke mode, still memory-mapped and progressively indexed).
 //   BM_LineIndexThroughWorker  load, then index the whole file through a

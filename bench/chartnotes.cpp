@@ -1,9 +1,9 @@
 // The Markdown preview of a large text, through the built chartnotes.so and
 // sheetview.so as the web-preview host loads them, in a real web engine.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated Markdown (headings,
-// paragraphs of English and Russian prose, lists, code fences, links) of
-// 1 MB and 8 MB (64 KB in smoke mode).
+// Input: the file named by KIV_BENCH_MARKDOWN_FILE, or generated Markdown
+// (headings, paragraphs of English and Russian prose, lists, code fences,
+// links) of 1 MB and 8 MB (64 KB in smoke mode).
 //   BM_RenderMarkdownCall  the GUI thread's time in render_markdown: the page
 //                          built around the text and handed to the renderer,
 //                          which queues it for its view. The goal is under
@@ -83,9 +83,9 @@ QString generated_markdown(std::uint64_t size) {
   return QString::fromUtf8(text);
 }
 
-// The text of KIV_BENCH_FILE, or generated Markdown of `size` bytes.
+// The text of KIV_BENCH_MARKDOWN_FILE, or generated Markdown of `size` bytes.
 QString input_text(std::uint64_t size) {
-  const std::string path = kiv_bench::env_or_empty("KIV_BENCH_FILE");
+  const std::string path = kiv_bench::env_or_empty("KIV_BENCH_MARKDOWN_FILE");
   if (path.empty()) return generated_markdown(size);
   QFile file(QString::fromStdString(path));
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -203,7 +203,7 @@ void BM_TimeToContent(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
-  if (!kiv_bench::env_or_empty("KIV_BENCH_FILE").empty() || kiv_bench::smoke_mode()) {
+  if (!kiv_bench::env_or_empty("KIV_BENCH_MARKDOWN_FILE").empty() || kiv_bench::smoke_mode()) {
     benchmark->Arg(1);
   } else {
     benchmark->Arg(1)->Arg(8);

@@ -1,6 +1,6 @@
 // Opening a large CSV in the table tab, and painting its grid.
 //
-//   BM_OpenTable       load_file of a 1 GiB CSV (KIV_BENCH_FILE, or
+//   BM_OpenTable       load_file of a 1 GiB CSV (KIV_BENCH_CSV_FILE, or
 //                      generated; 6 MiB in smoke mode) in a shown tab until
 //                      the first paint with rows (first_paint_ms) and until
 //                      every row is indexed (the time), beside `wc -l` of

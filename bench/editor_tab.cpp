@@ -1,6 +1,7 @@
 // Opening and saving large files in an editor tab.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the files named by KIV_BENCH_HUGE_LOG and KIV_BENCH_LARGE_LOG
+// (BenchSupport.h), or generated log lines of about
 // 70 bytes: 2 GiB and 100 MB (6 MiB and 5 MiB in smoke mode). Both are read
 // once first, so every run finds them in the page cache.
 //   BM_LoadUntilPaint/big|medium  a fresh shown tab's load_file of the file, then
@@ -10,11 +11,18 @@
 //                             is not waited for. Goal: under 100 ms for both.
 //   BM_SaveAfterOneEdit       save_as of the big document to a new file after
 //                             one inserted character (the edit, which
-//                             completes the line index, is not timed), with
-//                             the bytes per second and the growth of the
-//                             peak resident memory during the save.
+//                             completes the line index, is not timed), until
+//                             the file is written, synced and renamed into
+//                             place, with the bytes per second, the growth
+//                             of the peak resident memory during the save
+//                             and the longest stall of the event loop
+//                             meanwhile (longest_stall_ms; goal: under
+//                             16 ms, as the save runs on a worker).
 //   BM_CpYardstick            cp of the same file to a new file in the same
-//                             run, the throughput to compare with.
+//                             run, the throughput to compare with (goal:
+//                             the save within 1.2x of it).
+//   BM_CpSyncYardstick        cp and then sync of the copy: the same bytes
+//                             on disk as durably as a save puts them.
 // By hand, run it with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +35,7 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "LoopStalls.h"
 #include "app/editor/EditorWidget.h"
 #include "editor/plugins/PluginManager.h"
 
@@ -84,24 +93,36 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
     return;
   }
   tab.document()->insert(tab.document()->table().size() / 2, "x", 1);
+  // The line index's blocks still queued for the tab are dropped now, not
+  // in the first save's stall.
+  QApplication::processEvents();
   const std::filesystem::path target = out_folder().dir / "saved.txt";
   double peak_growth = 0;
+  double longest_stall = 0;
   for (auto _ : state) {
     const std::uint64_t peak_before = kiv_bench::peak_rss_bytes();
+    kiv_bench::LoopStalls loop;
+    loop.start();
     const auto start = std::chrono::steady_clock::now();
+    // Waits for the worker with the event loop running.
     const bool saved = tab.save_as(target);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    longest_stall = std::max(longest_stall, loop.longest_ms());
     if (!saved) state.SkipWithError("save_as failed");
     peak_growth = std::max(peak_growth, static_cast<double>(kiv_bench::peak_rss_bytes() - peak_before));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tab.document()->table().size()));
   state.counters["peak_rss_growth_MB"] = peak_growth / 1e6;
+  state.counters["longest_stall_ms"] = longest_stall;
 }
 BENCHMARK(BM_SaveAfterOneEdit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_CpYardstick(benchmark::State& state) {
+// `cp` of the big file to a new file, and `then` (a command on the copy, or
+// nothing) in the same timing.
+void copy_yardstick(benchmark::State& state, const std::string& then) {
   const std::string target = (out_folder().dir / "copied.txt").string();
-  const std::string command = "cp '" + big_file().path() + "' '" + target + "'";
+  std::string command = "cp '" + big_file().path() + "' '" + target + "'";
+  if (!then.empty()) command += " && " + then + " '" + target + "'";
   for (auto _ : state) {
     const double seconds = kiv_bench::best_wall_seconds("cp", command, 1);
     if (seconds < 0) {
@@ -112,7 +133,12 @@ void BM_CpYardstick(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big_file().size()));
 }
+
+void BM_CpYardstick(benchmark::State& state) { copy_yardstick(state, {}); }
 BENCHMARK(BM_CpYardstick)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CpSyncYardstick(benchmark::State& state) { copy_yardstick(state, "sync"); }
+BENCHMARK(BM_CpSyncYardstick)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,8 +4,9 @@
 // the same input in the same run (counters rg_ms and ratio = ours / rg).
 //
 // The tree is KIV_BENCH_TREE when set (an unpacked kernel source tree, say),
-// otherwise a small generated one. The huge file is KIV_BENCH_FILE when set,
-// otherwise generated (1 GiB, a few MiB in smoke mode) and removed at exit.
+// otherwise a small generated one. The huge file is KIV_BENCH_HUGE_LOG when
+// set, otherwise generated (1 GiB, a few MiB in smoke mode) and removed at
+// exit.
 // Both are read once before the first timing, so that ours is not measured
 // cold against a warm ripgrep.
 #include <benchmark/benchmark.h>
@@ -68,10 +69,10 @@ std::string sample_lines() {
   return text;
 }
 
-// One huge text file: KIV_BENCH_FILE, or generated once.
+// One huge text file: KIV_BENCH_HUGE_LOG, or generated once.
 const fs::path& huge_file() {
   static const fs::path path = [] {
-    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_FILE");
+    const std::string given = kiv_bench::env_or_empty("KIV_BENCH_HUGE_LOG");
     if (!given.empty()) {
       kiv_bench::warm_page_cache(given);
       return fs::path(given);

@@ -100,7 +100,8 @@ kiv_bench::LogLinesFile& big_file() {
 }
 
 kiv_bench::LogLinesFile& no_match_file() {
-  static kiv_bench::LogLinesFile file("find-replace-nomatch", 16ull << 20, 10ull << 20);
+  // Its text must not hold the needle: never a file of the user's.
+  static kiv_bench::LogLinesFile file("find-replace-nomatch", 16ull << 20, 10ull << 20, true);
   return file;
 }
 

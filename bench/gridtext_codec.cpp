@@ -4,7 +4,7 @@
 //                       CSV of 64 MiB (4 MiB in smoke mode), as the text
 //                       view's highlighter asks for them (MB/s)
 //   BM_IndexRows        CsvModel's row index over a mapped 1 GiB CSV
-//                       (KIV_BENCH_FILE, or generated; 6 MiB in smoke mode)
+//                       (KIV_BENCH_CSV_FILE, or generated; 6 MiB in smoke mode)
 //                       beside `wc -l` of the same file in the same run
 //                       (wc_ms, ratio = ours / wc's; goal within 3x) and the
 //                       heap the index takes per row (goal 8 bytes)

@@ -12,7 +12,7 @@
 //                              share;
 //   BM_FirstStartWithLargeFile a first start with one large file, until its
 //                              tab's first frame (goal: under 500 ms). The
-//                              file is KIV_BENCH_FILE or generated log lines
+//                              file is KIV_BENCH_HUGE_LOG or generated log lines
 //                              (2 GiB; 6 MiB in smoke mode).
 // The first starts are this program started again with kFirstStartChild:
 // it runs start-up's own steps in the order of app/main.cpp (the program's

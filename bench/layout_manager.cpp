@@ -10,7 +10,7 @@
 //
 // Line breaks and the end of progressive indexing, in the generated log file
 // of 2 GiB (about 30.7 M lines of about 70 bytes, or the file named by
-// KIV_BENCH_FILE; 6 MiB in smoke mode), memory-mapped, wrap off, and in the
+// KIV_BENCH_HUGE_LOG; 6 MiB in smoke mode), memory-mapped, wrap off, and in the
 // 1 GiB wrapped document with every row counted, as after the row-count sweep:
 //   BM_LineBreakWrapOff / BM_LineBreakWrapOn  one line break typed in the
 //       middle: the document's insert and the manager's reaction to it

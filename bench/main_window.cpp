@@ -1,6 +1,6 @@
 // Opening the main window on a very large file.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the file named by KIV_BENCH_HUGE_LOG, or generated log lines of about
 // 70 bytes (2 GiB; 6 MiB in smoke mode), in the page cache before timing.
 //   BM_WindowWithLargeFileToFirstFrame  constructing the window, loading the
 //                                       file into an editor tab (mapped, its

@@ -1,6 +1,6 @@
 // Opening and line-indexing a large file.
 //
-// Input: the file named by KIV_BENCH_FILE, or a generated file of ~70-byte
+// Input: the file named by KIV_BENCH_HUGE_LOG, or a generated file of ~70-byte
 // lines (1 GiB; a few MiB in smoke mode) that is deleted at exit; it is read
 // once before the first timing, so every timing finds it in the page cache.
 // Reports

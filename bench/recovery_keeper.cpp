@@ -1,7 +1,7 @@
 // The recovery keeper's pause on the GUI thread.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
-// 70 bytes: 500 MB and 1 MB (5 MiB and 1 MB in smoke mode), opened in an
+// Input: the file named by KIV_BENCH_LARGE_LOG (the 500 MB one), or
+// generated log lines of about 70 bytes: 500 MB and 1 MB (5 MiB and 1 MB in smoke mode), opened in an
 // editor tab whose fingerprint of the file on disk is done before timing.
 //   BM_PauseAfterOneByte/big|small  the keeper's pause after a 1-byte edit:
 //                             the capture (a snapshot diff against the

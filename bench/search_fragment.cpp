@@ -1,6 +1,6 @@
 // The find-in-files preview and result rows on the GUI thread.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the file named by KIV_BENCH_HUGE_LOG, or generated log lines of about
 // 70 bytes, 2 GiB (6 MiB in smoke mode), read once first so every run finds
 // it in the page cache.
 //   BM_SelectNextHit          show_target of a hit in the file already shown

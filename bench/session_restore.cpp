@@ -40,6 +40,7 @@
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
 #include "FirstPaint.h"
+#include "LoopStalls.h"
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
 #include "app/session/RecoveryStore.h"
@@ -54,6 +55,7 @@
 namespace {
 
 using kiv_bench::FirstPaint;
+using kiv_bench::LoopStalls;
 using kiv_bench::smoke_mode;
 
 constexpr std::uint64_t kSmallestFile = 10'000;
@@ -152,37 +154,6 @@ bool record_session(const Fixture& fixture) {
   }
   return kiv_app::session::save(state);
 }
-
-// The event loop's longest gap between two turns, as a repeating 0 ms timer
-// sees it, from start() on.
-class LoopStalls {
- public:
-  LoopStalls() {
-    beat_.setInterval(0);
-    QObject::connect(&beat_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-    });
-  }
-  void start() {
-    clock_.start();
-    last_ = 0;
-    longest_ = 0;
-    beat_.start();
-  }
-  double longest_ms() {
-    beat_.stop();
-    return static_cast<double>(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e6;
-  }
-  double elapsed_ms() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
-
- private:
-  QTimer beat_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-};
 
 // Notes when the first text tab on `path` is inserted into `window`'s strip
 // and when its view first paints.

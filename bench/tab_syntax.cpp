@@ -4,8 +4,8 @@
 // handed to the worker). The tokenizing itself runs in the background and
 // is not timed; the syntax test plug-in answers at once.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
-// 70 bytes: 1 GiB and 1 MiB, a HugeSlice document (5 MiB, LargeText, in
+// Input: the file named by KIV_BENCH_HUGE_LOG (the 1 GiB one), or generated
+// log lines of about 70 bytes: 1 GiB and 1 MiB, a HugeSlice document (5 MiB, LargeText, in
 // smoke mode).
 //   BM_RequestWhileScrolling  one scroll of the view by 5,000 lines, then the
 //                             timed recompute_syntax_spans; counter

@@ -1,6 +1,7 @@
 // Keys, carets and pastes through the text view into large documents.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the files named by KIV_BENCH_HUGE_LOG and KIV_BENCH_LARGE_LOG
+// (BenchSupport.h), or generated log lines of about
 // 70 bytes: 2 GiB with soft wrap off (HugeSlice), 100 MB with soft wrap on
 // (6 MiB and 5 MiB in smoke mode, still memory-mapped). Both are indexed
 // completely before anything is measured, except where the index is what

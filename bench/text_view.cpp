@@ -1,6 +1,6 @@
 // Typing into a very large document shown by the text view.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the file named by KIV_BENCH_HUGE_LOG, or generated log lines of about
 // 70 bytes (2 GiB; 6 MiB in smoke mode), loaded (memory-mapped) by the
 // document and indexed completely before anything is measured. Wrap is off.
 //   BM_TypeCharacterWithView      one character inserted in the middle of the

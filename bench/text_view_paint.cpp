@@ -1,6 +1,6 @@
 // One full-viewport paint of the text view.
 //
-// Input: the file named by KIV_BENCH_FILE, or generated log lines of about
+// Input: the file named by KIV_BENCH_HUGE_LOG, or generated log lines of about
 // 70 bytes (2 GiB; 6 MiB in smoke mode), loaded (memory-mapped) and indexed
 // completely before anything is measured; and a generated C-like source of
 // 1 MiB with syntax spans on every row. The viewport is 1920 x 1080 px,

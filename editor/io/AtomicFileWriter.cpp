@@ -138,6 +138,7 @@ void AtomicFileWriter::move_from(AtomicFileWriter& other) noexcept {
   temp_ = std::move(other.temp_);
   fd_ = std::exchange(other.fd_, -1);
   buffer_ = std::move(other.buffer_);
+  bounce_ = std::move(other.bounce_);
   written_ = std::exchange(other.written_, 0);
   writeback_from_ = std::exchange(other.writeback_from_, 0);
   access_ = other.access_;
@@ -198,6 +199,22 @@ bool AtomicFileWriter::write_copy(int source_fd, std::uint64_t offset, std::stri
   if (!is_open() || !good_ || !flush_buffer()) return false;
   auto in = static_cast<loff_t>(offset);
   std::size_t copied = 0;
+  // The kernel copies page-aligned runs fast, and misaligned ones (after an
+  // insertion) at half the speed of reading them into memory and writing
+  // them out again.
+  if ((offset - written_) % kPageBytes != 0) {
+    if (!bounce_) bounce_ = std::make_unique_for_overwrite<char[]>(kBounceBytes);
+    while (copied < bytes.size()) {
+      const std::size_t want = std::min(kBounceBytes, bytes.size() - copied);
+      const ssize_t got = ::pread(source_fd, bounce_.get(), want, in);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      if (!write_direct(bounce_.get(), static_cast<std::size_t>(got))) return false;
+      copied += static_cast<std::size_t>(got);
+      in += got;
+    }
+    return copied == bytes.size() || write_direct(bytes.data() + copied, bytes.size() - copied);
+  }
   while (copied < bytes.size()) {
     const ssize_t moved = ::copy_file_range(source_fd, &in, fd_, nullptr, bytes.size() - copied, 0);
     if (moved > 0) {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,10 @@ class AtomicFileWriter {
   // (another file system, no such call, a file that no longer holds them)
   // they are written from `bytes`. Fails as write does.
   bool write_copy(int source_fd, std::uint64_t offset, std::string_view bytes);
+  // Copies whose source and target offsets differ within a page of this
+  // size go through a buffer of kBounceBytes instead.
+  static constexpr std::uint64_t kPageBytes = 4096;
+  static constexpr std::size_t kBounceBytes = 4 * 1024 * 1024;
 
   // Flushes, sets the permission bits, syncs and renames the temporary file
   // over the target. False (temporary file removed, target untouched) when
@@ -106,6 +111,7 @@ class AtomicFileWriter {
   std::filesystem::path temp_;         // empty when none is open or it was consumed
   int fd_ = -1;                        // the open temporary file, or -1
   std::vector<char> buffer_;           // pending bytes, not yet written to fd_
+  std::unique_ptr<char[]> bounce_;     // made by the first misaligned copy
   std::uint64_t written_ = 0;          // bytes in the file so far
   std::uint64_t writeback_from_ = 0;   // first byte whose writeback was not started
   Access access_ = Access::LikeTarget;

@@ -272,29 +272,37 @@ TEST_F(AtomicFileWriterTest, CopiedRangesLandBetweenWrittenBytesWhereverTheyCome
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   const std::string_view all(source_bytes);
+  const std::size_t near_end = all.size() - 100;
   struct Case {
     const char* what;
+    std::string head;       // written first
     int from;               // the descriptor handed over
     std::uint64_t offset;   // where the bytes lie in it
-    std::string_view bytes;
+    std::size_t length;
   };
+  // The kernel copies when the source and target offsets agree within a
+  // page, else the bytes go through a buffer; a file that ends early, or a
+  // pipe, gives the rest from memory.
   const Case cases[] = {
-      {"copied by the kernel", fd, 5, all.substr(5, 2 * 1024 * 1024)},
-      {"no range in a pipe: written from memory", pipe_ends[0], 0, all.substr(0, 70000)},
-      {"the file ends early: the rest from memory", fd, all.size() - 100, all.substr(all.size() - 100, 100)},
+      {"aligned", "head|", fd, 5, 2 * 1024 * 1024},
+      {"misaligned, more than one buffer", "head|", fd, 0, AtomicFileWriter::kBounceBytes / 2 * 3},
+      {"a pipe", "head|", pipe_ends[0], 0, 70000},
+      {"aligned, the file ends early", std::string(near_end % AtomicFileWriter::kPageBytes, 'h'), fd, near_end, 100},
+      {"misaligned, the file ends early", "head|", fd, near_end, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path target = dir_ / "copy.txt";
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.open(target));
-    ASSERT_TRUE(writer.write("head|"));
+    ASSERT_TRUE(writer.write(c.head));
     // A claimed length past the file's end is served from `bytes` too.
-    const std::string claimed = std::string(c.bytes) + (c.offset + c.bytes.size() == all.size() ? "tail" : "");
+    const std::string claimed = std::string(all.substr(c.offset, std::min(c.length, all.size() - c.offset))) +
+                                (c.offset + c.length >= all.size() ? "tail" : "");
     ASSERT_TRUE(writer.write_copy(c.from, c.offset, claimed));
     ASSERT_TRUE(writer.write("|end"));
     ASSERT_TRUE(writer.commit());
-    EXPECT_TRUE(get(target) == "head|" + claimed + "|end");
+    EXPECT_TRUE(get(target) == c.head + claimed + "|end");
   }
   ::close(fd);
   ::close(pipe_ends[0]);
