@@ -11,6 +11,12 @@
 // over one line of 1, 4 and 16 MiB (64, 256 and 1024 KiB in smoke mode),
 // whose time per MiB stays flat, beside ripgrep on the same file; and a table
 // of such patterns over 2 MiB lines (128 KiB in smoke mode).
+//
+// A service's log of 2 GiB (KIV_BENCH_HUGE_LOG, or generated; 4 MiB in smoke
+// mode), memory-mapped and line-indexed as an editor tab holds it (so the
+// mapping is paged in), searched whole with the regular expressions a user
+// types at it, each beside `rg -c` with the same pattern on the same file
+// (rg_ms, ratio = ours / rg; goal: 1.0 or less).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BlockIndex.h"
 #include "editor/find/SearchEngine.h"
 #include "editor/text/PieceTable.h"
 
@@ -292,8 +299,82 @@ void BM_RegexEmptyMatchTable(benchmark::State& state) {
   state.SetLabel(pattern);
 }
 
+// The log, mapped as the editor maps it.
+class ServiceLog {
+ public:
+  static ServiceLog& instance() {
+    static ServiceLog log;
+    return log;
+  }
+  const editor::PieceTable& table() const { return table_; }
+  const std::string& path() const { return path_; }
+  bool ok() const { return ok_; }
+  ~ServiceLog() {
+    table_ = editor::PieceTable();
+    if (generated_) std::filesystem::remove(path_);
+  }
+
+ private:
+  ServiceLog() {
+    path_ = kiv_bench::env_or_empty("KIV_BENCH_HUGE_LOG");
+    if (path_.empty()) {
+      path_ = (std::filesystem::temp_directory_path() / ("kiv_bench_find_log_" + std::to_string(getpid()) + ".log"))
+                  .string();
+      generated_ = true;
+      kiv_bench::write_service_log(path_, kiv_bench::input_size(2ull << 30, 4ull << 20));
+    }
+    kiv_bench::warm_page_cache(path_);
+    ok_ = table_.load_from_file(path_, editor::kMapThreshold);
+    kiv_bench::ingest_every_block(table_, [this](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                 std::uint64_t version) {
+      table_.ingest_block_from_worker(block, newlines, version);
+    });
+  }
+
+  std::string path_;
+  bool generated_ = false;
+  editor::PieceTable table_;
+  bool ok_ = false;
+};
+
+constexpr const char* kLogPatterns[] = {"error [0-9]+ timeout", "(?i)warning.*token", "^user"};
+
+// find_all of one pattern over the log, then `rg -c` of it (best of two),
+// with the lines that match for both.
+void BM_LogRegex(benchmark::State& state) {
+  const ServiceLog& log = ServiceLog::instance();
+  if (!log.ok()) {
+    state.SkipWithError("could not load the log");
+    return;
+  }
+  const char* pattern = kLogPatterns[state.range(0)];
+  std::size_t found = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    found = editor::SearchEngine::find_all(log.table(), pattern, kRegexOptions).size();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetLabel(pattern);
+  state.counters["matches"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.table().size()));
+  const std::string program = ripgrep_path();
+  if (program.empty()) return;
+  double best = -1;
+  for (int run = 0; run < 2; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run_ripgrep(program, {"-c"}, pattern, log.path())) return;
+    const double rg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best < 0 || rg < best) best = rg;
+  }
+  state.counters["rg_ms"] = best * 1000;
+  state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / best;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LogRegex)->DenseRange(0, std::size(kLogPatterns) - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAllExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAllFolding)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memmem)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "editor/find/LineRegex.h"
 #include "editor/find/LiteralMatcher.h"
+#include "editor/find/RegexShortcut.h"
 
 namespace editor {
 
@@ -19,6 +22,10 @@ constexpr std::uint64_t kSliceBytes = 1'048'576;
 constexpr std::uint64_t kLineBlockBytes = 1'048'576;
 // Step of the backward search for the start of a line.
 constexpr std::uint64_t kBackScanBytes = 65'536;
+// The text a regular expression's literals are tried on, to pick the one
+// that is cheapest to look for: a sixty-fourth of the walk, within these.
+constexpr std::uint64_t kLiteralSampleBytes = 65'536;
+constexpr std::uint64_t kMinLiteralSampleBytes = 4'096;
 
 constexpr std::uint64_t kStop = std::numeric_limits<std::uint64_t>::max();
 
@@ -122,35 +129,231 @@ std::uint64_t line_start_before(const PieceTable& table, std::uint64_t offset) {
   return 0;
 }
 
+// The bytes [from, from + length) clipped to the text: the chunk itself when
+// they lie in one, else a copy in `scratch`.
+std::string_view view_of(const PieceTable& table, std::uint64_t from, std::uint64_t length, std::string& scratch) {
+  length = from < table.size() ? std::min(length, table.size() - from) : 0;
+  std::string_view whole;
+  bool first = true;
+  table.for_each_chunk(from, length, [&](std::string_view chunk) {
+    if (first && chunk.size() == length) whole = chunk;
+    first = false;
+    return false;
+  });
+  if (whole.size() == length) return whole;
+  scratch = table.substr(from, length);
+  return scratch;
+}
+
+// How a regular expression walks the lines when nothing has to be asked
+// before each one: only the lines holding one literal every match holds, or
+// runs of lines at once when no match can hold a line break, else line by
+// line (RegexShortcut).
+class RegexWalk {
+ public:
+  // What looking for `literal` in `sample` costs, in about the time of one
+  // anchor test of the literal matcher: one for each place whose first and
+  // last byte match (the matcher's filter), and many more for each
+  // occurrence, whose line the expression then searches.
+  static std::uint64_t sampled_cost(const detail::RegexLiteral& literal, std::string_view sample) {
+    // A match tried where the literal starts costs less than a search of
+    // its line.
+    const std::uint64_t kLineSearchCost = literal.prefix ? 20 : 50;
+    const std::string& text = literal.text;
+    const auto same = [&literal](char a, char b) { return literal.fold ? (a | 0x20) == (b | 0x20) : a == b; };
+    const LiteralMatcher matcher(text, !literal.fold);
+    std::uint64_t cost = 0;
+    for (std::size_t p = 0; p + text.size() <= sample.size(); ++p) {
+      if (!same(sample[p], text.front()) || !same(sample[p + text.size() - 1], text.back())) continue;
+      cost += 1;
+      if (matcher.window_matches(reinterpret_cast<const unsigned char*>(sample.data() + p))) cost += kLineSearchCost;
+    }
+    return cost;
+  }
+
+  // `until`: where the walk ends, which bounds the sample.
+  RegexWalk(std::string_view pattern, const LineRegex& regex, bool case_sensitive, const PieceTable& table,
+            std::uint64_t from, std::uint64_t until)
+      : regex_(regex) {
+    shortcut_ = detail::regex_shortcut("(?m)" + std::string(pattern), case_sensitive);
+    std::string scratch;
+    const std::uint64_t span = until > from ? until - from : 0;
+    // One literal needs no choosing.
+    const std::uint64_t sample_bytes =
+        shortcut_.literals.size() < 2 ? 0 : std::clamp(span / 64, kMinLiteralSampleBytes, kLiteralSampleBytes);
+    const std::string_view sample = view_of(table, from, sample_bytes, scratch);
+    std::uint64_t cheapest = std::numeric_limits<std::uint64_t>::max();
+    for (const detail::RegexLiteral& literal : shortcut_.literals) {
+      const std::uint64_t cost = sampled_cost(literal, sample);
+      // Longer is rarer where the sample cannot tell.
+      if (!literal_ || cost < cheapest || (cost == cheapest && literal.text.size() > literal_->text.size())) {
+        cheapest = cost;
+        literal_ = &literal;
+      }
+    }
+    if (literal_) matcher_.emplace(literal_->text, !literal_->fold);
+  }
+
+  const LineRegex& regex() const { return regex_; }
+  // Finds the literal; null when the expression has none.
+  const LiteralMatcher* matcher() const { return matcher_ ? &*matcher_ : nullptr; }
+  // Every match starts with the literal.
+  bool literal_starts_matches() const { return literal_ != nullptr && literal_->prefix; }
+  bool single_line() const { return shortcut_.single_line; }
+
+ private:
+  const LineRegex& regex_;
+  detail::RegexShortcut shortcut_;
+  const detail::RegexLiteral* literal_ = nullptr;  // in shortcut_
+  std::optional<LiteralMatcher> matcher_;          // over literal_'s text
+};
+
+// Matches the whole lines [begin, end) of `bytes` (which holds a byte of
+// context on either side where the text has one) as LineRegex describes,
+// from document offset `from` on; `bytes` starts at document offset `base`.
+// False once the walk is to stop.
+template <class OnMatch>
+bool match_lines(const LineRegex& regex, std::string_view bytes, std::uint64_t base, std::size_t begin,
+                 std::size_t end, std::uint64_t from, OnMatch&& on_match, const LineRegex::Cancel& cancel) {
+  const std::size_t context_begin = begin > 0 ? begin - 1 : 0;
+  const std::size_t context_end = std::min(end + 1, bytes.size());
+  const std::string_view context = bytes.substr(context_begin, context_end - context_begin);
+  const std::uint64_t line_offset = base + begin;
+  std::size_t start = begin - context_begin;
+  if (from > line_offset) start += static_cast<std::size_t>(from - line_offset);
+  const std::uint64_t shift = base + context_begin;
+  return regex.for_each_match(
+      context, begin - context_begin, end - context_begin, start,
+      [&](const SearchMatch& match) { return on_match(SearchMatch{match.start + shift, match.end + shift}); },
+      cancel);
+}
+
+// The walk of walk_regex_lines without a question before each line, up to
+// the first line that starts at or after `until`; returns where the next
+// walk starts (that line, or the size once at the end or stopped).
+template <class OnMatch>
+std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, std::uint64_t from,
+                               std::uint64_t until, OnMatch&& on_match, const std::atomic<bool>* cancel_flag) {
+  const std::uint64_t size = table.size();
+  const LineRegex::Cancel cancel = flag_cancel(cancel_flag);
+  const LiteralMatcher* matcher = walk.matcher();
+  std::string scratch;
+  std::uint64_t line_begin = line_start_before(table, from);
+  while (line_begin < size) {
+    if (line_begin >= until) return line_begin;
+    if (flagged(cancel_flag)) return size;
+    const std::uint64_t block_begin = line_begin > 0 ? line_begin - 1 : 0;
+    const std::string_view block = view_of(table, block_begin, kLineBlockBytes, scratch);
+    const bool block_reaches_end = block_begin + block.size() >= size;
+    const std::size_t first = static_cast<std::size_t>(line_begin - block_begin);
+    // The whole lines of the block, each with the byte after it.
+    std::size_t lines_end = block.size();
+    if (!block_reaches_end) {
+      const void* lf = block.size() >= 2 ? memrchr(block.data() + first, '\n', block.size() - 1 - first) : nullptr;
+      lines_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1 : first;
+    }
+    if (lines_end == first) {
+      // A line longer than a block: read it alone.
+      const std::uint64_t line_end = line_end_after(table, line_begin);
+      const std::uint64_t context_end = std::min(line_end + 1, size);
+      const std::string line = table.substr(block_begin, context_end - block_begin);
+      if (!match_lines(walk.regex(), line, block_begin, first, first + static_cast<std::size_t>(line_end - line_begin),
+                       from, on_match, cancel))
+        return size;
+      line_begin = line_end;
+      continue;
+    }
+    // The lines that start before `until`.
+    bool cut = false;
+    if (until < block_begin + lines_end) {
+      const std::size_t at = static_cast<std::size_t>(until - block_begin) - 1;
+      const void* lf = std::memchr(block.data() + at, '\n', lines_end - at);
+      const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1 : lines_end;
+      cut = end < lines_end || block_begin + end < size;
+      lines_end = end;
+    }
+    if (matcher != nullptr && walk.literal_starts_matches()) {
+      // Matches start where the literal does: each place is tried alone.
+      const std::string_view lines = block.substr(0, lines_end);
+      for (std::size_t pos = first; pos < lines_end;) {
+        const std::size_t hit = matcher->find_in(lines, pos);
+        if (hit == LiteralMatcher::npos) break;
+        pos = hit + 1;
+        if (block_begin + hit < from) continue;
+        const void* after = std::memchr(lines.data() + hit, '\n', lines_end - hit);
+        const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - lines.data()) + 1 : lines_end;
+        if (const std::optional<SearchMatch> match = walk.regex().match_at(block, hit, end)) {
+          if (!on_match(SearchMatch{block_begin + match->start, block_begin + match->end})) return size;
+          pos = static_cast<std::size_t>(match->end);
+        }
+        if (flagged(cancel_flag)) return size;
+      }
+    } else if (matcher != nullptr) {
+      const std::string_view lines = block.substr(0, lines_end);
+      std::size_t pos = first;
+      while (pos < lines_end) {
+        const std::size_t hit = matcher->find_in(lines, pos);
+        if (hit == LiteralMatcher::npos) break;
+        const void* before = memrchr(lines.data() + pos, '\n', hit - pos);
+        const std::size_t begin = before ? static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1 : pos;
+        const void* after = std::memchr(lines.data() + hit, '\n', lines_end - hit);
+        const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - lines.data()) + 1 : lines_end;
+        // One match at a time: a further one would hold the literal after
+        // it, so a line without another occurrence is done at once.
+        std::uint64_t resume = from;
+        for (;;) {
+          bool stop = false;
+          std::optional<std::uint64_t> match_end;
+          match_lines(walk.regex(), block, block_begin, begin, end, resume,
+                      [&](const SearchMatch& match) {
+                        stop = !on_match(match);
+                        match_end = match.end;
+                        return false;
+                      },
+                      cancel);
+          if (stop || flagged(cancel_flag)) return size;
+          if (!match_end) break;
+          const auto rest = static_cast<std::size_t>(*match_end - block_begin);
+          if (rest >= end || matcher->find_in(lines.substr(0, end), rest) == LiteralMatcher::npos) break;
+          resume = *match_end;
+        }
+        pos = end;
+      }
+    } else if (walk.single_line()) {
+      if (!match_lines(walk.regex(), block, block_begin, first, lines_end, from, on_match, cancel)) return size;
+    } else {
+      for (std::size_t pos = first; pos < lines_end;) {
+        const void* lf = std::memchr(block.data() + pos, '\n', lines_end - pos);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1 : lines_end;
+        if (!match_lines(walk.regex(), block, block_begin, pos, end, from, on_match, cancel)) return size;
+        pos = end;
+      }
+    }
+    line_begin = block_begin + lines_end;
+    if (cut) return line_begin;
+  }
+  return size;
+}
+
 // Matches every line from the one holding `from` to the last, as LineRegex
 // describes, starting at `from` on the first. `before_line(line offset)` is
 // asked before each line and stops the walk when false; `on_match` likewise
-// after each non-empty match; `cancel` inside each line. Lines are read in blocks, each
-// with one byte of context on either side.
+// after each non-empty match; `cancel` inside each line. Lines are read in
+// blocks, each with one byte of context on either side.
 template <class BeforeLine, class OnMatch>
 void walk_regex_lines(const PieceTable& table, const LineRegex& regex, std::uint64_t from,
                       BeforeLine&& before_line, OnMatch&& on_match, const LineRegex::Cancel& cancel) {
   const std::uint64_t size = table.size();
   std::uint64_t line_begin = line_start_before(table, from);
+  std::string scratch;
   // Matches the line [begin, end) of `bytes`, whose first byte lies at
   // document offset `base`; false once the walk is to stop.
   auto match_line = [&](std::string_view bytes, std::uint64_t base, std::size_t begin, std::size_t end) {
-    if (!before_line(base + begin)) return false;
-    const std::size_t context_begin = begin > 0 ? begin - 1 : 0;
-    const std::size_t context_end = std::min(end + 1, bytes.size());
-    const std::string_view context = bytes.substr(context_begin, context_end - context_begin);
-    const std::uint64_t line_offset = base + begin;
-    std::size_t start = begin - context_begin;
-    if (from > line_offset) start += static_cast<std::size_t>(from - line_offset);
-    const std::uint64_t shift = base + context_begin;
-    return regex.for_each_match(
-        context, begin - context_begin, end - context_begin, start,
-        [&](const SearchMatch& match) { return on_match(SearchMatch{match.start + shift, match.end + shift}); },
-        cancel);
+    return before_line(base + begin) && match_lines(regex, bytes, base, begin, end, from, on_match, cancel);
   };
   while (line_begin < size) {
     const std::uint64_t block_begin = line_begin > 0 ? line_begin - 1 : 0;
-    const std::string block = table.substr(block_begin, kLineBlockBytes);
+    const std::string_view block = view_of(table, block_begin, kLineBlockBytes, scratch);
     const bool block_reaches_end = block_begin + block.size() >= size;
     std::size_t pos = static_cast<std::size_t>(line_begin - block_begin);
     const std::size_t first_line = pos;
@@ -195,13 +398,14 @@ std::optional<SearchMatch> SearchEngine::find_next(const PieceTable& table, std:
   if (options.regex) {
     const LineRegex regex(pattern, options.case_sensitive);
     if (!regex.ok()) return std::nullopt;
-    walk_regex_lines(
-        table, regex, from, [](std::uint64_t) { return true; },
+    const RegexWalk walk(pattern, regex, options.case_sensitive, table, from, size);
+    scan_regex_lines(
+        table, walk, from, std::numeric_limits<std::uint64_t>::max(),
         [&](const SearchMatch& match) {
           result = match;
           return false;
         },
-        flag_cancel(cancel_flag));
+        cancel_flag);
     return result;
   }
   const LiteralMatcher matcher(pattern, options.case_sensitive);
@@ -252,6 +456,16 @@ SearchEngine::RegexLines SearchEngine::find_regex_lines(const PieceTable& table,
   if (pattern.empty() || from >= result.next) return result;
   const LineRegex regex(pattern, options.case_sensitive);
   if (!regex.ok()) return result;
+  const auto keep = [&](const SearchMatch& match) {
+    result.matches.push_back(match);
+    return true;
+  };
+  if (!cancel) {
+    // Nothing to ask before each line: the lines that cannot match are skipped.
+    const RegexWalk walk(pattern, regex, options.case_sensitive, table, from, until);
+    result.next = scan_regex_lines(table, walk, from, until, keep, cancel_flag);
+    return result;
+  }
   walk_regex_lines(
       table, regex, from,
       [&](std::uint64_t line) {
@@ -260,11 +474,7 @@ SearchEngine::RegexLines SearchEngine::find_regex_lines(const PieceTable& table,
         result.stopped = line < until;
         return false;
       },
-      [&](const SearchMatch& match) {
-        result.matches.push_back(match);
-        return true;
-      },
-      flag_cancel(cancel_flag));
+      keep, flag_cancel(cancel_flag));
   return result;
 }
 

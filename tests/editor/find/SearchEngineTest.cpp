@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,57 @@ TEST(SearchEngine, RegexSlicesResumeAtALineStartAndAddUpToFindAll) {
   EXPECT_TRUE(capped.stopped);
   EXPECT_EQ(capped.next, 1'048'575u);
   EXPECT_EQ(capped.matches, (Matches{{1'048'571, 1'048'574}}));
+}
+
+TEST(SearchEngine, RegexWalksThatSkipLinesFindWhatTheLineLoopFinds) {
+  // Lines of words the patterns below look for, in all cases, with the
+  // Kelvin sign and the long s that fold to k and s, over more than one
+  // 1 MiB block.
+  const char* const words[] = {"error ", "12 ", "timeout", " warning", "Token", "TOKEN", "token", "\xE2\x84\xAA" "en",
+                               "user",   "usER", " ",      "\t",       "\xC3\xA9", "\xC5\xBF", "a", "b", "x", ""};
+  std::mt19937 random(11);
+  std::string text;
+  while (text.size() < 1'300'000) {
+    const int count = static_cast<int>(random() % 9);
+    for (int i = 0; i < count; ++i) text += words[random() % std::size(words)];
+    text += '\n';
+  }
+  text += "user token";  // a last line without a break
+  const PieceTable whole{std::string(text)};
+  const PieceTable chopped = kiv_test::chopped_table(text, 100'003);
+  struct Case {
+    const char* pattern;
+    bool case_sensitive;
+  };
+  const Case cases[] = {
+      {"error [0-9]+ timeout", true}, {"(?i)warning.*token", true}, {"^user", true},   {"token", false},
+      {"(?i)ken", true},              {"(?i)user", true},           {"us(?i)er", true}, {"\\btoken\\b", true},
+      {"\xC3\xA9+", true},            {"(?i)\xC3\x89", true},       {"^$", true},       {"a\\n", true},
+      {"\\s+x", true},                {"[^a]+b", true},             {"x*", true},       {"(a|b)+", true},
+      {"\\Aerror", true},             {"token\\z", true},           {"(?s)a.b", true},  {"a$", true},
+      {"timeout$", true},             {"(?i)TIME", true},           {"k|s", false},     {"(?-m)^user", true},
+      {"[^a]+", true},                {"\\n", true},
+  };
+  for (const Case& c : cases) {
+    const SearchOptions options{.case_sensitive = c.case_sensitive, .regex = true};
+    const Matches expected = TextQuery(c.pattern, options).find_all(text);
+    for (const PieceTable* table : {&whole, &chopped}) {
+      const char* kind = table == &whole ? "whole" : "chopped";
+      EXPECT_EQ(SearchEngine::find_all(*table, c.pattern, options), expected) << "/" << c.pattern << "/ " << kind;
+      // Asked before every line, the walk goes line by line.
+      EXPECT_EQ(SearchEngine::find_all(*table, c.pattern, options, [] { return false; }), expected)
+          << "/" << c.pattern << "/ " << kind << " asked before each line";
+      Matches joined;
+      for (std::uint64_t from = 0; from < text.size();) {
+        const SearchEngine::RegexLines part =
+            SearchEngine::find_regex_lines(*table, c.pattern, from, from + 300'000, options);
+        ASSERT_GT(part.next, from);
+        joined.insert(joined.end(), part.matches.begin(), part.matches.end());
+        from = part.next;
+      }
+      EXPECT_EQ(joined, expected) << "/" << c.pattern << "/ " << kind << " in slices";
+    }
+  }
 }
 
 TEST(SearchEngine, RegexErrorIsRe2sTextAboutThePatternAsWritten) {
