@@ -16,9 +16,12 @@
 //                              scan and ingest every block here, the
 //                              yardstick
 //   BM_RowCountSweep/N         with soft wrap on, the view's row-count sweep
-//                              over the whole (fully indexed) file on a
-//                              scheduler of N threads, until every line's
-//                              rows are counted
+//                              over the whole (fully indexed) 100 MB file on
+//                              a scheduler of N threads, until every line's
+//                              rows are counted; index_ms: the core's line
+//                              index of the same file on one thread, in the
+//                              same run (goal: the sweep on 8 threads under
+//                              1 s and within 2x of index_ms)
 //   BM_ScrollTick              one viewport tick after a scroll step, while
 //                              the sweep runs; the steps walk the document
 //                              top to bottom in 200 jumps, the results of
@@ -191,6 +194,17 @@ void BM_RowCountSweep(benchmark::State& state) {
   }
   const std::uint32_t lines = input.document.table().line_count();
   std::int64_t rows = 0;
+  const auto index_start = std::chrono::steady_clock::now();
+  {
+    editor::PieceTable table;
+    if (table.load_from_file(sweep_input().path(), editor::kMapThreshold)) {
+      kiv_bench::ingest_every_block(table, [&table](std::uint64_t block, const editor::BlockNewlines& newlines,
+                                                    std::uint64_t version) {
+        table.ingest_block_from_worker(block, newlines, version);
+      });
+    }
+  }
+  state.counters["index_ms"] = milliseconds_since(index_start);
   for (auto _ : state) {
     kiv_app::BackgroundScheduler scheduler(static_cast<int>(state.range(0)), nullptr);
     const auto start = std::chrono::steady_clock::now();

@@ -21,7 +21,8 @@ WorkerShaping::WorkerShaping(const ShapingSettings& settings)
       tab_width_(settings.tab_width),
       indent_mode_(settings.indent_mode),
       measurer_(font_),
-      shaper_(font_, settings.tab_width, settings.cell_grid) {}
+      shaper_(font_, settings.tab_width, settings.cell_grid),
+      counter_(font_, settings.tab_width) {}
 
 editor::layout::ParagraphLayout WorkerShaping::layout(std::string_view line, float wrap_width) {
   if (line.size() > editor::layout::kLongParagraphBytes) {
@@ -45,6 +46,9 @@ int WorkerShaping::row_count(std::string_view line, float wrap_width) {
             .rows_for(cells);
     return static_cast<int>(std::min<std::uint64_t>(rows, std::numeric_limits<int>::max()));
   }
+  const float indent = editor::layout::wrap_indent_px(line, wrap_width, static_cast<float>(shaper_.space_advance()),
+                                                     tab_width_, indent_mode_);
+  if (const std::optional<int> rows = counter_.rows(line, wrap_width, indent)) return *rows;
   return shaper_.line_count(line, wrap_width, indent_mode_);
 }
 

@@ -9,6 +9,8 @@
 // Paragraphs of up to kMaxShapedParagraphBytes go through Qt's shaper;
 // longer ones are counted in cells as the layout manager lays them out
 // (editor/layout/Columns.h), so one huge line costs a worker one pass.
+// Row counts of printable ASCII come from cached advances where they can
+// (AsciiWrapCounter), shaping only the lines it leaves.
 #pragma once
 
 #include <QFont>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/layout/AsciiWrapCounter.h"
 #include "app/layout/QtParagraphShaper.h"
 #include "app/layout/QtWidthMeasurer.h"
 #include "editor/layout/ParagraphLayout.h"
@@ -60,6 +63,7 @@ class WorkerShaping {
   editor::layout::WrapIndentMode indent_mode_;
   QtWidthMeasurer measurer_;
   QtParagraphShaper shaper_;
+  AsciiWrapCounter counter_;
 };
 
 }  // namespace kiv_app
