@@ -870,6 +870,8 @@ class EditorWidget : public DocumentTab {
   void wait_for_recovery_base(int timeout_ms) override;
   RecoveryCapture capture_recovery_without_base() const override;
   bool recovery_decision_pending() const override;
+  // The fingerprint of the file on disk is still being computed.
+  bool recovery_base_pending() const { return base_pending_; }
   // Puts a recovery record's changes into the tab: silently when the file on
   // disk is still the one they were made against, else through the recovery
   // banner, which then keeps the tab read-only and dirty until answered.

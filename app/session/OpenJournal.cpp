@@ -9,10 +9,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 namespace kiv_app::journal {
 
@@ -27,6 +31,23 @@ constexpr QLatin1StringView kWhenMember{"when"};
 constexpr QLatin1StringView kStrikesMember{"strikes"};
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 
+// The marker is read and written from this thread and the journal's own:
+// a read and the write it decides on take turns with the other thread's.
+std::mutex& marker_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Writes markers and clears held ones in order, one at a time.
+QThreadPool& journal_thread() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool(QCoreApplication::instance());
+    made->setMaxThreadCount(1);
+    return made;
+  }();
+  return *pool;
+}
+
 QString pending() { return QSettings().value(kPendingOpenKey).toString(); }
 
 void write_pending(const QString& path) {
@@ -39,6 +60,11 @@ void remove_pending() {
   QSettings settings;
   settings.remove(kPendingOpenKey);
   settings.sync();
+}
+
+void write_pending_unless_there(const QString& path) {
+  const std::lock_guard hold(marker_lock());
+  if (pending() != path) write_pending(path);
 }
 
 std::vector<editor::QuarantineEntry> entries_of(const QJsonArray& items) {
@@ -60,24 +86,40 @@ std::vector<editor::QuarantineEntry> entries_of(const QJsonArray& items) {
 
 }  // namespace
 
-OpenAttempt::OpenAttempt(const QString& path) : path(path) { write_pending(path); }
+OpenAttempt::OpenAttempt(const QString& path) : path(path) { write_pending_unless_there(path); }
 
 OpenAttempt::~OpenAttempt() {
   if (!held)
     clear_pending(path);
 }
 
-void OpenAttempt::rearm() {
-  if (pending() != path)
-    write_pending(path);
-}
+void OpenAttempt::rearm() { write_pending_unless_there(path); }
 
 void hold(OpenAttempt& attempt) {
   attempt.held = true;
-  QTimer::singleShot(kHoldMs, QCoreApplication::instance(), [path = attempt.path] { clear_pending(path); });
+  QTimer::singleShot(kHoldMs, QCoreApplication::instance(), [path = attempt.path] {
+    journal_thread().start([path] { clear_pending(path); });
+  });
+}
+
+void mark_later(const QString& path, QObject* context, std::function<void()> on_disk) {
+  const QPointer<QObject> receiver(context);
+  journal_thread().start([path, receiver, on_disk = std::move(on_disk)] {
+    write_pending_unless_there(path);
+    // Queued to the receiver's thread; dropped there when it is gone.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [receiver, on_disk] {
+      if (receiver) on_disk();
+    }, Qt::QueuedConnection);
+  });
+}
+
+bool marks(const QString& path) {
+  const std::lock_guard hold(marker_lock());
+  return pending() == path;
 }
 
 void clear_pending(const QString& path) {
+  const std::lock_guard hold(marker_lock());
   QSettings settings;
   if (!settings.contains(kPendingOpenKey) || settings.value(kPendingOpenKey).toString() != path)
     return;
@@ -86,11 +128,15 @@ void clear_pending(const QString& path) {
 }
 
 void clear_pending_on_quit() {
+  // Held markers still waiting to be cleared are cleared here.
+  journal_thread().waitForDone();
+  const std::lock_guard hold(marker_lock());
   if (QSettings().contains(kPendingOpenKey))
     remove_pending();
 }
 
 QString promote_pending() {
+  const std::lock_guard hold(marker_lock());
   const QString path = pending();
   if (path.isEmpty())
     return {};

@@ -17,8 +17,10 @@
 // time, so a file changed on disk since the crash opens again. Every write
 // is synced at once, so the marker is on disk before the open goes on.
 //
-// GUI thread only; every call opens the settings store for its own use and
-// settings failures are not reported.
+// GUI thread only, apart from the journal's own thread, which writes the
+// markers asked for by mark_later and clears held markers; the marker's
+// reads and writes take turns under one lock. Every call opens the settings
+// store for its own use and settings failures are not reported.
 #pragma once
 
 #include "editor/recovery/CrashQuarantine.h"
@@ -26,7 +28,10 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+class QObject;
 
 namespace kiv_app::journal {
 
@@ -40,8 +45,9 @@ inline constexpr int kListVersion = 1;
 inline constexpr int kHoldMs = 5000;
 
 // One open in progress, as a scope object on the opener's stack. Writes the
-// marker when made; when it ends unheld (the open failed or found the file
-// already open) it clears the marker if it still names its path.
+// marker when made (unless it names the path already: mark_later wrote
+// it); when it ends unheld (the open failed or found the file already open)
+// it clears the marker if it still names its path.
 class OpenAttempt {
  public:
   explicit OpenAttempt(const QString& path);
@@ -57,8 +63,18 @@ class OpenAttempt {
 };
 
 // Marks the attempt held and clears its marker kHoldMs from now (a timer on
-// the application object, so it outlives the opener).
+// the application object, so it outlives the opener), on the journal's
+// thread.
 void hold(OpenAttempt& attempt);
+
+// Writes the marker for `path` on the journal's thread, so its sync to disk
+// does not hold up the caller, then calls `on_disk` on `context`'s thread
+// (never, when `context` is gone by then). An OpenAttempt for `path` made
+// then finds the marker in place. The session restore opens each file so.
+void mark_later(const QString& path, QObject* context, std::function<void()> on_disk);
+
+// Whether the marker names `path` now.
+bool marks(const QString& path);
 
 // Removes the marker when it is exactly `path`, so an attempt never clears
 // a newer attempt's marker.

@@ -470,6 +470,8 @@ class MainWindow : public QMainWindow {
                           std::function<void(bool saved)> done);
   // Waits for the saves running in this window's text tabs.
   void wait_for_saves();
+  // The document tab that shows the file at `path` (same_file), or null.
+  DocumentTab* tab_showing(const QString& path) const;
   // True, after a warning box, when a tab other than `tab` shows the file
   // at `path` (same_file: also through a link).
   bool refuses_save_over_another_tab(const DocumentTab* tab, const QString& path);
@@ -772,6 +774,9 @@ class MainWindow : public QMainWindow {
   session::SessionState restorable(const QString& owner, const session::SessionState& state) const;
   // Opens the next queued tab and schedules the next turn, or finishes.
   void restore_next_tab();
+  // The encoding a session record names, or nothing (also, with a warning,
+  // for an id no encoding has).
+  static std::optional<editor::encoding::TextEncoding> encoding_of(const session::TabRecord& tab);
   void finish_restore();
   // Moves `created`, the tab a restore turn added, to where `rank` (its
   // record position) puts it among the tabs this restore placed.
@@ -800,6 +805,7 @@ class MainWindow : public QMainWindow {
   QString front_tab_key;
   QPointer<QWidget> front_tab;
   bool front_tab_chosen = false;
+  QPointer<QWidget> last_restored;  // the last tab this restore added
   session::RecordCache session_records;
   QHash<QString, QString> active_tab_keys;  // by owner
   bool session_writes_held = false;

@@ -27,7 +27,7 @@ QString from_utf8(const std::string& text) { return QString::fromUtf8(text.data(
 }  // namespace
 
 EditorWidget* MainWindow::add_titled_text_tab(const QString& title, const QString& tool_tip) {
-  auto* tab = new EditorWidget(plugin_manager(), web_host());
+  auto* tab = new EditorWidget(plugin_manager(), web_host(), tabs);
   tab->title = title;
   add_document_tab(tab, display_name(tab), tool_tip);
   return tab;
@@ -45,8 +45,10 @@ DocumentTab* MainWindow::restore_recovered_tab(const session::QueuedTab& queued,
 
   DocumentTab* existing = nullptr;
   if (!path.isEmpty() && QFileInfo::exists(path)) {
-    if (!open_file_in_tab(path, false, encoding)) return nullptr;
-    existing = qobject_cast<DocumentTab*>(tabs->currentWidget());
+    // The restore may have opened it on an earlier turn.
+    existing = tab_showing(path);
+    if (existing == nullptr && !open_file_in_tab(path, false, encoding)) return nullptr;
+    if (existing == nullptr) existing = tab_showing(path);
     if (existing == nullptr || existing->path_empty() || !same_path(to_qstring(existing->current_path()), path))
       return nullptr;
     if (qobject_cast<EditorWidget*>(existing) == nullptr && qobject_cast<RichEditorWidget*>(existing) == nullptr) {

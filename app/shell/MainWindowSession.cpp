@@ -12,6 +12,7 @@
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectFile.h"
 #include "app/projects/ProjectPaths.h"
+#include "app/session/OpenJournal.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/session/RecoveryStore.h"
 #include "app/settings/SettingsDefaults.h"
@@ -55,6 +56,8 @@ bool same_tab_key(const QString& a, const QString& b) {
 
 // Orphans sort after every recorded tab, among themselves in queue order.
 constexpr int kOrphanRank = std::numeric_limits<int>::max();
+// How often a restore turn looks whether a tab's fingerprint is ready, ms.
+constexpr int kRestoreBasePollMs = 5;
 
 // The record position of each queued tab (owners in order, tabs in each
 // owner's record order), whatever order the plan opens them in.
@@ -300,61 +303,104 @@ void MainWindow::restore_next_tab() {
     return;
   }
 
-  const session::QueuedTab queued = restore_queue.takeFirst();
-  const int rank = restore_ranks.isEmpty() ? kOrphanRank : restore_ranks.takeFirst();
+  // A queued tab may take several turns, so that none waits on the disk or
+  // does more than one tab's opening: its file's open marker is synced to
+  // disk off this thread first (the open follows when it is there); a
+  // tab's recorded changes go in on a later turn than its file opens, once
+  // the fingerprint of the file on disk they apply to is ready.
+  const session::QueuedTab queued = restore_queue.first();
+  const int rank = restore_ranks.isEmpty() ? kOrphanRank : restore_ranks.first();
   const session::TabRecord& tab = queued.tab;
-  QSet<QWidget*> shown;
-  for (int index = 0; index < tabs->count(); ++index) shown.insert(tabs->widget(index));
   QString file;
   // A live id belongs to a tab some window of this process still shows:
   // its file is that tab's, not this one's to apply.
   if (!tab.recovery.isEmpty() && !recovery_store::is_live(tab.recovery)) {
-    file = orphan_files.take(tab.recovery);
+    file = orphan_files.value(tab.recovery);
     if (file.isEmpty()) file = recovery_store::find(queued.owner, tab.recovery);
   }
+  const bool opens_file = !tab.path.isEmpty() && QFileInfo(tab.path).isFile();
+  const bool file_shown = opens_file && tab_showing(tab.path) != nullptr;
+  const auto next_turn = [this] { restore_next_tab(); };
+  if (opens_file && !file_shown && !journal::is_quarantined(tab.path) && !journal::marks(tab.path)) {
+    journal::mark_later(tab.path, this, next_turn);
+    return;
+  }
+  if (!file.isEmpty() && file_shown) {
+    const auto* editor = qobject_cast<const EditorWidget*>(tab_showing(tab.path));
+    if (editor != nullptr && editor->recovery_base_pending()) {
+      QTimer::singleShot(kRestoreBasePollMs, this, next_turn);
+      return;
+    }
+  }
+  if (!file.isEmpty() && (!opens_file || file_shown) && !journal::is_quarantined(file) && !journal::marks(file)) {
+    journal::mark_later(file, this, next_turn);
+    return;
+  }
 
+  QSet<QWidget*> shown;
+  for (int index = 0; index < tabs->count(); ++index) shown.insert(tabs->widget(index));
   const bool was_restoring = std::exchange(restoring, true);
   const QString previous_owner = std::exchange(restore_owner, queued.owner);
-  if (!file.isEmpty()) {
+  bool done = true;
+  if (!file.isEmpty() && opens_file && !file_shown) {
+    // The file now; its changes on a later turn.
+    open_file_in_tab(tab.path, false, encoding_of(tab));
+    done = tab_showing(tab.path) == nullptr;
+  } else if (!file.isEmpty()) {
     DocumentTab* restored = restore_recovered_tab(queued, file);
     if (restored != nullptr && session::tab_key(tab) == front_tab_key) {
       front_tab = restored;
       front_tab_key.clear();
     }
-  } else if (QFileInfo(tab.path).isFile()) {
-    std::optional<editor::encoding::TextEncoding> encoding;
-    if (!tab.encoding.isEmpty()) {
-      encoding = editor::encoding::from_id(tab.encoding.toStdString());
-      if (!encoding)
-        qWarning("session: unknown encoding id %s for %s - detecting", qUtf8Printable(tab.encoding),
-                 qUtf8Printable(tab.path));
-    }
-    open_file_in_tab(tab.path, false, encoding);
+  } else if (opens_file) {
+    open_file_in_tab(tab.path, false, encoding_of(tab));
     if (tab.path == front_tab_key) {
-      front_tab = tabs->currentWidget();
+      front_tab = tab_showing(tab.path);
       front_tab_key.clear();
     }
   }
   restoring = was_restoring;
   restore_owner = previous_owner;
+  if (done) {
+    restore_queue.removeFirst();
+    if (!restore_ranks.isEmpty()) restore_ranks.removeFirst();
+    orphan_files.remove(tab.recovery);
+  }
 
   QList<QWidget*> created;
   for (int index = 0; index < tabs->count(); ++index)
     if (!shown.contains(tabs->widget(index))) created.append(tabs->widget(index));
-  if (created.size() == 1) place_restored_tab(created.first(), rank);
-  // Every open makes its tab current; the tab the restore ends on goes back
-  // in front at once, so it paints first and the user is not moved around.
+  if (created.size() == 1) {
+    place_restored_tab(created.first(), rank);
+    last_restored = created.first();
+  }
+  // The tab the restore ends on stays in front, so it paints first and the
+  // user is not moved around.
   if (front_tab != nullptr && tabs->indexOf(front_tab) >= 0 && tabs->currentWidget() != front_tab)
     tabs->setCurrentWidget(front_tab);
 
   QTimer::singleShot(0, this, &MainWindow::restore_next_tab);
 }
 
+std::optional<editor::encoding::TextEncoding> MainWindow::encoding_of(const session::TabRecord& tab) {
+  if (tab.encoding.isEmpty()) return std::nullopt;
+  const std::optional<editor::encoding::TextEncoding> encoding = editor::encoding::from_id(tab.encoding.toStdString());
+  if (!encoding)
+    qWarning("session: unknown encoding id %s for %s - detecting", qUtf8Printable(tab.encoding),
+             qUtf8Printable(tab.path));
+  return encoding;
+}
+
 void MainWindow::finish_restore() {
   if (front_tab != nullptr && tabs->indexOf(front_tab) >= 0 && tabs->currentWidget() != front_tab) {
     tabs->setCurrentWidget(front_tab);
     give_open_marker_to(front_tab);
+  } else if (front_tab == nullptr && last_restored != nullptr && tabs->indexOf(last_restored) >= 0) {
+    // Without a tab to keep in front, the restore ends where the last open
+    // would have left it.
+    tabs->setCurrentWidget(last_restored);
   }
+  last_restored = nullptr;
   const bool take_active = front_tab_chosen && front_tab != nullptr && tabs->currentWidget() == front_tab;
   front_tab = nullptr;
   front_tab_chosen = false;

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <memory>
+
 using namespace kiv_app;
 using namespace session_test;
 
@@ -98,6 +100,29 @@ class OpenJournalTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!marker_set(), journal::kHoldMs + 3000);
     // A coarse timer may fire up to 5 % early.
     QVERIFY2(shown.elapsed() >= journal::kHoldMs * 95 / 100, qPrintable(QString::number(shown.elapsed())));
+  }
+
+  void aMarkerWrittenLaterIsOnDiskWhenItsCallbackRuns() {
+    const QString other = folder_ + "/other.txt";
+    QString on_disk_then;
+    auto context = std::make_unique<QObject>();
+    journal::mark_later(file_, context.get(), [&] { on_disk_then = on_disk(journal::kPendingOpenKey).toString(); });
+    QTRY_COMPARE(on_disk_then, file_);
+    QVERIFY(journal::marks(file_));
+    {
+      // The attempt finds its marker in place and, unheld, clears it.
+      journal::OpenAttempt attempt(file_);
+      QCOMPARE(marker(), file_);
+    }
+    QVERIFY(!marker_set());
+
+    // A context gone before the marker is written hears nothing of it.
+    bool called = false;
+    journal::mark_later(other, context.get(), [&called] { called = true; });
+    context.reset();
+    QTRY_VERIFY(journal::marks(other));
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
   }
 
   void promotesALeftoverMarkerToAQuarantineEntry() {
