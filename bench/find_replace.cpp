@@ -18,15 +18,18 @@
 //                             window that crosses it. Goal: under 10 ms.
 //   BM_ScanYardstick/budget   memmem over a copy of the bytes it scans.
 //   BM_ReplaceAll             Replace All of 1,000,000 matches in a 100 MB
-//                             document (undone after each run, not timed),
-//                             with the undo steps it took. Goal: under 2 s,
-//                             one step.
+//                             document, the event loop run until the walk
+//                             over the large document is done and the text
+//                             replaced (undone after each run, not timed),
+//                             with the replacements made and the undo steps
+//                             it took. Goal: under 2 s, one step.
 //   BM_SedYardstick           sed replacing the same needle in the same file
 //                             in the same run.
 // By hand, run it with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include <chrono>
 #include <cstdint>
@@ -215,14 +218,26 @@ void BM_ReplaceAll(benchmark::State& state) {
   // The first edit completes the line index: not part of the replacement.
   document.insert(0, "x", 0);
   document.undo();
+  const std::uint64_t expected = document.table().size() / 100;  // one in each line
+  const std::uint64_t shrink = std::strlen(kNeedle) - std::strlen("pin");
   int steps = 0;
+  std::uint64_t replaced = 0;
   for (auto _ : state) {
+    const std::uint64_t size_before = document.table().size();
     const auto start = std::chrono::steady_clock::now();
     tab->handle_replace_all(kNeedle, "pin", false, false);
+    // A large document is searched a slice per turn of the event loop.
+    while (tab->replace_all_pending()) QApplication::processEvents(QEventLoop::AllEvents);
     state.SetIterationTime(seconds_since(start));
+    replaced = (size_before - document.table().size()) / shrink;
     steps = 0;
     while (document.undo()) ++steps;
+    if (replaced != expected) {
+      state.SkipWithError(("replaced " + std::to_string(replaced) + " of " + std::to_string(expected)).c_str());
+      break;
+    }
   }
+  state.counters["replaced"] = static_cast<double>(replaced);
   state.counters["undo_steps"] = steps;
   state.counters["MB"] = static_cast<double>(document.table().size()) / 1e6;
 }
