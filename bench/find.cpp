@@ -299,7 +299,7 @@ void BM_RegexEmptyMatchTable(benchmark::State& state) {
   state.SetLabel(pattern);
 }
 
-// The log, mapped as the editor maps it.
+// The log, mapped and line-indexed as an editor tab holds it.
 class ServiceLog {
  public:
   static ServiceLog& instance() {
@@ -307,33 +307,21 @@ class ServiceLog {
     return log;
   }
   const editor::PieceTable& table() const { return table_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
   bool ok() const { return ok_; }
-  ~ServiceLog() {
-    table_ = editor::PieceTable();
-    if (generated_) std::filesystem::remove(path_);
-  }
 
  private:
-  ServiceLog() {
-    path_ = kiv_bench::env_or_empty("KIV_BENCH_HUGE_LOG");
-    if (path_.empty()) {
-      path_ = (std::filesystem::temp_directory_path() / ("kiv_bench_find_log_" + std::to_string(getpid()) + ".log"))
-                  .string();
-      generated_ = true;
-      kiv_bench::write_service_log(path_, kiv_bench::input_size(2ull << 30, 4ull << 20));
-    }
-    kiv_bench::warm_page_cache(path_);
-    ok_ = table_.load_from_file(path_, editor::kMapThreshold);
+  ServiceLog()
+      : file_("find-log", ".log", 2ull << 30, 4ull << 20, kiv_bench::write_service_log, "KIV_BENCH_HUGE_LOG") {
+    ok_ = table_.load_from_file(file_.path(), editor::kMapThreshold);
     kiv_bench::ingest_every_block(table_, [this](std::uint64_t block, const editor::BlockNewlines& newlines,
                                                  std::uint64_t version) {
       table_.ingest_block_from_worker(block, newlines, version);
     });
   }
 
-  std::string path_;
-  bool generated_ = false;
-  editor::PieceTable table_;
+  kiv_bench::BenchInputFile file_;
+  editor::PieceTable table_;  // unmapped before the file goes
   bool ok_ = false;
 };
 
