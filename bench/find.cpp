@@ -218,6 +218,23 @@ void BM_RipgrepExact(benchmark::State& state) { ripgrep(state, {"-c", "-s", "--f
 void BM_RipgrepFolding(benchmark::State& state) { ripgrep(state, {"-c", "-i", "--fixed-strings"}, kNeedle); }
 void BM_RipgrepRegex(benchmark::State& state) { ripgrep(state, {"-c", "-s"}, kRegexQueries[state.range(0)]); }
 
+// `rg -c` of `pattern` on `path`, the best of `runs`, beside our `per_run`
+// seconds: counters rg_ms and ratio (ours / rg). Nothing without ripgrep.
+void beside_ripgrep(benchmark::State& state, const std::string& pattern, const std::string& path, double per_run,
+                    int runs) {
+  const std::string program = ripgrep_path();
+  if (program.empty()) return;
+  double best = -1;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run_ripgrep(program, {"-c"}, pattern, path)) return;
+    const double rg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best < 0 || rg < best) best = rg;
+  }
+  state.counters["rg_ms"] = best * 1000;
+  state.counters["ratio"] = per_run / best;
+}
+
 // One line of `bytes` bytes of 'a' with `marker` at `at` (none when empty),
 // as a table and as a file for ripgrep; removed at exit.
 class LongLine {
@@ -260,17 +277,7 @@ void BM_RegexLongLine(benchmark::State& state) {
   }
   const double per_run = seconds / static_cast<double>(state.iterations());
   state.counters["ms_per_mib"] = per_run * 1000 / size_mib;
-  const std::string program = ripgrep_path();
-  if (program.empty()) return;
-  double best = -1;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run_ripgrep(program, {"-c"}, kLongLinePattern, line.path())) return;
-    const double rg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (best < 0 || rg < best) best = rg;
-  }
-  state.counters["rg_ms"] = best * 1000;
-  state.counters["ratio"] = per_run / best;
+  beside_ripgrep(state, kLongLinePattern, line.path(), per_run, 3);
 }
 
 // Patterns that can match empty text over seven 2 MiB lines of 'a': plain,
@@ -347,17 +354,7 @@ void BM_LogRegex(benchmark::State& state) {
   state.SetLabel(pattern);
   state.counters["matches"] = static_cast<double>(found);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.table().size()));
-  const std::string program = ripgrep_path();
-  if (program.empty()) return;
-  double best = -1;
-  for (int run = 0; run < 2; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run_ripgrep(program, {"-c"}, pattern, log.path())) return;
-    const double rg = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (best < 0 || rg < best) best = rg;
-  }
-  state.counters["rg_ms"] = best * 1000;
-  state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / best;
+  beside_ripgrep(state, pattern, log.path(), seconds / static_cast<double>(state.iterations()), 2);
 }
 
 }  // namespace
