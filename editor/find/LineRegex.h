@@ -71,13 +71,6 @@ class LineRegex {
   // longer than one pass over the line. Returns false when `on_match`
   // returned false or `cancel` answered true; true when the line was
   // searched to its end (or the expression is not ok).
-  // The match leftmost-first matching picks among those that start at
-  // `start`, inside context[start, line_end]; nothing for none or an empty
-  // one. Where every match starts with a literal, the first place holding
-  // it at which this finds a match is where the search from an earlier
-  // place would find it. Asks no cancel predicate.
-  std::optional<SearchMatch> match_at(std::string_view context, std::size_t start, std::size_t line_end) const;
-
   template <class OnMatch>
   bool for_each_match(std::string_view context, std::size_t line_begin, std::size_t line_end, std::size_t from,
                       OnMatch&& on_match, const Cancel& cancel) const {

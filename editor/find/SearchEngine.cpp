@@ -272,23 +272,12 @@ std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, s
       cut = end < lines_end || block_begin + end < size;
       lines_end = end;
     }
-    if (matcher != nullptr && walk.literal_starts_matches()) {
-      // Matches start where the literal does: each place is tried alone.
-      const std::string_view lines = block.substr(0, lines_end);
-      for (std::size_t pos = first; pos < lines_end;) {
-        const std::size_t hit = matcher->find_in(lines, pos);
-        if (hit == LiteralMatcher::npos) break;
-        pos = hit + 1;
-        if (block_begin + hit < from) continue;
-        const void* after = std::memchr(lines.data() + hit, '\n', lines_end - hit);
-        const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - lines.data()) + 1 : lines_end;
-        if (const std::optional<SearchMatch> match = walk.regex().match_at(block, hit, end)) {
-          if (!on_match(SearchMatch{block_begin + match->start, block_begin + match->end})) return size;
-          pos = static_cast<std::size_t>(match->end);
-        }
-        if (flagged(cancel_flag)) return size;
-      }
-    } else if (matcher != nullptr) {
+    if (matcher != nullptr) {
+      // Only lines holding the literal are searched. Where every match
+      // starts with it, a line is searched from the literal on. The search
+      // is unanchored, so a line whose first place fails costs one pass
+      // over it, however often the literal recurs in it.
+      const bool prefix = walk.literal_starts_matches();
       const std::string_view lines = block.substr(0, lines_end);
       std::size_t pos = first;
       while (pos < lines_end) {
@@ -300,7 +289,7 @@ std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, s
         const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - lines.data()) + 1 : lines_end;
         // One match at a time: a further one would hold the literal after
         // it, so a line without another occurrence is done at once.
-        std::uint64_t resume = from;
+        std::uint64_t resume = prefix ? std::max(from, block_begin + hit) : from;
         for (;;) {
           bool stop = false;
           std::optional<std::uint64_t> match_end;
@@ -314,8 +303,9 @@ std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, s
           if (stop || flagged(cancel_flag)) return size;
           if (!match_end) break;
           const auto rest = static_cast<std::size_t>(*match_end - block_begin);
-          if (rest >= end || matcher->find_in(lines.substr(0, end), rest) == LiteralMatcher::npos) break;
-          resume = *match_end;
+          const std::size_t next = rest < end ? matcher->find_in(lines.substr(0, end), rest) : LiteralMatcher::npos;
+          if (next == LiteralMatcher::npos) break;
+          resume = prefix ? block_begin + next : *match_end;
         }
         pos = end;
       }

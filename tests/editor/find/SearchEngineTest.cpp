@@ -339,6 +339,25 @@ TEST(SearchEngine, RegexWalksThatSkipLinesFindWhatTheLineLoopFinds) {
   }
 }
 
+TEST(SearchEngine, RegexOnALongLineFullOfTheLiteralCostsAPassOverTheLine) {
+  // Every place on the first line, which fits in one block read, starts a
+  // match that fails only at the line's end: trying each place alone would
+  // read the line 50,000 times.
+  std::string text;
+  for (int i = 0; i < 50'000; ++i) text += "warning ";
+  text += "\nwarning 7\n";
+  const std::uint64_t second = text.size() - 10;
+  const PieceTable table = kiv_test::chopped_table(text, 100'003);
+  for (const char* pattern : {"warning.*[0-9]", "(?i)warning.*\\d", "^warn\\w* .*7", "warn(ing )+7"}) {
+    const SearchOptions options{.case_sensitive = true, .regex = true};
+    const Matches found = SearchEngine::find_all(table, pattern, options);
+    ASSERT_EQ(found.size(), 1u) << pattern;
+    EXPECT_EQ(found[0].start, second) << pattern;
+    const SearchEngine::RegexLines lines = SearchEngine::find_regex_lines(table, pattern, 0, text.size(), options);
+    EXPECT_EQ(lines.matches, found) << pattern;
+  }
+}
+
 TEST(SearchEngine, RegexErrorIsRe2sTextAboutThePatternAsWritten) {
   RE2::Options quiet;
   quiet.set_log_errors(false);
