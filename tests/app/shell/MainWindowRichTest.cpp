@@ -187,10 +187,11 @@ class MainWindowRichTest : public QObject {
     strip()->setCurrentIndex(0);
     const QString target = dir->filePath("first.rtf");
     QVERIFY(window->save_current_tab_as(target));
+    // The text is written in the background; the rich tab follows it.
+    QTRY_VERIFY(current_rich() != nullptr);
     QCOMPARE(strip()->count(), 2);
     QCOMPARE(strip()->currentIndex(), 0);
     RichEditorWidget* tab = current_rich();
-    QVERIFY(tab);
     QCOMPARE(tab->current_path(), to_fs_path(target));
     QCOMPARE(strip()->tabText(0), QStringLiteral("first.rtf"));
     QVERIFY(tab->document()->toPlainText().contains(QStringLiteral("First file")));
