@@ -199,6 +199,26 @@ class MainWindowRichTest : public QObject {
     QVERIFY(qobject_cast<EditorWidget*>(strip()->widget(1)) != nullptr);
   }
 
+  void aTextTabEditedWhileItSavesUnderARichNameStaysATextTab() {
+    QVERIFY(window->open_file_in_tab(editor_tab_test::write_file(*dir, "notes.txt", "Notes\n")));
+    auto* editor = qobject_cast<EditorWidget*>(window->current_tab());
+    QVERIFY(editor);
+    QSignalSpy finished(editor, &EditorWidget::saveFinished);
+    QVERIFY(window->save_current_tab_as(dir->filePath("notes.rtf")));
+    // Typed before the window hears that the save is done.
+    editor->document()->insert(0, "typed ", 1);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    // A turn after the one that would have replaced the tab.
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    // Replacing it would have dropped what was typed.
+    QVERIFY(window->current_tab() == editor);
+    QVERIFY(editor->is_dirty());
+    QCOMPARE(strip()->tabText(strip()->currentIndex()), QStringLiteral("notes.rtf"));
+  }
+
   void theTextOfAPdfOpensAsANewRichTab() {
     const QString source = dir->filePath("report.final.pdf");
     QVERIFY(write_pdf(source, QStringLiteral("Quarterly figures")));
