@@ -140,7 +140,6 @@ void AtomicFileWriter::move_from(AtomicFileWriter& other) noexcept {
   buffer_ = std::move(other.buffer_);
   bounce_ = std::move(other.bounce_);
   written_ = std::exchange(other.written_, 0);
-  writeback_from_ = std::exchange(other.writeback_from_, 0);
   access_ = other.access_;
   good_ = std::exchange(other.good_, true);
   committed_ = std::exchange(other.committed_, true);
@@ -170,7 +169,6 @@ bool AtomicFileWriter::open(const std::filesystem::path& target, Access access) 
       temp_ = candidate;
       good_ = true;
       written_ = 0;
-      writeback_from_ = 0;
       buffer_.clear();
       buffer_.reserve(kBufferSize);
       return true;
@@ -220,7 +218,6 @@ bool AtomicFileWriter::write_copy(int source_fd, std::uint64_t offset, std::stri
     if (moved > 0) {
       copied += static_cast<std::size_t>(moved);
       written_ += static_cast<std::uint64_t>(moved);
-      if (written_ - writeback_from_ >= kWritebackBytes) start_writeback();
       continue;
     }
     if (moved < 0 && errno == EINTR) continue;
@@ -235,23 +232,12 @@ bool AtomicFileWriter::write_copy(int source_fd, std::uint64_t offset, std::stri
 }
 
 bool AtomicFileWriter::write_direct(const char* data, std::size_t size) {
-  // One slice at a time, so the disk gets to start on the first ones.
-  while (good_ && size > 0) {
-    const std::size_t slice = static_cast<std::size_t>(std::min<std::uint64_t>(size, kWritebackBytes));
-    good_ = write_all(fd_, data, slice);
-    written_ += slice;
-    data += slice;
-    size -= slice;
-    if (written_ - writeback_from_ >= kWritebackBytes) start_writeback();
-  }
+  // The disk is left to the kernel's own writeback until the commit's sync:
+  // asking it to start on each run as it is written halved the speed of a
+  // large save, as every such request waits for the disk's queue.
+  good_ = write_all(fd_, data, size);
+  if (good_) written_ += size;
   return good_;
-}
-
-void AtomicFileWriter::start_writeback() {
-  // A hint only: a file system without it syncs everything at the commit.
-  ::sync_file_range(fd_, static_cast<off64_t>(writeback_from_), static_cast<off64_t>(written_ - writeback_from_),
-                    SYNC_FILE_RANGE_WRITE);
-  writeback_from_ = written_;
 }
 
 bool AtomicFileWriter::flush_buffer() {

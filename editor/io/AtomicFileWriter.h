@@ -95,16 +95,11 @@ class AtomicFileWriter {
  private:
   bool flush_buffer();
   bool write_direct(const char* data, std::size_t size);
-  // Starts writing what has piled up to the disk, so that the commit's
-  // sync finds little left to do.
-  void start_writeback();
   void close_fd();
   void move_from(AtomicFileWriter& other) noexcept;
 
   // Bytes held before they go to the file; at most kBufferSize.
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  // The disk is asked to start on the written bytes every this many.
-  static constexpr std::uint64_t kWritebackBytes = 16 * 1024 * 1024;
 
   std::filesystem::path target_;       // as given; empty when idle
   std::filesystem::path destination_;  // the file the rename replaces (links resolved)
@@ -113,7 +108,6 @@ class AtomicFileWriter {
   std::vector<char> buffer_;           // pending bytes, not yet written to fd_
   std::unique_ptr<char[]> bounce_;     // made by the first misaligned copy
   std::uint64_t written_ = 0;          // bytes in the file so far
-  std::uint64_t writeback_from_ = 0;   // first byte whose writeback was not started
   Access access_ = Access::LikeTarget;
   bool good_ = true;                   // no write failed since open; true when idle
   bool committed_ = false;             // the last write was committed
