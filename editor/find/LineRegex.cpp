@@ -76,6 +76,16 @@ bool LineRegex::stop_requested(const Cancel& cancel, std::size_t offset) {
   return cancel && cancel();
 }
 
+std::optional<SearchMatch> LineRegex::match_at(std::string_view context, std::size_t start,
+                                               std::size_t line_end) const {
+  if (!regex_ || never_reported_ || line_end > context.size() || start > line_end) return std::nullopt;
+  const re2::StringPiece text(context.data(), context.size());
+  const std::optional<re2::StringPiece> found = search(*regex_, text, start, line_end, true);
+  if (!found || found->empty()) return std::nullopt;
+  const auto at = static_cast<std::size_t>(found->data() - context.data());
+  return SearchMatch{at, at + found->size()};
+}
+
 std::optional<SearchMatch> LineRegex::next_match(std::string_view context, std::size_t line_begin,
                                                  std::size_t line_end, std::size_t from, const Cancel& cancel,
                                                  bool& cancelled) const {

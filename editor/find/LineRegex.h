@@ -58,6 +58,13 @@ class LineRegex {
   // RE2's error text about the pattern as the user wrote it; empty when ok.
   const std::string& error() const { return error_; }
 
+  // The match leftmost-first matching picks among those that start at
+  // `start`, inside context[start, line_end]; nothing for none or an empty
+  // one. Where every match starts with a literal, the first place holding
+  // it at which this finds a match is where the search from an earlier
+  // place would find it. Asks no cancel predicate.
+  std::optional<SearchMatch> match_at(std::string_view context, std::size_t start, std::size_t line_end) const;
+
   // Calls `on_match(SearchMatch)` with the matches inside
   // context[line_begin, line_end) that start at or after `from`, in order:
   // the leftmost non-empty match, then the next one from its end, and so on.

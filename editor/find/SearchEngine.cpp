@@ -274,19 +274,39 @@ std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, s
     }
     if (matcher != nullptr) {
       // Only lines holding the literal are searched. Where every match
-      // starts with it, a line is searched from the literal on. The search
-      // is unanchored, so a line whose first place fails costs one pass
-      // over it, however often the literal recurs in it.
+      // starts with it, a match is tried at each place holding it until one
+      // such try fails; the rest of that line is then searched in one
+      // unanchored pass, as a failed try may read to the line's end and a
+      // long line may hold the literal at every other byte.
       const bool prefix = walk.literal_starts_matches();
       const std::string_view lines = block.substr(0, lines_end);
       std::size_t pos = first;
       while (pos < lines_end) {
-        const std::size_t hit = matcher->find_in(lines, pos);
+        std::size_t hit = matcher->find_in(lines, pos);
         if (hit == LiteralMatcher::npos) break;
         const void* before = memrchr(lines.data() + pos, '\n', hit - pos);
         const std::size_t begin = before ? static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1 : pos;
         const void* after = std::memchr(lines.data() + hit, '\n', lines_end - hit);
         const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - lines.data()) + 1 : lines_end;
+        pos = end;
+        const std::string_view line_and_before = lines.substr(0, end);
+        bool tried_alone = prefix;
+        while (tried_alone && hit != LiteralMatcher::npos) {
+          if (block_begin + hit < from) {
+            hit = matcher->find_in(line_and_before, hit + 1);
+            continue;
+          }
+          const std::optional<SearchMatch> match = walk.regex().match_at(block, hit, end);
+          if (!match) {
+            tried_alone = false;
+            break;
+          }
+          if (!on_match(SearchMatch{block_begin + match->start, block_begin + match->end})) return size;
+          if (flagged(cancel_flag)) return size;
+          hit = match->end < end ? matcher->find_in(line_and_before, static_cast<std::size_t>(match->end))
+                                 : LiteralMatcher::npos;
+        }
+        if (hit == LiteralMatcher::npos) continue;
         // One match at a time: a further one would hold the literal after
         // it, so a line without another occurrence is done at once.
         std::uint64_t resume = prefix ? std::max(from, block_begin + hit) : from;
@@ -303,11 +323,10 @@ std::uint64_t scan_regex_lines(const PieceTable& table, const RegexWalk& walk, s
           if (stop || flagged(cancel_flag)) return size;
           if (!match_end) break;
           const auto rest = static_cast<std::size_t>(*match_end - block_begin);
-          const std::size_t next = rest < end ? matcher->find_in(lines.substr(0, end), rest) : LiteralMatcher::npos;
+          const std::size_t next = rest < end ? matcher->find_in(line_and_before, rest) : LiteralMatcher::npos;
           if (next == LiteralMatcher::npos) break;
           resume = prefix ? block_begin + next : *match_end;
         }
-        pos = end;
       }
     } else if (walk.single_line()) {
       if (!match_lines(walk.regex(), block, block_begin, first, lines_end, from, on_match, cancel)) return size;
