@@ -12,7 +12,7 @@
 //                       sessionRestoreFinished; the iteration's time.
 //                       longest_stall_ms: the longest stall of the event
 //                       loop, as the lateness of a repeating 0 ms timer; goal
-//                       under 50 ms. tab_painted_ms: the time until the
+//                       16 ms, one frame. tab_painted_ms: the time until the
 //                       planned active tab has painted; goal under 300 ms.
 //                       tab_opened_ms: when that tab joined the strip.
 //   BM_OpenLargestFile  the yardstick: open_path of the 3 MB file (20 KB in
