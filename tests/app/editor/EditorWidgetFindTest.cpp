@@ -213,13 +213,12 @@ class EditorWidgetFindTest : public QObject {
     QVERIFY(tab->search_pending());
     QCOMPARE(status(*tab), QStringLiteral("Searching…"));
 
-    // An edit drops what the search found at the old offsets; the refresh
-    // searches the new text.
+    // An edit drops what the search found at the old offsets. Find Next
+    // before the refresh has run searches the new text at once (a wait for
+    // the refresh's own start could miss a search that ends within one
+    // wait), waits for the complete list, then moves.
     tab->document()->insert(1, "ab", 0);
     QVERIFY(!tab->search_pending());
-    QTRY_VERIFY(tab->search_pending());
-
-    // Find Next waits for the complete list, then moves.
     tab->find_next();
     QVERIFY(tab->search_pending());
     QCOMPARE(selection(*tab), (SearchMatch{0, 0}));
