@@ -248,7 +248,8 @@ class MainWindowDiffTabsTest : public QObject {
     window->on_action_new();
     QTest::keyClicks(window->current_editor()->view(), QStringLiteral("new text"));
     QVERIFY(window->save_current_tab_as(path));  // an unanswered refusal would fail the test
-    QCOMPARE(read(path), QByteArray("new text"));
+    // A text tab is written in the background.
+    QTRY_COMPARE(read(path), QByteArray("new text"));
   }
 };
 
