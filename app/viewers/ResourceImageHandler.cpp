@@ -26,16 +26,17 @@ constexpr qreal kScreenDpi = 96;
 
 ResourceImageHandler::ResourceImageHandler(QObject* parent) : QObject(parent) {}
 
-QImage ResourceImageHandler::image_of(QTextDocument* document, const QTextFormat& format) {
-  const QVariant resource =
-      document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-  QImage image;
+QImage ResourceImageHandler::resource_image(QTextDocument* document, const QString& name) {
+  const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(name));
   if (resource.userType() == QMetaType::QImage || resource.userType() == QMetaType::QPixmap)
-    image = resource.value<QImage>();
-  else if (resource.userType() == QMetaType::QByteArray)
-    image = QImage::fromData(resource.toByteArray());
-  if (image.isNull()) image = broken_picture();
-  return image;
+    return resource.value<QImage>();
+  if (resource.userType() == QMetaType::QByteArray) return QImage::fromData(resource.toByteArray());
+  return {};
+}
+
+QImage ResourceImageHandler::image_of(QTextDocument* document, const QTextFormat& format) {
+  const QImage image = resource_image(document, format.toImageFormat().name());
+  return image.isNull() ? broken_picture() : image;
 }
 
 QSizeF ResourceImageHandler::intrinsicSize(QTextDocument* document, int, const QTextFormat& format) {

@@ -37,6 +37,9 @@ class ResourceImageHandler : public QObject, public QTextObjectInterface {
   // The picture the format names among the document's resources, else the
   // broken-picture mark.
   static QImage image_of(QTextDocument* document, const QTextFormat& format);
+  // The picture registered under `name` (an image, a pixmap or bytes that
+  // decode); a null image when there is none.
+  static QImage resource_image(QTextDocument* document, const QString& name);
 };
 
 }  // namespace kiv_app

@@ -221,6 +221,7 @@ QTextDocument* RichEditorWidget::document() const { return paper_->document(); }
 void RichEditorWidget::set_extracted_text(const QString& text) {
   QTextDocument* page = paper_->document();
   page->setPlainText(text);
+  paper_->relayout_paper();
   page->setModified(true);
   paper_->setTextCursor(QTextCursor(page));
   description_toggle_->hide();

@@ -63,6 +63,7 @@ int RichEditorWidget::restore_recovery(const editor::recovery::Record& record) {
     // An empty page at the path: after Discard, saving makes the file again.
     cancel_progressive_load();
     paper_->clear();
+    paper_->relayout_paper();
     paper_->document()->setModified(false);
     take_base(path, {});
     path_ = path;
