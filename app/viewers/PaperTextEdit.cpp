@@ -30,17 +30,6 @@ int clamp_zoom(long percent) {
   return static_cast<int>(std::clamp<long>(percent, PaperTextEdit::kMinZoom, PaperTextEdit::kMaxZoom));
 }
 
-// The format of the character at `position`, found among its block's
-// fragments: a cursor put there would lay the text out up to it.
-QTextCharFormat format_at(const QTextDocument* document, int position) {
-  const QTextBlock block = document->findBlock(position);
-  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-    const QTextFragment fragment = it.fragment();
-    if (fragment.contains(position)) return fragment.charFormat();
-  }
-  return {};
-}
-
 bool has_text_inset(const QTextFrameFormat& format) {
   return format.leftMargin() == PaperTextEdit::kTextInset && format.rightMargin() == PaperTextEdit::kTextInset &&
          format.topMargin() == PaperTextEdit::kTopMargin;
@@ -132,59 +121,17 @@ void PaperTextEdit::set_zoom_percent(int percent) {
   zoom_ = zoom;
   QTextDocument* page = document();
   const bool modified = page->isModified();
-  // Nothing is laid out while the sizes change: Qt would lay the book out
-  // up to each picture whose size changes. Once the page has its width
-  // back, the layout starts over once, lazily, as after any font change.
-  const QSizeF page_size = page->pageSize();
-  page->setPageSize(QSizeF());
-  constrain_images();
+  // The font change first: it starts the layout over, lazily, from the top,
+  // so the sheet's new width and the pictures' new sizes after it are laid
+  // out only as far as that lazy layout has come, not through the book.
   QFont font = page->defaultFont();
   font.setPointSizeF(base_point_size_ * zoom / 100);
   page->setDefaultFont(font);
   relayout_paper();
-  if (page->pageSize().isNull()) page->setPageSize(page_size);
+  constrain_images();
   page->setModified(modified);
   viewport()->update();
   emit zoomChanged(zoom);
-}
-
-void PaperTextEdit::constrain_images() {
-  struct Resize {
-    int position;
-    QTextImageFormat format;
-  };
-  QTextDocument* page = document();
-  const int max_width = std::max(paper_width(), kImageInset + 1) - kImageInset;
-  std::vector<Resize> resizes;
-  // A picture is an object character: finding those in the raw text is far
-  // cheaper than asking every fragment of a book for its format.
-  const QString text = page->toRawText();
-  for (qsizetype at = text.indexOf(QChar::ObjectReplacementCharacter); at >= 0;
-       at = text.indexOf(QChar::ObjectReplacementCharacter, at + 1)) {
-    const QTextCharFormat character = format_at(page, static_cast<int>(at));
-    if (!character.isImageFormat()) continue;
-    QTextImageFormat format = character.toImageFormat();
-    const QImage image = ResourceImageHandler::resource_image(page, format.name());
-    const int width = image.width();
-    if (image.isNull() || width <= 0) continue;
-    const int new_width = std::min(max_width, width);
-    const qreal new_height = image.height() >= 1 ? qreal(new_width) / width * image.height() : format.height();
-    // A picture that has its size already needs no edit.
-    if (format.hasProperty(QTextFormat::ImageWidth) && format.hasProperty(QTextFormat::ImageHeight) &&
-        format.width() == new_width && format.height() == new_height)
-      continue;
-    format.setWidth(new_width);
-    format.setHeight(new_height);
-    resizes.push_back({static_cast<int>(at), format});
-  }
-  if (resizes.empty()) return;
-  change_formats([&resizes](QTextCursor& edit) {
-    for (const Resize& resize : resizes) {
-      edit.setPosition(resize.position);
-      edit.setPosition(resize.position + 1, QTextCursor::KeepAnchor);
-      edit.setCharFormat(resize.format);
-    }
-  });
 }
 
 void PaperTextEdit::change_formats(const std::function<void(QTextCursor&)>& change) {

@@ -25,12 +25,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 #include "app/viewers/ZoomModel.h"
 
@@ -118,9 +120,21 @@ class PaperTextEdit : public QTextEdit {
   // edit: without an undo step on a document without history, else as one
   // undo step; the modified flag as it was either way.
   void change_formats(const std::function<void(QTextCursor&)>& change);
+  // The positions of the document's pictures, kept current from its
+  // changes so that a zoom step does not walk the whole book to find them
+  // (PaperTextEditPictures.cpp).
+  void index_pictures();
+  void note_contents_change(int from, int removed, int added);
+  void add_pictures_in(int from, int to);
 
   int zoom_ = ZoomModel::kDefaultZoom;
   qreal base_point_size_;
+  // Sorted positions of the picture characters of `indexed_`, valid while
+  // `indexed_` is the document; `own_change_` while the pass edits sizes,
+  // which moves no picture.
+  std::vector<int> pictures_;
+  QPointer<QTextDocument> indexed_;
+  bool own_change_ = false;
 };
 
 }  // namespace kiv_app

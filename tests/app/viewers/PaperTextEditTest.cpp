@@ -327,6 +327,39 @@ class PaperTextEditTest : public QObject {
       QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ImageWidth));
   }
 
+  void picturesAreFoundAgainAfterEdits() {
+    // Each pass must resize exactly the pictures the page holds now, after
+    // text was typed before them, a picture was added and one was deleted,
+    // and after a new book was loaded.
+    PaperTextEdit paper;
+    QTextDocument* page = paper.document();
+    page->setPlainText(QStringLiteral("start"));
+    insert_picture(paper, QStringLiteral("img:a"), picture(1200, 600));
+    paper.constrain_images();
+    QTextCursor(page).insertText(QStringLiteral("typed before "));
+    insert_picture(paper, QStringLiteral("img:b"), picture(900, 300));
+    QTextCursor start(page);
+    start.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 2);
+    start.removeSelectedText();
+    paper.set_zoom_percent(50);
+    const auto widths = [page] {
+      QList<qreal> seen;
+      for (QTextBlock::iterator it = page->begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) seen << it.fragment().charFormat().toImageFormat().width();
+      return seen;
+    };
+    QCOMPARE(widths(), (QList<qreal>{228, 228}));
+    QTextCursor last(page);
+    last.movePosition(QTextCursor::End);
+    last.deletePreviousChar();
+    paper.set_zoom_percent(75);
+    QCOMPARE(widths(), (QList<qreal>{398}));
+    page->setHtml(QStringLiteral("<p>new <img src='img:a'/> book <img src='img:b'/></p>"));
+    paper.set_zoom_percent(100);
+    QCOMPARE(widths(), (QList<qreal>{568, 568}));
+    QCOMPARE(page->toPlainText().count(QChar::ObjectReplacementCharacter), 2);
+  }
+
   void controlAndTheWheelZoomInsteadOfScrolling_data() {
     QTest::addColumn<int>("delta");
     QTest::addColumn<QList<int>>("notches");
