@@ -1,0 +1,159 @@
+#include "app/viewers/LinkPopover.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/theme/ThemeManager.h"
+#include "app/theme/ThemeStyle.h"
+#include "app/widgets/MonoFont.h"
+#include "app/widgets/PopupDismissal.h"
+
+namespace kiv_app {
+
+namespace {
+
+constexpr int kFieldMonoPixels = 11;
+constexpr int kShortcutMonoPixels = 10;
+constexpr int kRowIcon = 14;
+constexpr int kIconLeft = 13;
+constexpr int kLabelLeft = 36;
+constexpr int kRightInset = 12;
+const QRect kFieldRect{10, 8, 244, 28};
+
+}  // namespace
+
+LinkPopover::LinkPopover(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      edit_(new QLineEdit(this)),
+      lead_action_(new QAction(this)),
+      dismissal_(new PopupDismissal(this, [this] { emit dismissed(); })) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setFixedSize(kWidth, kTotalHeight);
+  edit_->setGeometry(kFieldRect);
+  edit_->setFont(mono_font(kFieldMonoPixels));
+  edit_->setClearButtonEnabled(false);
+  edit_->addAction(lead_action_, QLineEdit::LeadingPosition);
+  connect(edit_, &QLineEdit::returnPressed, this, [this] {
+    emit urlEntered(current_url());
+    finish();
+  });
+  apply_theme();
+  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &LinkPopover::apply_theme);
+}
+
+void LinkPopover::set_url(const QString& url) { edit_->setText(url); }
+
+QString LinkPopover::current_url() const { return edit_->text().trimmed(); }
+
+bool LinkPopover::filtering() const { return dismissal_->filtering(); }
+
+void LinkPopover::apply_theme() {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  edit_->setStyleSheet(QStringLiteral("QLineEdit { border:1px solid %1; border-radius:%2px; background:%3; color:%4; "
+                                      "padding:2px 6px; }")
+                           .arg(tokens.accent.name())
+                           .arg(tokens.radius - 1)
+                           .arg(css_rgba(tokens.accentDim), tokens.text.name()));
+  lead_action_->setIcon(link_icon(LinkGlyph::Link, tokens.accent, kRowIcon));
+  update();
+}
+
+int LinkPopover::row_at(const QPoint& point) {
+  if (action_rect(OpenRow).contains(point)) return OpenRow;
+  if (action_rect(CopyRow).contains(point)) return CopyRow;
+  if (break_rect().contains(point)) return BreakRow;
+  return NoRow;
+}
+
+void LinkPopover::finish() {
+  emit dismissed();
+  close();
+}
+
+void LinkPopover::mousePressEvent(QMouseEvent* event) {
+  switch (row_at(event->position().toPoint())) {
+    case OpenRow:
+      emit openRequested(current_url());
+      break;
+    case CopyRow:
+      emit copyRequested(current_url());
+      break;
+    case BreakRow:
+      emit breakRequested();
+      break;
+    default:
+      QWidget::mousePressEvent(event);
+      return;
+  }
+  finish();
+}
+
+void LinkPopover::mouseMoveEvent(QMouseEvent* event) {
+  const int row = row_at(event->position().toPoint());
+  setCursor(row == NoRow ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  if (row == hover_) return;
+  hover_ = row;
+  update();
+}
+
+void LinkPopover::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    finish();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void LinkPopover::showEvent(QShowEvent* event) {
+  hover_ = NoRow;
+  QWidget::showEvent(event);
+  raise();
+  activateWindow();
+  edit_->setFocus(Qt::PopupFocusReason);
+  edit_->selectAll();
+}
+
+void LinkPopover::paint_row(QPainter& painter, const QRect& rect, LinkGlyph glyph, const QColor& icon_color,
+                            const QString& label, const QColor& label_color, const QString& shortcut,
+                            bool hovered) const {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  if (hovered) painter.fillRect(rect, tokens.hover);
+  const QRect icon_box(rect.x() + kIconLeft, rect.y() + (rect.height() - kRowIcon) / 2, kRowIcon, kRowIcon);
+  painter.drawPixmap(icon_box, link_icon(glyph, icon_color, kRowIcon).pixmap(kRowIcon, kRowIcon));
+
+  QFont label_font = font();
+  label_font.setPixelSize(tokens.uiFont);
+  painter.setFont(label_font);
+  painter.setPen(label_color);
+  const QRect label_rect(rect.x() + kLabelLeft, rect.y(), rect.width() - kLabelLeft - kRightInset, rect.height());
+  painter.drawText(label_rect, Qt::AlignLeft | Qt::AlignVCenter, label);
+
+  if (shortcut.isEmpty()) return;
+  painter.setFont(mono_font(kShortcutMonoPixels));
+  painter.setPen(tokens.textFaint);
+  painter.drawText(rect.adjusted(0, 0, -kRightInset, 0), Qt::AlignRight | Qt::AlignVCenter, shortcut);
+}
+
+void LinkPopover::paintEvent(QPaintEvent*) {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  painter.setPen(QPen(tokens.border, 1));
+  painter.setBrush(tokens.panel);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens.radius, tokens.radius);
+
+  paint_row(painter, action_rect(OpenRow), LinkGlyph::OpenExternal, tokens.textDim, tr("Open in browser"), tokens.text,
+            {}, hover_ == OpenRow);
+  paint_row(painter, action_rect(CopyRow), LinkGlyph::Copy, tokens.textDim, tr("Copy address"), tokens.text, {},
+            hover_ == CopyRow);
+  painter.fillRect(QRect(1, kDividerY, kWidth - 1, 1), tokens.border);
+  paint_row(painter, break_rect(), LinkGlyph::Unlink, tokens.danger, tr("Break link"), tokens.danger,
+            QStringLiteral("Ctrl \u21e7 K"), hover_ == BreakRow);
+}
+
+}  // namespace kiv_app
