@@ -47,6 +47,14 @@ ImageFile read_image_file(const QString& path) {
   return {ImageFile::Read, std::move(bytes)};
 }
 
+QByteArray encode_png(const QImage& image) {
+  QByteArray bytes;
+  if (image.isNull()) return bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+  return bytes;
+}
+
 bool PaperTextEdit::canInsertFromMimeData(const QMimeData* source) const {
   if (source->hasImage()) return true;
   if (!source->hasUrls()) return QTextEdit::canInsertFromMimeData(source);
@@ -73,12 +81,8 @@ void PaperTextEdit::insertFromMimeData(const QMimeData* source) {
   }
   if (source->hasImage()) {
     // A clipboard bitmap has no file form of its own: it is kept as PNG.
-    const QImage image = qvariant_cast<QImage>(source->imageData());
-    if (image.isNull()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return;
-    emit imageInsertRequested(bytes, QStringLiteral("image/png"));
+    const QByteArray png = encode_png(qvariant_cast<QImage>(source->imageData()));
+    if (!png.isEmpty()) emit imageInsertRequested(png, QStringLiteral("image/png"));
     return;
   }
   QTextEdit::insertFromMimeData(source);

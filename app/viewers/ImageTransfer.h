@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QLatin1String>
 #include <QString>
 #include <QUrl>
@@ -64,5 +65,9 @@ struct ImageFile {
 
 // The bytes of the regular file at `path`, at most kMaxImageFileBytes.
 ImageFile read_image_file(const QString& path);
+
+// `image` encoded as PNG, the form a bitmap without a file of its own is
+// kept in; empty for a null image or when encoding fails.
+QByteArray encode_png(const QImage& image);
 
 }  // namespace kiv_app
