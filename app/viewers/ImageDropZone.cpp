@@ -40,6 +40,8 @@ ImageDropZone::ImageDropZone(QWidget* parent)
   text_font.setPixelSize(12);
   text_label_->setFont(text_font);
   hint_label_->setFont(mono_font(11));
+  // The hint is wider than the zone in most monospaced faces.
+  hint_label_->setWordWrap(true);
   column->addStretch(1);
   column->addWidget(icon_label_);
   column->addWidget(text_label_);

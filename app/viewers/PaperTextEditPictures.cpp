@@ -17,10 +17,6 @@ namespace kiv_app {
 
 namespace {
 
-// Above this many changed characters an edit is a new book rather than an
-// edit: the index is built again on the next pass instead of now.
-constexpr int kRescanLimit = 64 * 1024;
-
 // The format of the character at `position`, found among its block's
 // fragments: a cursor put there would lay the text out up to it.
 QTextCharFormat format_at(const QTextDocument* document, int position) {
@@ -59,12 +55,10 @@ void PaperTextEdit::index_pictures() {
 
 void PaperTextEdit::note_contents_change(int from, int removed, int added) {
   if (own_change_ || indexed_.isNull() || sender() != indexed_.data()) return;
-  if (std::max(removed, added) > kRescanLimit) {
-    indexed_ = nullptr;
-    return;
-  }
   // The pictures in the replaced range go, those after it move, and the
-  // range's new text is looked through.
+  // range's new text is looked through: work in proportion to the change,
+  // as Qt's own for it, so a chapter appended by a load costs its own
+  // length and a keystroke next to nothing.
   const auto first = std::lower_bound(pictures_.begin(), pictures_.end(), from);
   const auto last = std::lower_bound(first, pictures_.end(), from + removed);
   const auto kept = pictures_.erase(first, last);
