@@ -4,7 +4,8 @@
 // (rich-epub.png), a long book while it loads (rich-loading.png), an RTF
 // letter whose unsaved changes wait behind the recovery banner because the
 // file changed since (rich-recovery.png), and one with the find bar at its
-// second of five matches (rich-find.png).
+// second of five matches (rich-find.png), and an EPUB chapter with a
+// picture wider than the page's text column (rich-picture.png).
 // Writes the PNGs into the folder named by the one argument and prints
 // their paths; exits non-zero when a window could not be shown or grabbed.
 //
@@ -12,7 +13,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -80,6 +84,28 @@ QString write_letter(const QTemporaryDir& dir) {
                             "rtf"));
 }
 
+// A book of one chapter with a 1200 x 500 picture between its paragraphs.
+QByteArray book_with_picture() {
+  QImage picture(1200, 500, QImage::Format_RGB32);
+  QPainter painter(&picture);
+  QLinearGradient sky(0, 0, 0, 500);
+  sky.setColorAt(0, QColor(0xf2, 0xb2, 0x6b));
+  sky.setColorAt(1, QColor(0x2d, 0x5f, 0x8a));
+  painter.fillRect(picture.rect(), sky);
+  painter.fillRect(QRect(0, 380, 1200, 120), QColor(0x1d, 0x3b, 0x55));
+  painter.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return book_test::checkable_book(
+      book_test::EpubVersion::Epub3,
+      "<h1>The harbour</h1><p>Before the boats went out the water lay still, and the light came up behind the "
+      "hills in long bands of colour.</p><p><img src=\"../Images/p.png\" alt=\"The harbour at dawn\"/></p>"
+      "<p>By the time the first nets were in, the bands had gone and the day was an ordinary grey.</p>",
+      png);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +170,13 @@ int main(int argc, char** argv) {
     tab.rich_navigate(1);
     kiv_app_test::settle(600);
     if (!save(*window, folder, QStringLiteral("rich-find.png"))) return 1;
+  }
+  {
+    QTemporaryDir dir;
+    auto window = window_with(rich_tab_test::write_file(dir, "harbour.epub", book_with_picture()));
+    if (!window || rich_tab(*window) == nullptr) return 1;
+    kiv_app_test::settle(600);
+    if (!save(*window, folder, QStringLiteral("rich-picture.png"))) return 1;
   }
   return 0;
 }
