@@ -168,7 +168,10 @@ void ThemeManager::restyle_windows() {
   }
 
   QList<QPointer<QWidget>> kept;
-  for (const QPointer<QWidget>& window : std::as_const(windows_)) {
+  // A copy: restyling one window polishes others, which the event filter
+  // appends to windows_ meanwhile.
+  const QList<QPointer<QWidget>> windows = windows_;
+  for (const QPointer<QWidget>& window : windows) {
     if (!window || kept.contains(window))
       continue;
     if (window->parentWidget()) {
