@@ -1,20 +1,12 @@
 #include "app/viewers/RichEditorWidget.h"
 
 #include <QDesktopServices>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 #include "app/find/FindBar.h"
 #include "app/help/HelpTarget.h"
@@ -78,6 +70,7 @@ RichEditorWidget::RichEditorWidget(richtext::IRichFormatCodec* codec, editor::Pl
   connect_documents();
   connect_find();
   wire_recovery_banner();
+  setup_zoom();
 }
 
 RichEditorWidget::~RichEditorWidget() {
@@ -93,38 +86,12 @@ RichEditorWidget::~RichEditorWidget() {
   matches_.clear();
 }
 
-void RichEditorWidget::build_toolbar(QWidget* bar) {
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-
-  description_separator_ = new QFrame(bar);
-  description_separator_->setObjectName(QStringLiteral("docSep"));
-  description_separator_->setAttribute(Qt::WA_StyledBackground);
-  description_separator_->setFixedSize(kSeparatorWidth, kSeparatorHeight);
-  description_separator_->hide();
-  row->addWidget(description_separator_, 0, Qt::AlignVCenter);
-
-  description_toggle_ = new QToolButton(bar);
-  description_toggle_->setObjectName(QStringLiteral("descToggle"));
-  description_toggle_->setProperty(kSvgIconProperty, QString::fromLatin1(kShowDescriptionIcon));
-  description_toggle_->setFixedSize(kToggleSize, kToggleSize);
-  description_toggle_->setIconSize(QSize(kToggleIconSize, kToggleIconSize));
-  description_toggle_->setToolTip(tr("Edit metadata (description)"));
-  description_toggle_->setAutoRaise(true);
-  description_toggle_->setCheckable(true);
-  description_toggle_->hide();
-  connect(description_toggle_, &QToolButton::clicked, this, &RichEditorWidget::toggle_description);
-  row->addWidget(description_toggle_, 0, Qt::AlignVCenter);
-  // It stays enabled while the pane shows: it is the way back.
-  tinted_buttons_.append(description_toggle_);
-
-  apply_icon_theme();
-  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &RichEditorWidget::apply_icon_theme);
-}
-
 void RichEditorWidget::connect_documents() {
   connect(paper_, &PaperTextEdit::linkActivated, this, &RichEditorWidget::open_link);
+  connect(paper_, &PaperTextEdit::cursorPositionChanged, this, [this] {
+    sync_paragraph_combo();
+    sync_format_state();
+  });
   connect(description_, &QPlainTextEdit::textChanged, this, [this] {
     if (description_shown_) paper_->document()->setModified(true);
   });
@@ -199,28 +166,6 @@ void RichEditorWidget::open_link(const QString& href) {
   }
   const QUrl url(href);
   if (opens_on_desktop(url)) QDesktopServices::openUrl(url);
-}
-
-void RichEditorWidget::retint(QToolButton* button) {
-  const QString resource = button->property(kSvgIconProperty).toString();
-  if (resource.isEmpty()) return;
-  const qreal ratio = button->devicePixelRatioF();
-  const int side = static_cast<int>(std::lround(kToggleIconSize * ratio));
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  {
-    QPainter painter(&pixmap);
-    QSvgRenderer(resource).render(&painter);
-    // Only the drawn strokes take the colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), ThemeManager::instance().tokens().text);
-  }
-  pixmap.setDevicePixelRatio(ratio);
-  button->setIcon(QIcon(pixmap));
-}
-
-void RichEditorWidget::apply_icon_theme() {
-  for (QToolButton* button : tinted_buttons_) retint(button);
 }
 
 }  // namespace kiv_app

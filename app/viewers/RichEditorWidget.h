@@ -19,29 +19,38 @@
 // and links (RichEditorWidget.cpp), loading and the word count
 // (RichEditorLoad.cpp), the description pane and the active document
 // (RichEditorDescription.cpp), saving (RichEditorSave.cpp), recovery
-// (RichEditorRecovery.cpp), find and replace (RichEditorFind.cpp).
+// (RichEditorRecovery.cpp), find and replace (RichEditorFind.cpp), the
+// formatting toolbar (RichEditorToolbar.cpp), its actions and the caret's
+// formatting state (RichEditorFormat.cpp), zoom (RichEditorZoom.cpp).
 //
 // GUI thread only.
 #pragma once
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QTextCursor>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/plugins/PluginRichCodec.h"
 #include "app/tabs/DocumentTab.h"
+#include "app/viewers/DocIcon.h"
+#include "app/viewers/ZoomModel.h"
 #include "editor/recovery/RecoveryRecord.h"
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
+class QTextBlock;
+class QTextCharFormat;
 class QPlainTextEdit;
 class QProgressBar;
 class QStackedWidget;
@@ -64,7 +73,6 @@ class PaperTextEdit;
 class RecoveryBanner;
 class RichDocumentBuilder;
 class ZoomControl;
-class ZoomModel;
 
 class RichEditorWidget : public DocumentTab {
   Q_OBJECT
@@ -91,6 +99,9 @@ class RichEditorWidget : public DocumentTab {
     int start = 0;
     int end = 0;
   };
+
+  // The paragraph styles of the style box, as its items' Qt::UserRole.
+  enum class ParaStyle : int { Body = 0, Heading1 = 1, Heading2 = 2, Heading3 = 3, Quote = 4, Code = 5 };
 
   // Chapters a progressive load inserts before load_file returns, and per
   // turn of the event loop after that.
@@ -244,12 +255,42 @@ class RichEditorWidget : public DocumentTab {
   QWidget* toolbar() const { return toolbar_; }
   QToolButton* description_toggle() const { return description_toggle_; }
 
-  // The icon of `button` from the theme: the SVG its kSvgIconProperty
-  // names, drawn in the theme's text colour (an empty name leaves the icon
-  // as it is).
+  QComboBox* style_combo() const { return style_combo_; }
+  ZoomControl* zoom_control() const { return zoom_control_; }
+  ZoomModel* zoom_model() const { return zoom_model_; }
+
+  // --- The toolbar (RichEditorToolbar.cpp) ---
+
+  // The icon of `button` from the theme: a formatting button's glyph (its
+  // "docGlyph" property) in the accent colour while checked, else in the
+  // dim text colour; any other button the SVG its kSvgIconProperty names,
+  // drawn in the theme's text colour (an empty name leaves the icon as it
+  // is).
   static void retint(QToolButton* button);
   // retint of every button that follows the theme.
   void apply_icon_theme();
+  // The toolbar's style sheet from the theme.
+  void apply_toolbar_theme();
+
+  // --- Formatting (RichEditorFormat.cpp) ---
+
+  // `format` merged into the selection (or the caret's word) and into the
+  // format typing continues with; nothing while the page is read-only.
+  void merge_caret_format(const QTextCharFormat& format);
+  // The buttons' checked states from the formatting at the caret, set
+  // without running their actions; every icon re-tinted when one changed.
+  void sync_format_state();
+  // `style` on the caret's paragraph, as one undo step.
+  void apply_paragraph_style(ParaStyle style);
+  static ParaStyle style_of_block(const QTextBlock& block);
+  // The font the style box shows `style` in.
+  QFont style_font(ParaStyle style) const;
+  // The caret's paragraphs into a bullet or numbered list, or out of a list
+  // of that kind, as one undo step.
+  void toggle_list(bool numbered);
+  // The style box shows the caret paragraph's style (Body for one it does
+  // not offer).
+  void sync_paragraph_combo();
 
  signals:
   // The page's content changed outside a progressive load, and once when a
@@ -264,8 +305,35 @@ class RichEditorWidget : public DocumentTab {
   friend class RichEditorWidgetTest;
   friend class RichEditorRecoveryTest;
 
-  // Fills the toolbar container (construction).
+  // Fills the toolbar container (construction, RichEditorToolbar.cpp).
   void build_toolbar(QWidget* bar);
+  void build_style_combo(QWidget* bar, QHBoxLayout* row);
+  static void add_tool_sep(QWidget* bar, QHBoxLayout* row);
+  void build_text_toggles(QWidget* bar, QHBoxLayout* row, bool with_underline);
+  void build_list_toggles(QWidget* bar, QHBoxLayout* row);
+  void build_alignment_group(QWidget* bar, QHBoxLayout* row);
+  // One formatting button: `glyph` as its icon, `name` and `role` as its
+  // object name and "role" property; in the disable and re-tint lists.
+  QToolButton* add_tool_btn(QWidget* parent, QHBoxLayout* row, DocGlyph glyph, const QString& tooltip,
+                            bool checkable, const QString& name, const QString& role,
+                            std::function<void()> action);
+  // The click actions of the character and paragraph buttons
+  // (RichEditorFormat.cpp).
+  void toggle_bold();
+  void toggle_italic();
+  void toggle_underline();
+  void toggle_strike();
+  void align(Qt::Alignment alignment);
+  // Whether formatting may change the page: not while it is read-only (a
+  // load running, recovered changes waiting).
+  bool page_editable() const;
+
+  // The zoom model bound to the control and the page, and the zoom
+  // shortcuts (construction, RichEditorZoom.cpp).
+  void setup_zoom();
+  void on_zoom_changed(int percent, FitMode fit);
+  // The model's fit percentage measured on the page for `mode`.
+  void recompute_fit(FitMode mode);
   // The page's and the description editor's signals (construction).
   void connect_documents();
   // The find bar's signals (construction).
