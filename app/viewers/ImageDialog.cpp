@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "app/plugins/ImageDecodeDetail.h"
 #include "app/shell/Modal.h"
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/DocIcon.h"
@@ -30,14 +29,6 @@ QString first_image_path(const QMimeData* data) {
   for (const QUrl& url : data->urls())
     if (is_image_url(url)) return url.toLocalFile();
   return {};
-}
-
-QImage decode(const QByteArray& bytes, const QString& mime) {
-  if (image_decode_detail::looks_like_svg(bytes, mime)) {
-    const QImage rendered = image_decode_detail::render_svg(bytes);
-    if (!rendered.isNull()) return rendered;
-  }
-  return QImage::fromData(bytes);
 }
 
 }  // namespace
@@ -89,7 +80,7 @@ void ImageDialog::load_path(const QString& path) {
     return;
   }
   const QString mime = image_mime_for_suffix(info.suffix());
-  const QImage image = decode(file.bytes, mime);
+  const QImage image = decode_image(file.bytes, mime);
   if (image.isNull()) {
     show_load_error();
     return;

@@ -30,6 +30,8 @@ constexpr qreal kQuoteMargin = 32;
 
 bool RichEditorWidget::page_editable() const { return !paper_->isReadOnly(); }
 
+bool RichEditorWidget::page_in_use() const { return !description_shown_ && page_editable(); }
+
 void RichEditorWidget::toggle_bold() {
   QTextCharFormat format;
   // Semibold and heavier count as bold: one click makes them normal.

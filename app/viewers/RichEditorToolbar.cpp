@@ -56,6 +56,8 @@ void RichEditorWidget::build_toolbar(QWidget* bar) {
     add_tool_sep(bar, row);
     build_alignment_group(bar, row);
   }
+  add_tool_sep(bar, row);
+  build_link_image(bar, row);
   row->addStretch(1);
   zoom_control_ = new ZoomControl(bar);
   row->addWidget(zoom_control_, 0, Qt::AlignVCenter);
@@ -187,6 +189,13 @@ void RichEditorWidget::build_alignment_group(QWidget* bar, QHBoxLayout* row) {
                                      QStringLiteral("alignRight"), [this] { align(Qt::AlignRight); });
   justify_button_ = add_tool_btn(bar, row, DocGlyph::AlignJustify, tr("Justify"), true, toggle,
                                  QStringLiteral("alignJustify"), [this] { align(Qt::AlignJustify); });
+}
+
+void RichEditorWidget::build_link_image(QWidget* bar, QHBoxLayout* row) {
+  link_button_ = add_tool_btn(bar, row, DocGlyph::Link, tr("Link\u2026 \u00b7 Ctrl+K"), true,
+                              QStringLiteral("linkToggle"), QStringLiteral("link"), [this] { link_action(); });
+  image_button_ = add_tool_btn(bar, row, DocGlyph::Image, tr("Image\u2026"), false, QStringLiteral("imageBtn"),
+                               QStringLiteral("image"), [this] { insert_image_dialog(); });
 }
 
 void RichEditorWidget::apply_toolbar_theme() {

@@ -88,6 +88,8 @@ RichEditorWidget::~RichEditorWidget() {
 
 void RichEditorWidget::connect_documents() {
   connect(paper_, &PaperTextEdit::linkActivated, this, &RichEditorWidget::open_link);
+  connect(paper_, &PaperTextEdit::imageInsertRequested, this,
+          [this](const QByteArray& bytes, const QString& mime) { insert_image(bytes, mime, {}); });
   connect(paper_, &PaperTextEdit::cursorPositionChanged, this, [this] {
     sync_paragraph_combo();
     sync_format_state();

@@ -209,6 +209,42 @@ class RichEditorWidget : public DocumentTab {
   // nothing.
   void open_link(const QString& href);
 
+  // --- Link and picture editing (RichEditorLinks.cpp, RichEditorImages.cpp) ---
+  // Each does nothing while the description pane shows or the page is
+  // read-only (a load running, recovered changes waiting).
+
+  // The run of characters around `cursor` that link to one target, as a
+  // selection (a caret just after a link finds it); the cursor without
+  // selection outside any link.
+  QTextCursor find_anchor_run(const QTextCursor& cursor) const;
+  // The link button and Ctrl+K: the card of the link at the caret (closed
+  // when it shows, not reopened by the click that just closed it), else
+  // the link dialog.
+  void link_action();
+  void open_link_popover();
+  // The link dialog: a new link over the selection, or the link at the
+  // caret edited.
+  void edit_link();
+  // The link at the caret to `href`; an empty one changes nothing.
+  void retarget_link(const QString& href);
+  // Ctrl+Shift+K: no link left in the selection, or in the link at the
+  // caret.
+  void remove_link();
+  // The picture dialog, and what it inserts.
+  void insert_image_dialog();
+  // The picture `bytes` hold at the caret, registered under a name the
+  // book's format keeps, its bytes kept for the writer, with `caption` as a
+  // centred italic paragraph after it when not empty. An undecodable
+  // picture changes nothing.
+  void insert_image(const QByteArray& bytes, const QString& mime, const QString& caption);
+  // One more than the largest number of an inserted picture's name.
+  int next_image_index() const;
+  // name -> bytes and name -> MIME type into the document properties
+  // `data_key` and `mime_key`.
+  void stash_image(const char* data_key, const char* mime_key, const QString& name, const QByteArray& bytes,
+                   const QString& mime);
+  LinkPopover* link_popover() const { return link_popover_; }
+
   // --- Recovery (RichEditorRecovery.cpp) ---
 
   // Applies a recovery record at start-up: EditorWidget's restore outcome
@@ -312,6 +348,7 @@ class RichEditorWidget : public DocumentTab {
   void build_text_toggles(QWidget* bar, QHBoxLayout* row, bool with_underline);
   void build_list_toggles(QWidget* bar, QHBoxLayout* row);
   void build_alignment_group(QWidget* bar, QHBoxLayout* row);
+  void build_link_image(QWidget* bar, QHBoxLayout* row);
   // One formatting button: `glyph` as its icon, `name` and `role` as its
   // object name and "role" property; in the disable and re-tint lists.
   QToolButton* add_tool_btn(QWidget* parent, QHBoxLayout* row, DocGlyph glyph, const QString& tooltip,
@@ -327,6 +364,8 @@ class RichEditorWidget : public DocumentTab {
   // Whether formatting may change the page: not while it is read-only (a
   // load running, recovered changes waiting).
   bool page_editable() const;
+  // page_editable, and the page rather than the description pane shown.
+  bool page_in_use() const;
 
   // The zoom model bound to the control and the page, and the zoom
   // shortcuts (construction, RichEditorZoom.cpp).

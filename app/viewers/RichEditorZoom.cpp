@@ -1,7 +1,7 @@
-// The rich-text tab's zoom: one model, shown by the toolbar's control and
+// The rich-text tab's zoom and its shortcuts: one model, shown by the toolbar's control and
 // applied to the page, changed by the control, Ctrl+wheel on the page and
 // the tab's zoom shortcuts, and a fit mode kept current as the page is
-// resized.
+// resized; the link shortcuts beside them.
 #include <QAction>
 #include <QKeySequence>
 
@@ -41,6 +41,8 @@ void RichEditorWidget::setup_zoom() {
   add({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoom_model_->step_up(); });
   add({QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)},
       [this] { zoom_model_->step_down(); });
+  add({QKeySequence(Qt::CTRL | Qt::Key_K)}, [this] { link_action(); });
+  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, [this] { remove_link(); });
 }
 
 void RichEditorWidget::on_zoom_changed(int percent, FitMode) { paper_->set_zoom_percent(percent); }
