@@ -120,7 +120,11 @@ RichEditorWidget::ParaStyle RichEditorWidget::style_of_block(const QTextBlock& b
 }
 
 QFont RichEditorWidget::style_font(ParaStyle style) const {
-  const QFont base = style_combo_ != nullptr ? style_combo_->font() : QFont();
+  // The font the box has from the toolbar, not the one the last style gave
+  // it: Body after a heading must not stay in the heading's face.
+  const QFont base = style_combo_ != nullptr && style_combo_->parentWidget() != nullptr
+                         ? style_combo_->parentWidget()->font()
+                         : QFont();
   QFont font = base;
   switch (style) {
     case ParaStyle::Heading1:

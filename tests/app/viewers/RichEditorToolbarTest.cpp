@@ -111,7 +111,8 @@ class RichEditorToolbarTest : public QObject {
     QFETCH(QStringList, items);
     MaskedCodec masked(features, styles);
     RichEditorWidget tab(null_codec ? nullptr : masked.codec.get(), plugins->manager());
-    QCOMPARE(roles_of(tab), roles);
+    // The link and picture buttons close every format's row.
+    QCOMPARE(roles_of(tab), roles + QStringList({"link", "image"}));
     QCOMPARE(combo_items(tab), items);
   }
 
@@ -240,6 +241,11 @@ class RichEditorToolbarTest : public QObject {
     caret.setPosition(10);
     shown.tab.paper_view()->setTextCursor(caret);
     QCOMPARE(shown.tab.style_combo()->currentText(), QStringLiteral("Heading 2"));
+    QCOMPARE(shown.tab.style_combo()->font().weight(), QFont::DemiBold);
+    // Back in body text the box leaves the heading's face.
+    caret.setPosition(2);
+    shown.tab.paper_view()->setTextCursor(caret);
+    QCOMPARE(shown.tab.style_combo()->font(), shown.tab.toolbar()->font());
   }
 
   void listsToggleByStyle() {
