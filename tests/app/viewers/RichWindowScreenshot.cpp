@@ -5,7 +5,9 @@
 // letter whose unsaved changes wait behind the recovery banner because the
 // file changed since (rich-recovery.png), and one with the find bar at its
 // second of five matches (rich-find.png), and an EPUB chapter with a
-// picture wider than the page's text column (rich-picture.png).
+// picture wider than the page's text column (rich-picture.png), and that
+// chapter with the caret in a bold link, its card open under the toolbar's
+// link button (rich-toolbar.png).
 // Writes the PNGs into the folder named by the one argument and prints
 // their paths; exits non-zero when a window could not be shown or grabbed.
 //
@@ -102,7 +104,8 @@ QByteArray book_with_picture() {
       book_test::EpubVersion::Epub3,
       "<h1>The harbour</h1><p>Before the boats went out the water lay still, and the light came up behind the "
       "hills in long bands of colour.</p><p><img src=\"../Images/p.png\" alt=\"The harbour at dawn\"/></p>"
-      "<p>By the time the first nets were in, the bands had gone and the day was an ordinary grey.</p>",
+      "<p>By the time the first nets were in, <b><a href=\"https://example.org/tides\">the tide tables</a></b> "
+      "said the day was an ordinary grey.</p>",
       png);
 }
 
@@ -177,6 +180,15 @@ int main(int argc, char** argv) {
     if (!window || rich_tab(*window) == nullptr) return 1;
     kiv_app_test::settle(600);
     if (!save(*window, folder, QStringLiteral("rich-picture.png"))) return 1;
+    kiv_app::RichEditorWidget& tab = *rich_tab(*window);
+    const QTextCursor found = tab.document()->find(QStringLiteral("tide tables"));
+    if (found.isNull()) return 1;
+    QTextCursor caret(tab.document());
+    caret.setPosition(found.selectionStart() + 3);
+    tab.paper_view()->setTextCursor(caret);
+    tab.open_link_popover();
+    kiv_app_test::settle(600);
+    if (!save(*window, folder, QStringLiteral("rich-toolbar.png"))) return 1;
   }
   return 0;
 }
