@@ -5,6 +5,8 @@
 // Goal: the zoom step at most 1.3 times the plain font step (the picture
 // pass must not dominate), the resize at most 1.1 times the plain one.
 // Times are those of the call itself, what the window waits for.
+// BM_PaperPicturePass is the picture pass alone on a book whose pictures
+// fit already: what finding them costs.
 //
 // The book has 200 chapters of 100 KiB of HTML prose (about 20 MB) with 300
 // pictures of 800 x 400 among them; KIV_BENCH_SMOKE=1 uses 8 chapters of
@@ -138,8 +140,6 @@ void BM_PlainResize(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainResize)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The picture pass alone on a book whose pictures fit already: what a zoom
-// step pays for the pictures beyond the font change.
 void BM_PaperPicturePass(benchmark::State& state) {
   kiv_app::PaperTextEdit& paper = views()->paper;
   run_timed(state, [] {}, [&] { paper.constrain_images(); });

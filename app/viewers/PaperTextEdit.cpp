@@ -1,5 +1,5 @@
 // The page view's sheet: its geometry at each zoom, the fits, the reading
-// colours, the text inset and the pictures kept inside the column.
+// colours and the text inset (the pictures: PaperTextEditPictures.cpp).
 #include "app/viewers/PaperTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "app/plugins/ClosedTextDocument.h"
 #include "app/theme/ThemeManager.h"
