@@ -7,7 +7,9 @@
 // second of five matches (rich-find.png), and an EPUB chapter with a
 // picture wider than the page's text column (rich-picture.png), and that
 // chapter with the caret in a bold link, its card open under the toolbar's
-// link button (rich-toolbar.png).
+// link button (rich-toolbar.png), and over it the link dialog editing that
+// link (rich-link-dialog.png) and the picture dialog with a picture loaded
+// (rich-image-dialog.png).
 // Writes the PNGs into the folder named by the one argument and prints
 // their paths; exits non-zero when a window could not be shown or grabbed.
 //
@@ -18,6 +20,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -34,6 +37,9 @@
 #include "app/shell/MainWindow.h"
 #include "app/find/FindBar.h"
 #include "app/plugins/RichCodecCache.h"
+#include "app/viewers/ImageDialog.h"
+#include "app/viewers/LinkDialog.h"
+#include "app/viewers/LinkPopover.h"
 #include "app/viewers/PaperTextEdit.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "plugins/richtext/RichText.h"
@@ -189,6 +195,26 @@ int main(int argc, char** argv) {
     tab.open_link_popover();
     kiv_app_test::settle(600);
     if (!save(*window, folder, QStringLiteral("rich-toolbar.png"))) return 1;
+    tab.link_popover()->hide();
+    {
+      kiv_app::LinkDialog dialog(QStringLiteral("the tide tables"), QStringLiteral("https://example.org/tides"), true,
+                                 &tab);
+      dialog.show();
+      kiv_app_test::settle(600);
+      if (!save(*window, folder, QStringLiteral("rich-link-dialog.png"))) return 1;
+    }
+    {
+      QImage picture(900, 600, QImage::Format_RGB32);
+      picture.fill(QColor(0x3a, 0x7c, 0xa5));
+      const QString picture_path = dir.filePath(QStringLiteral("harbour.png"));
+      if (!picture.save(picture_path, "PNG")) return 1;
+      kiv_app::ImageDialog dialog(&tab);
+      dialog.load_path(picture_path);
+      dialog.caption_field()->setText(QStringLiteral("The harbour at dawn"));
+      dialog.show();
+      kiv_app_test::settle(600);
+      if (!save(*window, folder, QStringLiteral("rich-image-dialog.png"))) return 1;
+    }
   }
   return 0;
 }
