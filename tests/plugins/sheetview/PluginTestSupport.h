@@ -95,13 +95,14 @@ struct Host {
 
   // Loads html with its assets in folder and waits until the page that has
   // the title it names has loaded whole; true when it got there.
-  bool showHtml(const QString& html, const QString& folder, const QString& page_title) {
+  bool showHtml(const QString& html, const QString& folder, const QString& page_title,
+                int timeout_ms = kEngineTimeoutMs) {
     renderer()->load_html(view, html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
     if (!window.isVisible()) show();
-    return QTest::qWaitFor([&] { return title(view) == page_title; }, kEngineTimeoutMs) &&
+    return QTest::qWaitFor([&] { return title(view) == page_title; }, timeout_ms) &&
            QTest::qWaitFor(
                [&] { return evaluate(view, QStringLiteral("document.readyState")).toString() == u"complete"; },
-               kEngineTimeoutMs);
+               timeout_ms);
   }
 
   // Waits until the page passed message on; true when it did.

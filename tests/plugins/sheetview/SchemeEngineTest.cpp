@@ -169,7 +169,7 @@ class SchemeEngineTest : public QObject {
     const QByteArray filler(4 * 1024 * 1024, 'x');
     harness.engine.assetHandler().setEntryPage("<!doctype html><html><head><title>large</title></head><body><p>" +
                                                filler + "</p></body></html>");
-    QVERIFY(harness.loadEntry(QUrl(QString::fromLatin1(sheetview::kAssetBase))));
+    QVERIFY(harness.loadEntry(QUrl(QString::fromLatin1(sheetview::kAssetBase)), sheetview_test::kLargePageTimeoutMs));
     QCOMPARE(harness.page.title(), QStringLiteral("large"));
     QCOMPARE(harness.evaluate(QStringLiteral("document.body.textContent.length")).toInt(), filler.size());
   }

@@ -11,6 +11,9 @@ namespace sheetview_test {
 
 // Long enough for a cold engine start under the sanitizers.
 constexpr int kEngineTimeoutMs = 30000;
+// A page of megabytes takes the sanitized engine several times as long to
+// parse, and longer still while the rest of the suite runs beside it.
+constexpr int kLargePageTimeoutMs = 120000;
 
 inline bool write_file(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -92,10 +92,10 @@ struct WebHarness {
   ~WebHarness() { sheetview::set_url_opener(previous_opener_); }
 
   // Loads entry through the page's own path; true when it loaded.
-  bool loadEntry(const QUrl& entry) {
+  bool loadEntry(const QUrl& entry, int timeout_ms = kEngineTimeoutMs) {
     QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
     page.loadEntry(entry);
-    if (finished.isEmpty() && !finished.wait(kEngineTimeoutMs)) return false;
+    if (finished.isEmpty() && !finished.wait(timeout_ms)) return false;
     return finished.first().first().toBool();
   }
 

@@ -157,7 +157,7 @@ class SheetviewerPluginTest : public QObject {
     QVERIFY(host.showHtml(QStringLiteral("<!doctype html><html><head><title>large</title></head><body><p>%1</p>"
                                          "</body></html>")
                               .arg(filler),
-                          sandbox_.path(), QStringLiteral("large")));
+                          sandbox_.path(), QStringLiteral("large"), sheetview_test::kLargePageTimeoutMs));
     QCOMPARE(evaluate(host.view, QStringLiteral("document.body.textContent.length")).toInt(), filler.size());
   }
 
