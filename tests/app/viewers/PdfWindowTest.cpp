@@ -12,6 +12,7 @@
 #include "AppTest.h"
 #include "PdfFixtures.h"
 #include "WindowStatus.h"
+#include "app/settings/RecentFiles.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
@@ -87,6 +88,7 @@ class PdfWindowTest : public QObject {
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("report.final.pdf"));
     QCOMPARE(tabs->tabToolTip(tabs->currentIndex()), report);
     QCOMPARE(tab->page_count(), 3);
+    QVERIFY(RecentFiles::instance().paths().contains(report));
 
     QVERIFY(window->open_path(report));
     QCOMPARE(tabs->count(), before + 1);
