@@ -2,14 +2,2360 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
-    <name>main</name>
+    <name>EncodingNames</name>
     <message>
-        <source>Cross-platform extensible text editor</source>
-        <translation>Editor de texto multiplataforma y extensible</translation>
+        <source>UTF-8 with BOM</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PluginCatalog</name>
+    <message>
+        <source>EPUB</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Files or directories to open.</source>
-        <translation>Archivos o carpetas que abrir.</translation>
+        <source>EPUB reader/writer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FB2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FictionBook 2 reader/writer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decodes raster and SVG images for the image viewer tab</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF text-extract reader / PDF export writer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RTF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rich Text Format reader/writer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plain Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reader/writer for plain text files (.txt, .log).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown reader/writer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV / TSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV and TSV reader/writer with row/column highlighting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tree-sitter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tree-sitter syntax highlighter for C, C++, Python, Go, JavaScript, HTML and Markdown, including code inside Markdown fenced blocks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paper · Gradients</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warm paper colour theme, light and dark.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Git</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version control (libgit2): gutter diff vs HEAD, status, branch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>clangd LSP diagnostics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UE clangd config</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Generates .clangd for Unreal Engine projects from UBT output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WebView Renderer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown + Mermaid Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTML Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PluginRowInfo</name>
+    <message>
+        <source>version control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>renderer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app</name>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No (scanned)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::BigFileBanner</name>
+    <message>
+        <source>Learn more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>some features</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is %2 — opened in %3 mode via mmap. %4 are paused for responsiveness.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large files are memory-mapped and some expensive features are paused to keep editing responsive. They resume automatically for smaller files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ChangeRowDelegate</name>
+    <message>
+        <source>STAGED CHANGES</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CHANGES</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::CommandPalette</name>
+    <message>
+        <source>Type a command…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::CsvTableWidget</name>
+    <message>
+        <source>Open as text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexing rows… %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>multi-line regex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>symbol indexing</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::DiffBody</name>
+    <message>
+        <source>No changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index matches HEAD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working tree matches the index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unstage hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unstage Hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage Hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard Hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::DiffColumnsHeader</name>
+    <message>
+        <source>Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>staged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working Tree</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>● unstaged</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::DiffPeekPopover</name>
+    <message>
+        <source>Stage hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the file to stage this hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HEAD · %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>+%1 more lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>removed %1 lines · Revert restores them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>added %1 lines · Revert removes them</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::DiffTopBar</name>
+    <message>
+        <source>HEAD ↔ Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index ↔ Working Tree</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unstage File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage File</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::EditorStatusBar</name>
+    <message>
+        <source>read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ln %1, Col %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1 / %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding: %1. Click to change.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::EditorWidget</name>
+    <message>
+        <source>File</source>
+        <translation type="unfinished">Archivo</translation>
+    </message>
+    <message>
+        <source>File reloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File deleted on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File reloaded (changed on disk)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minimap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>multi-line regex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>symbol indexing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace All stopped: the text changed before every match was found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No matches in view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 in view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No nearby match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching for the next occurrence…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching for the previous occurrence…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview edit discarded: left preview with a block editor open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTML preview needs the system web engine, which is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview edit ignored: bad line range.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview edit ignored: the document is read-only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview edit ignored: still indexing this file. Try again shortly.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preview edit ignored: stale block range.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (recovered)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replacing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer the recovery banner before saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file was cut short on disk; reload it before saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This document cannot be converted to UTF-8.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The byte 0x%1 on line %2 cannot be written in %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The character “%1” (U+%2) on line %3 cannot be written in %4.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Character</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to stage hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changes in this hunk are already staged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hunk staged</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ExternalChangeBanner</name>
+    <message>
+        <source>Reload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep my changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Learn more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 deleted on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::FileSets</name>
+    <message>
+        <source>C++</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C#</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Python</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JavaScript and TypeScript</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Java and Kotlin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go</source>
+        <translation type="unfinished">Ir</translation>
+    </message>
+    <message>
+        <source>Rust</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shaders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unreal Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::FindBar</name>
+    <message>
+        <source>Regular expression (RE2 syntax)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap around</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find in selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight all matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preserve case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+Enter, Shift+F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next match (Enter, F3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation type="unfinished">Buscar</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent searches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace all matches in one undo group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::MainWindow</name>
+    <message>
+        <source>About Kiv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This program uses the Qt toolkit %1 under the terms of the GNU Lesser General Public License version 3 (LGPLv3). Qt is linked dynamically, and you may replace the Qt libraries shipped with this program with your own interface-compatible builds.&lt;br&gt;&lt;br&gt;Qt source code: %2&lt;br&gt;&lt;br&gt;Full licence texts are in the &lt;i&gt;licenses&lt;/i&gt; folder of this installation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Third-Party Notices…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LGPL Compliance…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Qt Sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is missing from this installation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please ask %1 for a copy.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autosave failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No changes in the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change navigation is available in the text editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude from Microsoft Defender</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microsoft Defender will not scan files in these folders. Searching them right after a restart becomes several times faster. Windows will ask for permission.
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not exclude from Microsoft Defender: %1. Exclusions may be blocked by a policy or by Tamper Protection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Excluded from Microsoft Defender: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the file to stage hunks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HEAD ↔ %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ↔ Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File too large or missing for diff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary file — no text diff</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard this hunk in %1? This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not apply hunk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not reload %1 after discard — its tab may be stale</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reopen with Encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes in %1 will be lost. Reopen it in %2?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF (*.pdf)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exported to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to write file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to save the PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown preview is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to read file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PDF has no text layer (possibly a scan).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UE: .clangd is already up to date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UE: .clangd generated from the UBT project — clangd is now accurate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UE project without VS project files — generate them (right-click the .uproject → Generate…), then retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UE: failed to generate .clangd (parse/write error)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LSP: clangd not found in PATH (&quot;%1&quot;) — diagnostics unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LSP: compile_commands.json not found — diagnostics running in fallback mode (false positives/truncated errors possible); generate the database for accuracy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open File...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export to PDF…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New Project…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open Project…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Recent Projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close O&amp;ther Projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close &amp;All Projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rena&amp;me Project…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re&amp;build Content Index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find &amp;Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find Pre&amp;vious</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &amp;Occurrence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous O&amp;ccurrence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Next Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Previous Change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Fold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to &amp;Matching Bracket</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Expand Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shrin&amp;k Selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select &amp;Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find in &amp;Files...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Replace...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to &amp;Line…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line Separators</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Windows (CRLF)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unix (LF)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mac (CR)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encod&amp;ing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Reopen with Encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Side Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command &amp;Palette…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Source Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show LSP Diagnostics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ligatures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh UE clangd Config</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap Indent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Same as Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kiv &amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Troubleshooting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On %1 the application previously terminated abnormally.
+
+Open it anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 looks like a binary file.
+
+Open it as text anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opened folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to open PDF: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plugins loaded: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project was not closed: close the open dialog or menu first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project file could not be saved; the change is not stored.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A network folder cannot be part of a project stored on another server or on a local disk. It stays in Folders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project was not opened: close the open dialog or menu first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot Open Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is no longer at its saved path.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project file could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project file is damaged: it is not a valid project.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project was saved by a newer version of Kiv and cannot be opened by this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project file could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no project in this folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No recent projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep in list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove from list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[Untitled]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not save the document to:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is open in another tab. Close that tab or choose another name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Cerrar</translation>
+    </message>
+    <message>
+        <source>Document has unsaved changes. Close anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 document(s) have unsaved changes. Save before closing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write to disk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file list of %1 could not be saved; it will be rebuilt next time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not create %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search rules could not be read: %1 — %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search rules could not be read: %1:%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No version control provider</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No folder open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a git repository</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing staged to commit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set git user.name and user.email to commit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commit failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Committed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard changes to %1? This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to update .gitignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added %1 to .gitignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard all changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard changes to %1 file(s)? This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 file(s) could not be discarded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 · not decoded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update %1 ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PdfPageList</name>
+    <message>
+        <source>Pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PdfPropsPopover</name>
+    <message>
+        <source>Title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text layer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Protection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DOCUMENT PROPERTIES</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PdfToolbar</name>
+    <message>
+        <source>Previous page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hand (pan)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search · Ctrl+F</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extract to editable view</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PdfViewerWidget</name>
+    <message>
+        <source>Searching…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 · page %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scanned — text layer unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PluginsPanel</name>
+    <message>
+        <source>Plugins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SANDBOXED  ·  WASM · isolated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TRUSTED  ·  native · C ABI v1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WASM tier not available yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No plugins loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>core</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ProjectSearchFile</name>
+    <message>
+        <source>Could not create the folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ProjectTreePanel</name>
+    <message>
+        <source>Make Active Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Folder from Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add Folder to Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename Project…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project has no folders. Add one from the list below: its context menu → “Add Folder to Project”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Projects Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No folders open yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Project…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Projects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project file is not being written. The folders shown here differ from the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::QuarantineBanner</name>
+    <message>
+        <source>Restore Anyway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Cerrar</translation>
+    </message>
+    <message>
+        <source>%1 not opened: the app crashed on it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 not opened: looks binary, and no plugin accepts it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes to %1 not restored: the app crashed on them</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::RecentMenuItem</name>
+    <message>
+        <source>Missing on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::RecoveryBanner</name>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open beside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Learn more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed on disk since the last session. Apply its unsaved changes to the new version?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed on disk: %2 of %3 unsaved changes from the last session no longer fit it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed on disk: the unsaved changes from the last session no longer fit it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changed on disk: the unsaved changes from the last session no longer fit it (not fitting: %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was deleted: the unsaved changes from the last session have nothing to apply to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 does not exist. Restore the unsaved text from the last session? Saving it creates the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The unsaved changes from the last session could not be restored.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::RichEditorWidget</name>
+    <message>
+        <source>Back to document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit metadata (description)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading book… %v / %m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer the recovery banner before saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ScanStatusSegment</name>
+    <message>
+        <source>Background work on folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index: finishing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content index: %1 · writing the report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index %1 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content index: %1 · files %2 of %3 · %4 of %5 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 · %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking the file list · %1 of ~%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking the file list · %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Queued</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SearchFilterMenu</name>
+    <message>
+        <source>! before a pattern — exclude</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Languages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Purpose</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SearchFragment</name>
+    <message>
+        <source>Previous match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File unavailable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SearchHistoryMenu</name>
+    <message>
+        <source>Recent searches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↑ ↓ — select · Enter — search · Del — remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SettingsView</name>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menus, dialogs and messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new language applies after a restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme and appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light or dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Style variant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate — calm and native · Graphite — dense and fast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comfortable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dense</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accent color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current line highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Word wrap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selection only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show whitespace characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CR, LF and CRLF are drawn as different arrows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Code folding markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column grid for wide characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CJK characters and emoji occupy a whole number of columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caret width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding and format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding for new documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EOL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Above this — LargeText mode (mmap)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;Open Recent&quot; list length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore tabs on startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep unsaved changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At a fixed interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File watching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch for external file changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offer to reload when a file changes on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Performance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speeds up reopening</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Editor · code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font family</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface · menus, tabs, status bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Side panels · tree, Source Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indentation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tabs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spaces</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab width in columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-detect from open file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guess type and width from content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-indent new line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fonts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading and documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regular expressions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RE2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically switch search scope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight all matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep search history between sessions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexes and file lists take %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SourceControlPanel</name>
+    <message>
+        <source>SOURCE CONTROL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>✓  Commit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Message (Ctrl+Enter to commit on %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unstage All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard All Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unstage Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add to .gitignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::TextView</name>
+    <message>
+        <source>Go To Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ZoomControl</name>
+    <message>
+        <source>Zoom out · Ctrl −</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in · Ctrl +</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ZoomMenu</name>
+    <message>
+        <source>Zoom in</source>
+        <translation type="unfinished">Ampliar</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation type="unfinished">Reducir</translation>
+    </message>
+    <message>
+        <source>Actual size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl + wheel — smooth zoom · 50㐀%</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -112,7 +2458,7 @@
     </message>
     <message>
         <source>yyyy-MM-dd</source>
-        <extracomment>the format of an article's update date</extracomment>
+        <extracomment>the format of an article&apos;s update date</extracomment>
         <translation>dd/MM/yyyy</translation>
     </message>
     <message>
@@ -126,6 +2472,155 @@
     <message>
         <source>Articles: %1 · matches: %2</source>
         <translation>Artículos: %1 · coincidencias: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::updates::UpdateDialog</name>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking for updates…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The latest version is already installed — %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 requires %2 or later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished">Cerrar</translation>
+    </message>
+    <message>
+        <source>Version %1 is available · %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading version %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 is ready to install. The application will close and start again automatically, already updated.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 is ready to install. The application will close. Start it again yourself to begin using the new version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install and Restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install and Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation is already underway. The application will close shortly and start again automatically, already updated.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation is already underway. The application will close shortly.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::updates::UpdateService</name>
+    <message>
+        <source>Could not reach the update server (%1). Check your Internet connection and try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not read the update list (%1). Try checking for updates later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not verify the update&apos;s authenticity, download cancelled. Try checking for updates later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not verify the update&apos;s authenticity, the file was deleted. Download the update again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation did not finish with the application closing as expected. The installer may have hit an error or may still be running in the background. Check the version (Help → About) and, if the update was not applied, try installing it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded file turned out to be larger than expected, download stopped. Try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write the update to disk. Check that there is enough free space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download stalled and was stopped. Check your Internet connection and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download did not finish (%1). Check your Internet connection and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded file has the wrong size. Try downloading it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not start the download: the update details do not include a file address. Check for updates again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not create the download folder. Check the free disk space and permissions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write the file to the download folder. Check the free disk space and permissions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded update failed its integrity check. Try downloading it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not finish writing the update. Check the free disk space and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Cross-platform extensible text editor</source>
+        <translation>Editor de texto multiplataforma y extensible</translation>
+    </message>
+    <message>
+        <source>Files or directories to open.</source>
+        <translation>Archivos o carpetas que abrir.</translation>
     </message>
 </context>
 </TS>
