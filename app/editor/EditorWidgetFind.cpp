@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -335,7 +336,9 @@ void EditorWidget::update_find_status() {
   } else if (current_match_) {
     find_bar_->setStatus(tr("%1 of %2").arg(locale.toString(static_cast<qulonglong>(*current_match_ + 1)), count));
   } else {
-    find_bar_->setStatus(tr("%1 matches").arg(count));
+    // The count picks the noun's plural form; a capped count reads "at least".
+    const int n = static_cast<int>(std::min<std::size_t>(matches_.size(), std::numeric_limits<int>::max()));
+    find_bar_->setStatus(matches_capped_ ? tr("%Ln+ matches", nullptr, n) : tr("%Ln matches", nullptr, n));
   }
 }
 

@@ -122,6 +122,10 @@
         <source>HTML Preview</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Source control for git repositories</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PluginRowInfo</name>
@@ -141,15 +145,495 @@
         <source>theme</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>kiv_app</name>
     <message>
-        <source>Yes</source>
+        <source>syntax: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No (scanned)</source>
+        <source>web preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menus, dialogs and messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new language applies after a restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme and appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light or dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Style variant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate — calm and native · Graphite — dense and fast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comfortable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dense</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accent color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current line highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Word wrap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selection only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show whitespace characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CR, LF and CRLF are drawn as different arrows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Code folding markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column grid for wide characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CJK characters and emoji occupy a whole number of columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caret width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding and format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding for new documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EOL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Above this — LargeText mode (mmap)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;Open Recent&quot; list length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore tabs on startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep unsaved changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At a fixed interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File watching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch for external file changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offer to reload when a file changes on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Performance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speeds up reopening</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Editor · code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font family</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface · menus, tabs, status bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Side panels · tree, Source Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indentation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tabs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spaces</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab width in columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-detect from open file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guess type and width from content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-indent new line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regular expressions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RE2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically switch search scope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight all matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep search history between sessions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexes and file lists take %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading… %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 requires %2 or later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 ready to install</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>check failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically check for and download updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installing always requires confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -301,17 +785,26 @@
         <source>Revert</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>+%1 more lines</source>
-        <translation type="unfinished"></translation>
+    <message numerus="yes">
+        <source>+%n more lines</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
-    <message>
-        <source>removed %1 lines · Revert restores them</source>
-        <translation type="unfinished"></translation>
+    <message numerus="yes">
+        <source>removed %n lines · Revert restores them</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
-    <message>
-        <source>added %1 lines · Revert removes them</source>
-        <translation type="unfinished"></translation>
+    <message numerus="yes">
+        <source>added %n lines · Revert removes them</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -344,16 +837,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 words</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Page %1 / %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Encoding: %1. Click to change.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -412,10 +908,6 @@
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 matches</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -509,6 +1001,20 @@
     <message>
         <source>Hunk staged</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln+ matches</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln matches</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -665,6 +1171,215 @@
     </message>
     <message>
         <source>Replace:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::FindInFilesDock</name>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the fragment on selection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent searches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regular expression (RE2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include or exclude files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pattern, e.g. src/** or !*.h</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rules changed — the file list is being rebuilt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: rules not read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n set(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Project: %n set(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Project rule &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searches only in: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>patterns: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and in files without an extension</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No file matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set &quot;%1&quot; is unknown to this version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expand all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where to search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Project &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n folder(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is being checked — results may be incomplete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more are being checked — results may be incomplete</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln file(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Searching… %Ln match(es) · %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in %Ln file(s)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped · %Ln match(es) %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln match(es) %1 · %2 s</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing found</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1310,10 +2025,6 @@ Open it as text anyway?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 document(s) have unsaved changes. Save before closing?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Save failed</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1394,14 +2105,6 @@ Open it as text anyway?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Discard changes to %1 file(s)? This cannot be undone.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 file(s) could not be discarded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 · not decoded</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1409,11 +2112,43 @@ Open it as text anyway?</source>
         <source>Update %1 ready</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>%n documents have unsaved changes. Save before closing?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Discard changes to %n files? This cannot be undone.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be discarded</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>kiv_app::PdfPageList</name>
     <message>
         <source>Pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::PdfProperties</name>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No (scanned)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1492,6 +2227,10 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Extract to editable view</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>text layer %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1680,10 +2419,6 @@ Open it as text anyway?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 changed on disk: %2 of %3 unsaved changes from the last session no longer fit it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1702,6 +2437,13 @@ Open it as text anyway?</source>
     <message>
         <source>The unsaved changes from the last session could not be restored.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 changed on disk: %2 of %n unsaved changes from the last session no longer fit it.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1852,313 +2594,162 @@ Open it as text anyway?</source>
     </message>
 </context>
 <context>
+    <name>kiv_app::SearchRuleFiles</name>
+    <message>
+        <source>The file is larger than 1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file does not hold a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SearchRules</name>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1:%2 could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::SearchRulesBlocks</name>
+    <message>
+        <source>Rules for all folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Respect .gitignore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nested .gitignore files and .git/info/exclude too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Syntax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One .gitignore pattern per line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File sets</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For the search filter and project rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Patterns, one per line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished">Copiar</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore Built-in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open as File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset to Factory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current rules will be replaced.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file changed on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep Mine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1:%2 — %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>edited</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Languages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Purpose</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A set with this name exists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (copy)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kiv_app::SettingsView</name>
     <message>
-        <source>Dark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Graphite</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Menus, dialogs and messages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The new language applies after a restart</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restart now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme and appearance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light or dark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Style variant</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slate — calm and native · Graphite — dense and fast</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Comfortable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dense</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface density</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accent color</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current line highlight</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap long lines</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Word wrap</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selection only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show whitespace characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CR, LF and CRLF are drawn as different arrows</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Code folding markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Column grid for wide characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CJK characters and emoji occupy a whole number of columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Caret width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>px</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding and format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding for new documents</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>EOL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file threshold</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Above this — LargeText mode (mmap)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MiB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;Open Recent&quot; list length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restore tabs on startup</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep unsaved changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Autosave</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>At a fixed interval</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>File watching</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Watch for external file changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Offer to reload when a file changes on disk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Performance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speeds up reopening</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Editor · code</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Font family</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line height</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface · menus, tabs, status bar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Side panels · tree, Source Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Indentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tabs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Spaces</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tab width in columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-detect from open file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Guess type and width from content</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-indent new line</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2187,74 +2778,6 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Defaults</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Match case</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Whole word</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Regular expressions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RE2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically switch search scope</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep search history between sessions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Content index</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indexes and file lists take %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reset section</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2354,7 +2877,7 @@ Open it as text anyway?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Ctrl + wheel — smooth zoom · 50㐀%</source>
+        <source>Ctrl + wheel — smooth zoom · 50–400%</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2472,6 +2995,85 @@ Open it as text anyway?</source>
     <message>
         <source>Articles: %1 · matches: %2</source>
         <translation>Artículos: %1 · coincidencias: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::updates</name>
+    <message>
+        <source>manifest is not valid JSON: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>manifest is not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>manifest has no version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>manifest has no assets array</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update archive holds an entry that cannot be installed (&quot;%1&quot;). Installation cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update archive holds more files or more data than an update may. Installation cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not unpack the update next to the application — there may not be enough disk space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The application is not running from its own application folder, so it cannot update itself. Install the update manually.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No write permission for &quot;%1&quot;, so the update cannot be installed. The downloaded archive has been kept — install it manually or contact the computer&apos;s administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not read the current application&apos;s signature, so the update&apos;s authenticity cannot be verified. Install the update manually from the download page.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not read the downloaded update. Download it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded update is not signed. Installation cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update&apos;s signature does not match this application&apos;s release key. Installation cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not create a temporary directory next to the application.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The downloaded archive does not contain &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The application remains at its previous version. Open Help → Check for Updates to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not prepare the installation script.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not start installing the update.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

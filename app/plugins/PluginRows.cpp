@@ -4,7 +4,7 @@
 
 namespace kiv_app {
 
-const std::array<const char*, 28> kTexts = {
+const std::array<const char*, 29> kTexts = {
     QT_TRANSLATE_NOOP("PluginCatalog", "EPUB"),
     QT_TRANSLATE_NOOP("PluginCatalog", "EPUB reader/writer"),
     QT_TRANSLATE_NOOP("PluginCatalog", "FB2"),
@@ -29,6 +29,7 @@ const std::array<const char*, 28> kTexts = {
     QT_TRANSLATE_NOOP("PluginCatalog", "Warm paper colour theme, light and dark."),
     QT_TRANSLATE_NOOP("PluginCatalog", "Git"),
     QT_TRANSLATE_NOOP("PluginCatalog", "Version control (libgit2): gutter diff vs HEAD, status, branch."),
+    QT_TRANSLATE_NOOP("PluginCatalog", "Source control for git repositories"),
     QT_TRANSLATE_NOOP("PluginCatalog", "clangd LSP diagnostics"),
     QT_TRANSLATE_NOOP("PluginCatalog", "UE clangd config"),
     QT_TRANSLATE_NOOP("PluginCatalog", "Generates .clangd for Unreal Engine projects from UBT output"),
@@ -78,7 +79,7 @@ QString role_of(const EditorPluginInfo& info) {
     return dotted.join(QLatin1Char(' '));
   }
   if (const QStringList languages = entries(info.syntax_languages); !languages.isEmpty()) {
-    return QCoreApplication::translate(kPluginRowContext, "syntax: %1").arg(languages.join(QLatin1String(", ")));
+    return QCoreApplication::translate("PluginRowInfo", "syntax: %1").arg(languages.join(QLatin1String(", ")));
   }
   for (const CapabilityRole& entry : kCapabilityRoles) {
     if (info.capabilities & entry.bit) return QCoreApplication::translate(kPluginRowContext, entry.role);
@@ -104,7 +105,7 @@ PluginRowInfo core_plugin_row_info(const QJsonObject& metadata) {
   row.id = metadata.value(QLatin1String("id")).toString();
   row.name = translate_plugin_text(metadata.value(QLatin1String("name")).toString().toUtf8().constData());
   row.version = metadata.value(QLatin1String("version")).toString();
-  row.role = QCoreApplication::translate(kPluginRowContext, "web preview");
+  row.role = QCoreApplication::translate("PluginRowInfo", "web preview");
   row.core = true;
   return row;
 }

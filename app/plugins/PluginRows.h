@@ -41,7 +41,7 @@ inline constexpr char16_t kRoleSeparator[] = u"  \u00b7  ";
 
 // The English names and descriptions of the known plug-ins, in catalogue
 // order, each marked for translation in "PluginCatalog".
-extern const std::array<const char*, 28> kTexts;
+extern const std::array<const char*, 29> kTexts;
 
 // `text` translated in "PluginCatalog"; empty for null.
 QString translate_plugin_text(const char* text);

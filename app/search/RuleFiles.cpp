@@ -14,7 +14,6 @@ namespace kiv_app::rule_files {
 
 namespace {
 
-constexpr const char* kContext = "kiv_app::SearchRuleFiles";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 RuleFileError error_of(const QString& label, int line, const QString& message) { return {label, line, message}; }
@@ -106,7 +105,8 @@ Read read_file(const QString& path, const QString& label) {
     return read;
   }
   if (bytes.size() > kMaxBytes) {
-    read.error = error_of(label, 0, QCoreApplication::translate(kContext, "The file is larger than 1 MB"));
+    read.error =
+        error_of(label, 0, QCoreApplication::translate("kiv_app::SearchRuleFiles", "The file is larger than 1 MB"));
     return read;
   }
   if (bytes.startsWith(kUtf8Bom)) bytes.remove(0, qsizetype(sizeof kUtf8Bom) - 1);
@@ -135,7 +135,8 @@ JsonRead read_json_object(const QString& path, const QString& label) {
     return read;
   }
   if (!document.isObject()) {
-    read.error = error_of(label, 1, QCoreApplication::translate(kContext, "The file does not hold a JSON object"));
+    read.error = error_of(
+        label, 1, QCoreApplication::translate("kiv_app::SearchRuleFiles", "The file does not hold a JSON object"));
     return read;
   }
   read.bytes = std::move(raw.bytes);

@@ -16,8 +16,6 @@ namespace kiv_app {
 
 namespace {
 
-constexpr const char* kContext = "kiv_app::SearchRules";
-
 // One project's rules as the root rules use them: the last good ones when
 // `error` says search.json cannot be read now.
 struct ProjectRules {
@@ -47,8 +45,11 @@ QStringList sorted_unique(QStringList files) {
 
 QString warning_of(const RuleFileError& error) {
   if (error.line < 1)
-    return QCoreApplication::translate(kContext, "%1 could not be read: %2").arg(error.file, error.message);
-  return QCoreApplication::translate(kContext, "%1:%2 could not be read").arg(error.file).arg(error.line);
+    return QCoreApplication::translate("kiv_app::SearchRules", "%1 could not be read: %2")
+        .arg(error.file, error.message);
+  return QCoreApplication::translate("kiv_app::SearchRules", "%1:%2 could not be read")
+      .arg(error.file)
+      .arg(error.line);
 }
 
 // The label of a known set name: a shipped set's title, else the name.

@@ -155,7 +155,7 @@ QList<DocumentTab*> MainWindow::unprotected(const QList<DocumentTab*>& list) con
 bool MainWindow::save_or_discard(const QList<DocumentTab*>& list) {
   if (list.isEmpty()) return true;
   QMessageBox box(QMessageBox::Question, tr("Unsaved changes"),
-                  tr("%1 document(s) have unsaved changes. Save before closing?").arg(list.size()),
+                  tr("%n documents have unsaved changes. Save before closing?", nullptr, list.size()),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
   box.setDefaultButton(QMessageBox::Save);
   box.setEscapeButton(QMessageBox::Cancel);

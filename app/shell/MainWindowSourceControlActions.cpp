@@ -118,7 +118,7 @@ void MainWindow::discard_all() {
   // The lists may change while the box is open; the user agreed to these.
   const QStringList paths = discardable_paths;
   if (!confirm_destructive(tr("Discard all changes"),
-                           tr("Discard changes to %1 file(s)? This cannot be undone.").arg(paths.size())))
+                           tr("Discard changes to %n files? This cannot be undone.", nullptr, paths.size())))
     return;
   int failures = 0;
   for (const QString& path : paths) {
@@ -130,7 +130,7 @@ void MainWindow::discard_all() {
   }
   refresh_source_control();
   if (failures > 0)
-    statusBar()->showMessage(tr("%1 file(s) could not be discarded").arg(failures), kStatusMessageMs);
+    statusBar()->showMessage(tr("%n files could not be discarded", nullptr, failures), kStatusMessageMs);
 }
 
 }  // namespace kiv_app

@@ -15,9 +15,10 @@ namespace kiv_app::updates {
 
 namespace {
 
-QString feed_text(const char* text) {
-  return QCoreApplication::translate("kiv_app::updates", text);
-}
+// The feed's faults end up in the update service's messages, in its context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(kiv_app::updates)
+};
 
 bool is_sha256_text(const QString& text) {
   if (text.size() != 64) return false;
@@ -87,16 +88,16 @@ std::optional<Manifest> parse_manifest(const QByteArray& bytes, QString* error) 
   QJsonParseError parse_error;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse_error);
   if (parse_error.error != QJsonParseError::NoError) {
-    return failure(feed_text("manifest is not valid JSON: %1").arg(parse_error.errorString()));
+    return failure(Texts::tr("manifest is not valid JSON: %1").arg(parse_error.errorString()));
   }
-  if (!document.isObject()) return failure(feed_text("manifest is not a JSON object"));
+  if (!document.isObject()) return failure(Texts::tr("manifest is not a JSON object"));
   const QJsonObject root = document.object();
   const QJsonValue version = root.value(u"version");
   if (!version.isString() || version.toString().isEmpty()) {
-    return failure(feed_text("manifest has no version"));
+    return failure(Texts::tr("manifest has no version"));
   }
   const QJsonValue assets = root.value(u"assets");
-  if (!assets.isArray()) return failure(feed_text("manifest has no assets array"));
+  if (!assets.isArray()) return failure(Texts::tr("manifest has no assets array"));
 
   Manifest manifest;
   manifest.version = version.toString();

@@ -25,9 +25,10 @@ namespace kiv_app::updates {
 
 namespace {
 
-QString installer_text(const char* text) {
-  return QCoreApplication::translate("kiv_app::updates", text);
-}
+// The installer's texts share the update service's translation context.
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(kiv_app::updates)
+};
 
 QString cache_file(const char* name) {
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u'/' +
@@ -83,19 +84,19 @@ bool write_script(const QString& path, const QString& text) {
 QString unpack_failure_text(const UnpackResult& result) {
   switch (result.status) {
     case UnpackStatus::Refused:
-      return installer_text(
+      return Texts::tr(
                  "The update archive holds an entry that cannot be installed (\"%1\"). "
                  "Installation cancelled.")
           .arg(QString::fromStdString(result.entry));
     case UnpackStatus::TooLarge:
-      return installer_text(
+      return Texts::tr(
           "The update archive holds more files or more data than an update may. Installation "
           "cancelled.");
     case UnpackStatus::Failed:
     case UnpackStatus::Unpacked:
       break;
   }
-  return installer_text(
+  return Texts::tr(
       "Could not unpack the update next to the application — there may not be enough disk space.");
 }
 
@@ -123,7 +124,7 @@ bool launch_installer(const QString& archive_path, QString* error,
 
   const std::optional<QString> bundle = find_bundle(context.executable);
   if (!bundle) {
-    return fail(installer_text(
+    return fail(Texts::tr(
         "The application is not running from its own application folder, so it cannot update "
         "itself. Install the update manually."));
   }
@@ -131,7 +132,7 @@ bool launch_installer(const QString& archive_path, QString* error,
   const QString parent = bundle_info.path();
   if (!context.is_writable(parent) || !context.is_writable(*bundle)) {
     return fail(
-        installer_text("No write permission for \"%1\", so the update cannot be installed. The "
+        Texts::tr("No write permission for \"%1\", so the update cannot be installed. The "
                        "downloaded archive has been kept — install it manually or contact the "
                        "computer's administrator.")
             .arg(QDir::toNativeSeparators(parent)));
@@ -141,21 +142,21 @@ bool launch_installer(const QString& archive_path, QString* error,
   // and what is unpacked below is the very mapping that was verified.
   const std::optional<ReleaseKey> key = release_key();
   if (!key) {
-    return fail(installer_text(
+    return fail(Texts::tr(
         "Could not read the current application's signature, so the update's authenticity cannot "
         "be verified. Install the update manually from the download page."));
   }
   std::optional<editor::MappedFile> mapped = editor::MappedFile::open(to_fs_path(archive_path));
   if (!mapped) {
-    return fail(installer_text("Could not read the downloaded update. Download it again."));
+    return fail(Texts::tr("Could not read the downloaded update. Download it again."));
   }
   switch (check_signature(mapped->view(), signature_path_for(archive_path), *key)) {
     case SignatureCheck::Valid:
       break;
     case SignatureCheck::Unsigned:
-      return fail(installer_text("The downloaded update is not signed. Installation cancelled."));
+      return fail(Texts::tr("The downloaded update is not signed. Installation cancelled."));
     case SignatureCheck::Mismatch:
-      return fail(installer_text(
+      return fail(Texts::tr(
           "The update's signature does not match this application's release key. Installation "
           "cancelled."));
   }
@@ -164,7 +165,7 @@ bool launch_installer(const QString& archive_path, QString* error,
   const QString staging_path = parent + QStringLiteral("/.") + bundle_info.completeBaseName() +
                                QStringLiteral("-update-") + id8;
   if (::mkdir(QFile::encodeName(staging_path).constData(), 0700) != 0) {
-    return fail(installer_text("Could not create a temporary directory next to the application."));
+    return fail(Texts::tr("Could not create a temporary directory next to the application."));
   }
   Staging staging(staging_path);
 
@@ -175,24 +176,24 @@ bool launch_installer(const QString& archive_path, QString* error,
 
   const QString staged = staging.path() + u'/' + bundle_info.fileName();
   if (!is_complete_bundle(staged)) {
-    return fail(installer_text("The downloaded archive does not contain \"%1\".")
+    return fail(Texts::tr("The downloaded archive does not contain \"%1\".")
                     .arg(bundle_info.fileName()));
   }
 
   const QString script = install_script_path();
   const QString script_text = swap_script_text(
-      installer_text("Update not installed"),
-      installer_text(
+      Texts::tr("Update not installed"),
+      Texts::tr(
           "The application remains at its previous version. Open Help → Check for Updates to try "
           "again."));
   if (!write_script(script, script_text)) {
-    return fail(installer_text("Could not prepare the installation script."));
+    return fail(Texts::tr("Could not prepare the installation script."));
   }
 
   const QStringList arguments{script, QString::number(QCoreApplication::applicationPid()), staged,
                               *bundle, install_log_path()};
   if (!QProcess::startDetached(QStringLiteral("/bin/sh"), arguments, QStringLiteral("/"))) {
-    return fail(installer_text("Could not start installing the update."));
+    return fail(Texts::tr("Could not start installing the update."));
   }
   staging.hand_over();
   return true;

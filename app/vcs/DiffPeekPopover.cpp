@@ -183,14 +183,14 @@ void DiffPeekPopover::paintEvent(QPaintEvent*) {
   painter.setPen(tokens.textFaint);
   if (total > max_lines_) {
     painter.drawText(span(kSignWidth, y, w - kTextRightMargin, y + line_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("+%1 more lines").arg(total - max_lines_));
+                     tr("+%n more lines", nullptr, total - max_lines_));
     y += line_height_;
   }
   QString footer;
   if (model_.kind == PeekModel::kRemoved)
-    footer = tr("removed %1 lines \u00B7 Revert restores them").arg(model_.old_lines.size());
+    footer = tr("removed %n lines \u00B7 Revert restores them", nullptr, static_cast<int>(model_.old_lines.size()));
   else if (model_.kind == PeekModel::kAdded)
-    footer = tr("added %1 lines \u00B7 Revert removes them").arg(model_.new_lines.size());
+    footer = tr("added %n lines \u00B7 Revert removes them", nullptr, static_cast<int>(model_.new_lines.size()));
   if (!footer.isEmpty())
     painter.drawText(span(10, y, w - kTextRightMargin, y + line_height_ - 1), Qt::AlignLeft | Qt::AlignVCenter, footer);
 }

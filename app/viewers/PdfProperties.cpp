@@ -16,7 +16,9 @@ constexpr double kMillimetresPerPoint = 0.35277777777777775;  // 25.4 / 72
 constexpr int kHeaderBytes = 64;
 constexpr int kVersionLength = 3;
 
-QString tr(const char* text) { return QCoreApplication::translate("kiv_app::PdfProperties", text); }
+struct Texts {
+  Q_DECLARE_TR_FUNCTIONS(kiv_app::PdfProperties)
+};
 
 QString metadata(const QPdfDocument& document, QPdfDocument::MetaDataField field) {
   return document.metaData(field).toString().trimmed();
@@ -74,7 +76,7 @@ PdfDocProps pdf_doc_props(const QPdfDocument& document, const QString& path, boo
   if (info.exists()) props.file_size = file_size_text(info.size());
   props.pdf_version = pdf_version_of(path);
   props.engine = QStringLiteral("Qt PDF ") + QString::fromLatin1(qVersion());
-  props.text_layer = text_layer ? tr("Yes") : tr("No (scanned)");
+  props.text_layer = text_layer ? Texts::tr("Yes") : Texts::tr("No (scanned)");
   return props;
 }
 

@@ -137,10 +137,10 @@ void PdfToolbar::set_doc_props(const PdfDocProps& props) {
 void PdfToolbar::set_engine_info(bool has_text_layer) {
   has_text_layer_ = has_text_layer;
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
-  engine_->setText(QStringLiteral("<span style=\"color:%1\">Qt PDF</span> \u00b7 text layer %2 "
-                                  "<span style=\"color:%3\">\u25be</span>")
-                       .arg(tokens.accent.name(), has_text_layer ? QStringLiteral("\u2713") : QStringLiteral("\u2717"),
-                            tokens.textFaint.name()));
+  const QString layer =
+      tr("text layer %1").arg(has_text_layer ? QStringLiteral("\u2713") : QStringLiteral("\u2717")).toHtmlEscaped();
+  engine_->setText(QStringLiteral("<span style=\"color:%1\">Qt PDF</span> \u00b7 %2 <span style=\"color:%3\">\u25be</span>")
+                       .arg(tokens.accent.name(), layer, tokens.textFaint.name()));
 }
 
 void PdfToolbar::toggle_props_popover() {

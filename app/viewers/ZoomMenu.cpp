@@ -189,7 +189,9 @@ void ZoomMenu::paintEvent(QPaintEvent*) {
   painter.setFont(mono_font(kMonoPixels));
   painter.setPen(tokens.textFaint);
   painter.drawText(kFooterRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   tr("Ctrl + wheel \u2014 smooth zoom \u00b7 50\u2013400%"));
+                   // Split after the dash: lupdate would read "400" as more digits of its escape.
+                   tr("Ctrl + wheel \u2014 smooth zoom \u00b7 50\u2013"
+                      "400%"));
 }
 
 }  // namespace kiv_app

@@ -168,7 +168,7 @@ QList<EditorStatusBar::Seg> EditorStatusBar::build_segments() const {
   }
   if (line_col)
     segments.append(dim(tr("Ln %1, Col %2").arg(line_col->first).arg(line_col->second)));
-  if (words) segments.append(dim(tr("%1 words").arg(*words)));
+  if (words) segments.append(dim(tr("%n words", nullptr, *words)));
   if (page) segments.append(dim(tr("Page %1 / %2").arg(page->first).arg(page->second)));
   if (image_sizes) {
     const auto& [own, shown] = *image_sizes;

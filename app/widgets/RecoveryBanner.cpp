@@ -51,9 +51,10 @@ void RecoveryBanner::show_conflict(const QString& name, bool offer_beside) {
 }
 
 void RecoveryBanner::show_not_applicable(const QString& name, int n, int total) {
-  show_notice(tr("%1 changed on disk: %2 of %3 unsaved changes from the last session no longer "
-                 "fit it.")
-                  .arg(name, QString::number(n), QString::number(total)),
+  show_notice(tr("%1 changed on disk: %2 of %n unsaved changes from the last session no longer "
+                 "fit it.",
+                 nullptr, total)
+                  .arg(name, QString::number(n)),
               false, false);
 }
 

@@ -597,7 +597,7 @@ class MainWindowDocumentsTest : public QObject {
     window->show();
     QCOMPARE(window->close(), closes);
     QCOMPARE(user.asked.size(), 1);
-    QCOMPARE(user.asked[0].text, QStringLiteral("3 document(s) have unsaved changes. Save before closing?"));
+    QCOMPARE(user.asked[0].text, QStringLiteral("3 documents have unsaved changes. Save before closing?"));
     QCOMPARE(user.asked[0].default_button, int(QMessageBox::Save));
     QCOMPARE(window->is_closing(), closes);
     QCOMPARE(window->isVisible(), !closes);
@@ -653,7 +653,7 @@ class MainWindowDocumentsTest : public QObject {
     user.replies[QStringLiteral("Unsaved changes")] = QMessageBox::Discard;
     QVERIFY(window->save_or_discard_dirty_tabs_everywhere());
     QCOMPARE(user.asked.size(), 2);
-    QCOMPARE(user.asked[1].text, QStringLiteral("1 document(s) have unsaved changes. Save before closing?"));
+    QCOMPARE(user.asked[1].text, QStringLiteral("1 document has unsaved changes. Save before closing?"));
 
     // The first window that keeps its tabs stops the rest.
     user.asked.clear();

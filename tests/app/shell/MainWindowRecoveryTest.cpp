@@ -89,7 +89,7 @@ class MainWindowRecoveryTest : public QObject {
     User user(QMessageBox::Discard);
     QVERIFY(window->close());
     QCOMPARE(user.asked, 1);
-    QCOMPARE(user.texts, QStringList{QStringLiteral("1 document(s) have unsaved changes. Save before closing?")});
+    QCOMPARE(user.texts, QStringList{QStringLiteral("1 document has unsaved changes. Save before closing?")});
     QVERIFY(!QFileInfo::exists(file));
   }
 
@@ -110,7 +110,7 @@ class MainWindowRecoveryTest : public QObject {
 
     User user(QMessageBox::Cancel);
     QVERIFY(!window->close());
-    QCOMPARE(user.texts, QStringList{QStringLiteral("1 document(s) have unsaved changes. Save before closing?")});
+    QCOMPARE(user.texts, QStringList{QStringLiteral("1 document has unsaved changes. Save before closing?")});
     QVERIFY(QFileInfo::exists(file));
   }
 

@@ -191,7 +191,7 @@ class MainWindowSourceControlActionsTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("a file") << 0 << "Discard changes" << "Discard changes to a.txt? This cannot be undone.";
-    QTest::newRow("every file") << 1 << "Discard all changes" << "Discard changes to 1 file(s)? This cannot be undone.";
+    QTest::newRow("every file") << 1 << "Discard all changes" << "Discard changes to 1 file? This cannot be undone.";
     QTest::newRow("a hunk") << 2 << "Discard hunk" << "Discard this hunk in a.txt? This cannot be undone.";
   }
   void aDiscardAsksFirstAndNoLeavesEverything() {
@@ -254,7 +254,7 @@ class MainWindowSourceControlActionsTest : public QObject {
     QCOMPARE(text_of(editors[0]), QStringLiteral("new\n"));
     QCOMPARE(text_of(editors[1]), QStringLiteral("old\n"));
     QCOMPARE(text_of(editors[2]), QStringLiteral("new\n"));
-    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("1 file(s) could not be discarded"));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("1 file could not be discarded"));
     QTRY_COMPARE(requests.count(), 1);
     QTest::qWait(2 * MainWindow::kVcsRefreshDelayMs);
     QCOMPARE(requests.count(), 1);

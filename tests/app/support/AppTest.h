@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QTranslator>
 #include <QtTest>
 
 namespace kiv_app_test {
@@ -30,6 +31,12 @@ inline QAction* unanswered_menu(QMenu& menu, const QPoint&) {
   return nullptr;
 }
 
+// The program starts with the English catalogue, which holds the singular
+// forms of the plural texts; tests read the texts its user reads.
+inline void install_english_catalogue(QTranslator& translator) {
+  if (translator.load(QStringLiteral(":/i18n/kiv_en.qm"))) QCoreApplication::installTranslator(&translator);
+}
+
 }  // namespace kiv_app_test
 
 // `before_application` runs after the environment is isolated and before the
@@ -40,6 +47,8 @@ inline QAction* unanswered_menu(QMenu& menu, const QPoint&) {
     before_application;                                            \
     QApplication app(argc, argv);                                  \
     kiv_app_test::name_application();                              \
+    QTranslator english_catalogue;                                 \
+    kiv_app_test::install_english_catalogue(english_catalogue);    \
     kiv_app::modal::set_answerer(&kiv_app_test::unanswered_modal); \
     kiv_app::modal::set_menu_answerer(&kiv_app_test::unanswered_menu); \
     TestClass test;                                                \
