@@ -3,11 +3,12 @@
 
 For kiv_ru.ts and kiv_es.ts: every message is translated (not unfinished,
 not empty), keeps exactly the placeholders of its source (%1 ... %99, %L1,
-%n, %Ln) and its & accelerator, and a plural message has as many forms as the
-language has (Russian three, Spanish two). kiv_en.ts holds the plural
-messages only, each with English's two forms. Then scripts/update-translations.sh
-runs on copies of the catalogues: a text of the sources the catalogue lacks,
-or one it still holds that no source has, means the catalogue was not updated.
+%n, %Ln, and a progress bar's %v, %m, %p) and its & accelerator, and a
+plural message has as many forms as the language has (Russian three, Spanish
+two). kiv_en.ts holds the plural messages only, each with English's two
+forms. Then scripts/update-translations.sh runs on copies of the catalogues:
+a text of the sources the catalogue lacks, or one it still holds that no
+source has, means the catalogue was not updated.
 
     scripts/check-translations.py [FOLDER]    (default: app/i18n)
 
@@ -27,7 +28,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # language -> its number of plural forms
 CATALOGUES = {"ru": 3, "es": 2, "en": 2}
 
-PLACEHOLDER = re.compile(r"%L?(?:[1-9][0-9]?|n)")
+# Argument markers, and a progress bar's value, maximum and percentage.
+PLACEHOLDER = re.compile(r"%L?(?:[1-9][0-9]?|n)|%[vmp]\b")
 # An accelerator is a single & before a character; && is a literal ampersand.
 ACCELERATOR = re.compile(r"(?<!&)&(?!&)(?=\S)")
 
