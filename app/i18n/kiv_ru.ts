@@ -5,172 +5,172 @@
     <name>EncodingNames</name>
     <message>
         <source>UTF-8 with BOM</source>
-        <translation type="unfinished"></translation>
+        <translation>UTF-8 с BOM</translation>
     </message>
 </context>
 <context>
     <name>PluginCatalog</name>
     <message>
         <source>EPUB</source>
-        <translation type="unfinished"></translation>
+        <translation>EPUB</translation>
     </message>
     <message>
         <source>EPUB reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись EPUB</translation>
     </message>
     <message>
         <source>FB2</source>
-        <translation type="unfinished"></translation>
+        <translation>FB2</translation>
     </message>
     <message>
         <source>FictionBook 2 reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись FictionBook 2</translation>
     </message>
     <message>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Изображения</translation>
     </message>
     <message>
         <source>Decodes raster and SVG images for the image viewer tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Декодирует растровые изображения и SVG для вкладки просмотра изображений</translation>
     </message>
     <message>
         <source>PDF Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Текст PDF</translation>
     </message>
     <message>
         <source>PDF text-extract reader / PDF export writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Извлечение текста из PDF / экспорт в PDF</translation>
     </message>
     <message>
         <source>RTF</source>
-        <translation type="unfinished"></translation>
+        <translation>RTF</translation>
     </message>
     <message>
         <source>Rich Text Format reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись Rich Text Format</translation>
     </message>
     <message>
         <source>Plain Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Обычный текст</translation>
     </message>
     <message>
         <source>Reader/writer for plain text files (.txt, .log).</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись обычных текстовых файлов (.txt, .log).</translation>
     </message>
     <message>
         <source>Markdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Markdown</translation>
     </message>
     <message>
         <source>Markdown reader/writer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись Markdown.</translation>
     </message>
     <message>
         <source>CSV / TSV</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV / TSV</translation>
     </message>
     <message>
         <source>CSV and TSV reader/writer with row/column highlighting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и запись CSV и TSV с подсветкой строк и столбцов.</translation>
     </message>
     <message>
         <source>Tree-sitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Tree-sitter</translation>
     </message>
     <message>
         <source>Tree-sitter syntax highlighter for C, C++, Python, Go, JavaScript, HTML and Markdown, including code inside Markdown fenced blocks.</source>
-        <translation type="unfinished"></translation>
+        <translation>Подсветка синтаксиса на Tree-sitter для C, C++, Python, Go, JavaScript, HTML и Markdown, включая код в огороженных блоках Markdown.</translation>
     </message>
     <message>
         <source>Paper · Gradients</source>
-        <translation type="unfinished"></translation>
+        <translation>Бумага · Градиенты</translation>
     </message>
     <message>
         <source>Warm paper colour theme, light and dark.</source>
-        <translation type="unfinished"></translation>
+        <translation>Тёплая «бумажная» цветовая тема, светлая и тёмная.</translation>
     </message>
     <message>
         <source>Git</source>
-        <translation type="unfinished"></translation>
+        <translation>Git</translation>
     </message>
     <message>
         <source>Version control (libgit2): gutter diff vs HEAD, status, branch.</source>
-        <translation type="unfinished"></translation>
+        <translation>Контроль версий (libgit2): отличия от HEAD на полях, состояние, ветка.</translation>
     </message>
     <message>
         <source>clangd LSP diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Диагностика clangd через LSP</translation>
     </message>
     <message>
         <source>UE clangd config</source>
-        <translation type="unfinished"></translation>
+        <translation>Конфигурация clangd для UE</translation>
     </message>
     <message>
         <source>Generates .clangd for Unreal Engine projects from UBT output</source>
-        <translation type="unfinished"></translation>
+        <translation>Создаёт .clangd для проектов Unreal Engine по выводу UBT</translation>
     </message>
     <message>
         <source>WebView Renderer</source>
-        <translation type="unfinished"></translation>
+        <translation>Отрисовка WebView</translation>
     </message>
     <message>
         <source>Markdown + Mermaid Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Предпросмотр Markdown + Mermaid</translation>
     </message>
     <message>
         <source>HTML Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Предпросмотр HTML</translation>
     </message>
     <message>
         <source>Source control for git repositories</source>
-        <translation type="unfinished"></translation>
+        <translation>Контроль версий для репозиториев git</translation>
     </message>
 </context>
 <context>
     <name>PluginRowInfo</name>
     <message>
         <source>version control</source>
-        <translation type="unfinished"></translation>
+        <translation>контроль версий</translation>
     </message>
     <message>
         <source>renderer</source>
-        <translation type="unfinished"></translation>
+        <translation>отрисовка</translation>
     </message>
     <message>
         <source>tool</source>
-        <translation type="unfinished"></translation>
+        <translation>инструмент</translation>
     </message>
     <message>
         <source>theme</source>
-        <translation type="unfinished"></translation>
+        <translation>тема</translation>
     </message>
     <message>
         <source>syntax: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>синтаксис: %1</translation>
     </message>
     <message>
         <source>web preview</source>
-        <translation type="unfinished"></translation>
+        <translation>веб-предпросмотр</translation>
     </message>
 </context>
 <context>
     <name>SettingsView</name>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Тёмная</translation>
     </message>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Светлая</translation>
     </message>
     <message>
         <source>Graphite</source>
-        <translation type="unfinished"></translation>
+        <translation>Graphite</translation>
     </message>
     <message>
         <source>Slate</source>
-        <translation type="unfinished"></translation>
+        <translation>Slate</translation>
     </message>
     <message>
         <source>Language</source>
@@ -250,7 +250,7 @@
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Нет</translation>
     </message>
     <message>
         <source>Selection only</source>
@@ -430,7 +430,7 @@
     </message>
     <message>
         <source>Indentation</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Отступы</translation>
     </message>
     <message>
         <source>Tabs</source>
@@ -502,11 +502,11 @@
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Учитывать регистр</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Слово целиком</translation>
     </message>
     <message>
         <source>Regular expressions</source>
@@ -526,7 +526,7 @@
     </message>
     <message>
         <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Подсвечивать все совпадения</translation>
     </message>
     <message>
         <source>Keep search history between sessions</source>
@@ -538,11 +538,11 @@
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Очистить</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Открыть папку</translation>
     </message>
     <message>
         <source>Indexes and file lists take %1</source>
@@ -558,7 +558,7 @@
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Обновление</translation>
     </message>
     <message>
         <source>Downloading… %1%</source>
@@ -634,179 +634,179 @@
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Настройки</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::BigFileBanner</name>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Подробнее</translation>
     </message>
     <message>
         <source>%1 GB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ГБ</translation>
     </message>
     <message>
         <source>%1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 МБ</translation>
     </message>
     <message>
         <source>some features</source>
-        <translation type="unfinished"></translation>
+        <translation>некоторые функции</translation>
     </message>
     <message>
         <source>%1 is %2 — opened in %3 mode via mmap. %4 are paused for responsiveness.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 — открыт в режиме %3 через mmap. Чтобы редактор не тормозил, приостановлены: %4.</translation>
     </message>
     <message>
         <source>Large files are memory-mapped and some expensive features are paused to keep editing responsive. They resume automatically for smaller files.</source>
-        <translation type="unfinished"></translation>
+        <translation>Большие файлы отображаются в память, а часть ресурсоёмких функций приостанавливается, чтобы редактирование оставалось отзывчивым. Для файлов поменьше они включаются снова автоматически.</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ChangeRowDelegate</name>
     <message>
         <source>STAGED CHANGES</source>
-        <translation type="unfinished"></translation>
+        <translation>ИЗМЕНЕНИЯ В ИНДЕКСЕ</translation>
     </message>
     <message>
         <source>CHANGES</source>
-        <translation type="unfinished"></translation>
+        <translation>ИЗМЕНЕНИЯ</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::CommandPalette</name>
     <message>
         <source>Type a command…</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите команду…</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::CsvTableWidget</name>
     <message>
         <source>Open as text</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть как текст</translation>
     </message>
     <message>
         <source>Indexing rows… %1%</source>
-        <translation type="unfinished"></translation>
+        <translation>Индексация строк… %1%</translation>
     </message>
     <message>
         <source>This file</source>
-        <translation type="unfinished"></translation>
+        <translation>Этот файл</translation>
     </message>
     <message>
         <source>multi-line regex</source>
-        <translation type="unfinished"></translation>
+        <translation>многострочные регулярные выражения</translation>
     </message>
     <message>
         <source>symbol indexing</source>
-        <translation type="unfinished"></translation>
+        <translation>индексация символов</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffBody</name>
     <message>
         <source>No changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменений нет</translation>
     </message>
     <message>
         <source>Index matches HEAD</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс совпадает с HEAD</translation>
     </message>
     <message>
         <source>Working tree matches the index</source>
-        <translation type="unfinished"></translation>
+        <translation>Рабочее дерево совпадает с индексом</translation>
     </message>
     <message>
         <source>Stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить фрагмент в индекс</translation>
     </message>
     <message>
         <source>Unstage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать фрагмент из индекса</translation>
     </message>
     <message>
         <source>Discard hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения фрагмента</translation>
     </message>
     <message>
         <source>Unstage Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать из индекса</translation>
     </message>
     <message>
         <source>Stage Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>В индекс</translation>
     </message>
     <message>
         <source>Discard Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffColumnsHeader</name>
     <message>
         <source>Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс</translation>
     </message>
     <message>
         <source>staged</source>
-        <translation type="unfinished"></translation>
+        <translation>в индексе</translation>
     </message>
     <message>
         <source>Working Tree</source>
-        <translation type="unfinished"></translation>
+        <translation>Рабочее дерево</translation>
     </message>
     <message>
         <source>● unstaged</source>
-        <translation type="unfinished"></translation>
+        <translation>● не в индексе</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffPeekPopover</name>
     <message>
         <source>Stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить фрагмент в индекс</translation>
     </message>
     <message>
         <source>Save the file to stage this hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохраните файл, чтобы добавить этот фрагмент в индекс</translation>
     </message>
     <message>
         <source>HEAD · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD · %1</translation>
     </message>
     <message>
         <source>Stage</source>
-        <translation type="unfinished"></translation>
+        <translation>В индекс</translation>
     </message>
     <message>
         <source>Revert</source>
-        <translation type="unfinished"></translation>
+        <translation>Откатить</translation>
     </message>
     <message numerus="yes">
         <source>+%n more lines</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>+%n строка</numerusform>
+            <numerusform>+%n строки</numerusform>
+            <numerusform>+%n строк</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>removed %n lines · Revert restores them</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>удалена %n строка · «Откатить» вернёт её</numerusform>
+            <numerusform>удалены %n строки · «Откатить» вернёт их</numerusform>
+            <numerusform>удалено %n строк · «Откатить» вернёт их</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>added %n lines · Revert removes them</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>добавлена %n строка · «Откатить» уберёт её</numerusform>
+            <numerusform>добавлены %n строки · «Откатить» уберёт их</numerusform>
+            <numerusform>добавлено %n строк · «Откатить» уберёт их</numerusform>
         </translation>
     </message>
 </context>
@@ -814,45 +814,45 @@
     <name>kiv_app::DiffTopBar</name>
     <message>
         <source>HEAD ↔ Index</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD ↔ индекс</translation>
     </message>
     <message>
         <source>Index ↔ Working Tree</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс ↔ рабочее дерево</translation>
     </message>
     <message>
         <source>Unstage File</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать файл из индекса</translation>
     </message>
     <message>
         <source>Stage File</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить файл в индекс</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::EditorStatusBar</name>
     <message>
         <source>read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>только чтение</translation>
     </message>
     <message>
         <source>Ln %1, Col %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Стр. %1, стлб %2</translation>
     </message>
     <message>
         <source>Page %1 / %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Стр. %1 / %2</translation>
     </message>
     <message>
         <source>Encoding: %1. Click to change.</source>
-        <translation type="unfinished"></translation>
+        <translation>Кодировка: %1. Щёлкните, чтобы изменить.</translation>
     </message>
     <message numerus="yes">
         <source>%n words</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n слово</numerusform>
+            <numerusform>%n слова</numerusform>
+            <numerusform>%n слов</numerusform>
         </translation>
     </message>
 </context>
@@ -860,166 +860,166 @@
     <name>kiv_app::EditorWidget</name>
     <message>
         <source>File</source>
-        <translation type="unfinished">Файл</translation>
+        <translation>Файл</translation>
     </message>
     <message>
         <source>File reloaded</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл перезагружен</translation>
     </message>
     <message>
         <source>File deleted on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл удалён с диска</translation>
     </message>
     <message>
         <source>File reloaded (changed on disk)</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл перезагружен (изменён на диске)</translation>
     </message>
     <message>
         <source>minimap</source>
-        <translation type="unfinished"></translation>
+        <translation>мини-карта</translation>
     </message>
     <message>
         <source>multi-line regex</source>
-        <translation type="unfinished"></translation>
+        <translation>многострочные регулярные выражения</translation>
     </message>
     <message>
         <source>symbol indexing</source>
-        <translation type="unfinished"></translation>
+        <translation>индексация символов</translation>
     </message>
     <message>
         <source>This file</source>
-        <translation type="unfinished"></translation>
+        <translation>Этот файл</translation>
     </message>
     <message>
         <source>Replace All stopped: the text changed before every match was found</source>
-        <translation type="unfinished"></translation>
+        <translation>«Заменить все» остановлено: текст изменился раньше, чем были найдены все совпадения</translation>
     </message>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск…</translation>
     </message>
     <message>
         <source>No matches in view</source>
-        <translation type="unfinished"></translation>
+        <translation>В видимой части совпадений нет</translation>
     </message>
     <message>
         <source>%1 in view</source>
-        <translation type="unfinished"></translation>
+        <translation>В видимой части: %1</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Ничего не найдено</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2</translation>
     </message>
     <message>
         <source>No nearby match</source>
-        <translation type="unfinished"></translation>
+        <translation>Поблизости совпадений нет</translation>
     </message>
     <message>
         <source>Searching for the next occurrence…</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск следующего вхождения…</translation>
     </message>
     <message>
         <source>Searching for the previous occurrence…</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск предыдущего вхождения…</translation>
     </message>
     <message>
         <source>Opening %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывается %1…</translation>
     </message>
     <message>
         <source>Preview edit discarded: left preview with a block editor open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Правка в предпросмотре отброшена: предпросмотр закрыт при открытом редакторе блока.</translation>
     </message>
     <message>
         <source>HTML preview needs the system web engine, which is not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Для предпросмотра HTML нужен системный веб-движок, а он недоступен.</translation>
     </message>
     <message>
         <source>Preview edit ignored: bad line range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Правка в предпросмотре не принята: неверный диапазон строк.</translation>
     </message>
     <message>
         <source>Preview edit ignored: the document is read-only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Правка в предпросмотре не принята: документ открыт только для чтения.</translation>
     </message>
     <message>
         <source>Preview edit ignored: still indexing this file. Try again shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Правка в предпросмотре не принята: файл ещё индексируется. Повторите чуть позже.</translation>
     </message>
     <message>
         <source>Preview edit ignored: stale block range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Правка в предпросмотре не принята: диапазон блока устарел.</translation>
     </message>
     <message>
         <source>%1 (recovered)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (восстановлен)</translation>
     </message>
     <message>
         <source>Replacing…</source>
-        <translation type="unfinished"></translation>
+        <translation>Замена…</translation>
     </message>
     <message>
         <source>Answer the recovery banner before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Перед сохранением ответьте на панель восстановления</translation>
     </message>
     <message>
         <source>The file was cut short on disk; reload it before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл на диске стал короче; перезагрузите его перед сохранением</translation>
     </message>
     <message>
         <source>This document cannot be converted to UTF-8.</source>
-        <translation type="unfinished"></translation>
+        <translation>Этот документ невозможно преобразовать в UTF-8.</translation>
     </message>
     <message>
         <source>The byte 0x%1 on line %2 cannot be written in %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>Байт 0x%1 в строке %2 невозможно записать в кодировке %3.</translation>
     </message>
     <message>
         <source>The character “%1” (U+%2) on line %3 cannot be written in %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>Символ «%1» (U+%2) в строке %3 невозможно записать в кодировке %4.</translation>
     </message>
     <message>
         <source>Cannot Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся сохранить</translation>
     </message>
     <message>
         <source>Save as UTF-8</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить в UTF-8</translation>
     </message>
     <message>
         <source>Go to Character</source>
-        <translation type="unfinished"></translation>
+        <translation>Перейти к символу</translation>
     </message>
     <message>
         <source>Failed to stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось добавить фрагмент в индекс</translation>
     </message>
     <message>
         <source>Changes in this hunk are already staged</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменения этого фрагмента уже в индексе</translation>
     </message>
     <message>
         <source>Hunk staged</source>
-        <translation type="unfinished"></translation>
+        <translation>Фрагмент добавлен в индекс</translation>
     </message>
     <message numerus="yes">
         <source>%Ln+ matches</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln+ совпадение</numerusform>
+            <numerusform>%Ln+ совпадения</numerusform>
+            <numerusform>%Ln+ совпадений</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln matches</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln совпадение</numerusform>
+            <numerusform>%Ln совпадения</numerusform>
+            <numerusform>%Ln совпадений</numerusform>
         </translation>
     </message>
 </context>
@@ -1027,164 +1027,164 @@
     <name>kiv_app::ExternalChangeBanner</name>
     <message>
         <source>Reload</source>
-        <translation type="unfinished"></translation>
+        <translation>Перезагрузить</translation>
     </message>
     <message>
         <source>Keep my changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Оставить мои изменения</translation>
     </message>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Подробнее</translation>
     </message>
     <message>
         <source>%1 changed on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 изменён на диске</translation>
     </message>
     <message>
         <source>%1 deleted on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 удалён с диска</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::FileSets</name>
     <message>
         <source>C++</source>
-        <translation type="unfinished"></translation>
+        <translation>C++</translation>
     </message>
     <message>
         <source>C#</source>
-        <translation type="unfinished"></translation>
+        <translation>C#</translation>
     </message>
     <message>
         <source>Python</source>
-        <translation type="unfinished"></translation>
+        <translation>Python</translation>
     </message>
     <message>
         <source>JavaScript and TypeScript</source>
-        <translation type="unfinished"></translation>
+        <translation>JavaScript и TypeScript</translation>
     </message>
     <message>
         <source>Java and Kotlin</source>
-        <translation type="unfinished"></translation>
+        <translation>Java и Kotlin</translation>
     </message>
     <message>
         <source>Go</source>
-        <translation type="unfinished">Переход</translation>
+        <translation>Go</translation>
     </message>
     <message>
         <source>Rust</source>
-        <translation type="unfinished"></translation>
+        <translation>Rust</translation>
     </message>
     <message>
         <source>Shaders</source>
-        <translation type="unfinished"></translation>
+        <translation>Шейдеры</translation>
     </message>
     <message>
         <source>Unreal Engine</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreal Engine</translation>
     </message>
     <message>
         <source>Source code</source>
-        <translation type="unfinished"></translation>
+        <translation>Исходный код</translation>
     </message>
     <message>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Текст</translation>
     </message>
     <message>
         <source>Documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Документы</translation>
     </message>
     <message>
         <source>Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Конфигурация</translation>
     </message>
     <message>
         <source>Build</source>
-        <translation type="unfinished"></translation>
+        <translation>Сборка</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::FindBar</name>
     <message>
         <source>Regular expression (RE2 syntax)</source>
-        <translation type="unfinished"></translation>
+        <translation>Регулярное выражение (синтаксис RE2)</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Учитывать регистр</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Слово целиком</translation>
     </message>
     <message>
         <source>Wrap around</source>
-        <translation type="unfinished"></translation>
+        <translation>Искать по кругу</translation>
     </message>
     <message>
         <source>Find in selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Искать в выделенном</translation>
     </message>
     <message>
         <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Подсвечивать все совпадения</translation>
     </message>
     <message>
         <source>Preserve case</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранять регистр</translation>
     </message>
     <message>
         <source>Previous match (Shift+Enter, Shift+F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущее совпадение (Shift+Enter, Shift+F3)</translation>
     </message>
     <message>
         <source>Next match (Enter, F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующее совпадение (Enter, F3)</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished">Найти</translation>
+        <translation>Найти</translation>
     </message>
     <message>
         <source>Replace</source>
-        <translation type="unfinished"></translation>
+        <translation>Заменить</translation>
     </message>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавние запросы</translation>
     </message>
     <message>
         <source>Recent replacements</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавние замены</translation>
     </message>
     <message>
         <source>Replace All</source>
-        <translation type="unfinished"></translation>
+        <translation>Заменить все</translation>
     </message>
     <message>
         <source>Replace all matches in one undo group</source>
-        <translation type="unfinished"></translation>
+        <translation>Заменить все совпадения одним отменяемым действием</translation>
     </message>
     <message>
         <source>Close (Esc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть (Esc)</translation>
     </message>
     <message>
         <source>Find:</source>
-        <translation type="unfinished"></translation>
+        <translation>Найти:</translation>
     </message>
     <message>
         <source>Replace:</source>
-        <translation type="unfinished"></translation>
+        <translation>Заменить:</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::FindInFilesDock</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Поиск</translation>
     </message>
     <message>
         <source>Show the fragment on selection</source>
@@ -1192,7 +1192,7 @@
     </message>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавние запросы</translation>
     </message>
     <message>
         <source>Stop search</source>
@@ -1200,11 +1200,11 @@
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Учитывать регистр</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Слово целиком</translation>
     </message>
     <message>
         <source>Regular expression (RE2)</source>
@@ -1224,7 +1224,7 @@
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Папки</translation>
     </message>
     <message>
         <source>Repeat</source>
@@ -1296,11 +1296,11 @@
     </message>
     <message>
         <source>%1 of %2…</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">%1 из %2… {1 ?}</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2</translation>
     </message>
     <message>
         <source>Where to search</source>
@@ -1332,7 +1332,7 @@
     </message>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск…</translation>
     </message>
     <message>
         <source>%1 is being checked — results may be incomplete</source>
@@ -1403,753 +1403,760 @@
     <name>kiv_app::MainWindow</name>
     <message>
         <source>About Kiv</source>
-        <translation type="unfinished"></translation>
+        <translation>О программе Kiv</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия %1</translation>
     </message>
     <message>
         <source>This program uses the Qt toolkit %1 under the terms of the GNU Lesser General Public License version 3 (LGPLv3). Qt is linked dynamically, and you may replace the Qt libraries shipped with this program with your own interface-compatible builds.&lt;br&gt;&lt;br&gt;Qt source code: %2&lt;br&gt;&lt;br&gt;Full licence texts are in the &lt;i&gt;licenses&lt;/i&gt; folder of this installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Эта программа использует библиотеку Qt %1 на условиях GNU Lesser General Public License версии 3 (LGPLv3). Qt подключена динамически, и вы можете заменить поставляемые с программой библиотеки Qt собственными сборками с совместимым интерфейсом.&lt;br&gt;&lt;br&gt;Исходный код Qt: %2&lt;br&gt;&lt;br&gt;Полные тексты лицензий находятся в папке &lt;i&gt;licenses&lt;/i&gt; этой установки.</translation>
     </message>
     <message>
         <source>Third-Party Notices…</source>
-        <translation type="unfinished"></translation>
+        <translation>Сторонние компоненты…</translation>
     </message>
     <message>
         <source>LGPL Compliance…</source>
-        <translation type="unfinished"></translation>
+        <translation>Соблюдение LGPL…</translation>
     </message>
     <message>
         <source>Qt Sources</source>
-        <translation type="unfinished"></translation>
+        <translation>Исходный код Qt</translation>
     </message>
     <message>
         <source>Document not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Документ не найден</translation>
     </message>
     <message>
         <source>%1 is missing from this installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>В этой установке нет файла %1.</translation>
     </message>
     <message>
         <source>Please ask %1 for a copy.</source>
-        <translation type="unfinished"></translation>
+        <translation>Запросите копию у %1.</translation>
     </message>
     <message>
         <source>Ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Готово</translation>
     </message>
     <message>
         <source>Autosave failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка автосохранения: %1</translation>
     </message>
     <message>
         <source>Change %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменение %1 из %2</translation>
     </message>
     <message>
         <source>No changes in the file</source>
-        <translation type="unfinished"></translation>
+        <translation>В файле нет изменений</translation>
     </message>
     <message>
         <source>Change navigation is available in the text editor</source>
-        <translation type="unfinished"></translation>
+        <translation>Переход по изменениям доступен в текстовом редакторе</translation>
     </message>
     <message>
         <source>Exclude from Microsoft Defender</source>
-        <translation type="unfinished"></translation>
+        <translation>Исключить из проверки Microsoft Defender</translation>
     </message>
     <message>
         <source>Microsoft Defender will not scan files in these folders. Searching them right after a restart becomes several times faster. Windows will ask for permission.
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Microsoft Defender перестанет проверять файлы в этих папках. Поиск по ним сразу после перезагрузки станет в несколько раз быстрее. Windows запросит разрешение.
+
+%1</translation>
     </message>
     <message>
         <source>Exclude</source>
-        <translation type="unfinished"></translation>
+        <translation>Исключить</translation>
     </message>
     <message>
         <source>Could not exclude from Microsoft Defender: %1. Exclusions may be blocked by a policy or by Tamper Protection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось добавить исключение в Microsoft Defender: %1. Исключения могут быть запрещены политикой или защитой от подделки (Tamper Protection).</translation>
     </message>
     <message>
         <source>Excluded from Microsoft Defender: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Исключено из проверки Microsoft Defender: %1</translation>
     </message>
     <message>
         <source>Save the file to stage hunks</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохраните файл, чтобы добавлять фрагменты в индекс</translation>
     </message>
     <message>
         <source>HEAD ↔ %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD ↔ %1</translation>
     </message>
     <message>
         <source>%1 ↔ Index</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ↔ индекс</translation>
     </message>
     <message>
         <source>File too large or missing for diff</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл слишком велик для сравнения или отсутствует</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся прочитать %1</translation>
     </message>
     <message>
         <source>Binary file — no text diff</source>
-        <translation type="unfinished"></translation>
+        <translation>Двоичный файл — текстового сравнения нет</translation>
     </message>
     <message>
         <source>Discard hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения фрагмента</translation>
     </message>
     <message>
         <source>Discard this hunk in %1? This cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения этого фрагмента в %1? Это действие необратимо.</translation>
     </message>
     <message>
         <source>Could not apply hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось применить фрагмент</translation>
     </message>
     <message>
         <source>Could not reload %1 after discard — its tab may be stale</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось перезагрузить %1 после отмены изменений — вкладка может показывать устаревший текст</translation>
     </message>
     <message>
         <source>Reopen with Encoding</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть заново в кодировке</translation>
     </message>
     <message>
         <source>Unsaved changes in %1 will be lost. Reopen it in %2?</source>
-        <translation type="unfinished"></translation>
+        <translation>Несохранённые изменения в %1 будут потеряны. Открыть файл заново в кодировке %2?</translation>
     </message>
     <message>
         <source>%1 cannot be read as %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 невозможно прочитать в кодировке %2.</translation>
     </message>
     <message>
         <source>Failed to open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть %1</translation>
     </message>
     <message>
         <source>Export to PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Экспорт в PDF</translation>
     </message>
     <message>
         <source>PDF (*.pdf)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF (*.pdf)</translation>
     </message>
     <message>
         <source>Exported to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Экспортировано в %1</translation>
     </message>
     <message>
         <source>Failed to write file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать файл: %1</translation>
     </message>
     <message>
         <source>Failed to save the PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить PDF</translation>
     </message>
     <message>
         <source>Markdown preview is not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Предпросмотр Markdown недоступен.</translation>
     </message>
     <message>
         <source>PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF</translation>
     </message>
     <message>
         <source>Failed to read file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать файл: %1</translation>
     </message>
     <message>
         <source>The PDF has no text layer (possibly a scan).</source>
-        <translation type="unfinished"></translation>
+        <translation>В PDF нет текстового слоя (возможно, это скан).</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть папку</translation>
     </message>
     <message>
         <source>UE: .clangd is already up to date</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: .clangd уже актуален</translation>
     </message>
     <message>
         <source>UE: .clangd generated from the UBT project — clangd is now accurate</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: .clangd создан по проекту UBT — теперь clangd работает точно</translation>
     </message>
     <message>
         <source>UE project without VS project files — generate them (right-click the .uproject → Generate…), then retry</source>
-        <translation type="unfinished"></translation>
+        <translation>У проекта UE нет файлов проекта VS — создайте их (щелчок правой кнопкой по .uproject → Generate…) и повторите</translation>
     </message>
     <message>
         <source>UE: failed to generate .clangd (parse/write error)</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: не удалось создать .clangd (ошибка разбора или записи)</translation>
     </message>
     <message>
         <source>LSP: clangd not found in PATH (&quot;%1&quot;) — diagnostics unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>LSP: clangd не найден в PATH («%1») — диагностика недоступна</translation>
     </message>
     <message>
         <source>LSP: compile_commands.json not found — diagnostics running in fallback mode (false positives/truncated errors possible); generate the database for accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>LSP: compile_commands.json не найден — диагностика работает в упрощённом режиме (возможны ложные срабатывания и неполные ошибки); для точности создайте базу компиляции</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Файл</translation>
     </message>
     <message>
         <source>&amp;New</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Создать</translation>
     </message>
     <message>
         <source>&amp;Open File...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Открыть файл...</translation>
     </message>
     <message>
         <source>Open &amp;Folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть &amp;папку...</translation>
     </message>
     <message>
         <source>Open &amp;Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть не&amp;давние</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Со&amp;хранить</translation>
     </message>
     <message>
         <source>Save &amp;As...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить &amp;как...</translation>
     </message>
     <message>
         <source>Export to PDF…</source>
-        <translation type="unfinished"></translation>
+        <translation>Экспорт в PDF…</translation>
     </message>
     <message>
         <source>&amp;New Window</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Новое окно</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>В&amp;ыход</translation>
     </message>
     <message>
         <source>&amp;Project</source>
-        <translation type="unfinished"></translation>
+        <translation>П&amp;роект</translation>
     </message>
     <message>
         <source>&amp;New Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Создать проект…</translation>
     </message>
     <message>
         <source>&amp;Open Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Открыть проект…</translation>
     </message>
     <message>
         <source>&amp;Recent Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Недавние проекты</translation>
     </message>
     <message>
         <source>&amp;Close Project</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Закрыть проект</translation>
     </message>
     <message>
         <source>Close O&amp;ther Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть &amp;другие проекты</translation>
     </message>
     <message>
         <source>Close &amp;All Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть &amp;все проекты</translation>
     </message>
     <message>
         <source>Rena&amp;me Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Переименовать проект…</translation>
     </message>
     <message>
         <source>Re&amp;build Content Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Перестроить &amp;индекс содержимого</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Правка</translation>
     </message>
     <message>
         <source>&amp;Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Отменить</translation>
     </message>
     <message>
         <source>&amp;Redo</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Повторить</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation type="unfinished"></translation>
+        <translation>Выре&amp;зать</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Копировать</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>Вст&amp;авить</translation>
     </message>
     <message>
         <source>Select &amp;All</source>
-        <translation type="unfinished"></translation>
+        <translation>Выделить &amp;всё</translation>
     </message>
     <message>
         <source>&amp;Find...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Найти...</translation>
     </message>
     <message>
         <source>Find &amp;Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Найти &amp;далее</translation>
     </message>
     <message>
         <source>Find Pre&amp;vious</source>
-        <translation type="unfinished"></translation>
+        <translation>Найти пр&amp;едыдущее</translation>
     </message>
     <message>
         <source>Next &amp;Occurrence</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующее в&amp;хождение</translation>
     </message>
     <message>
         <source>Previous O&amp;ccurrence</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущее вхо&amp;ждение</translation>
     </message>
     <message>
         <source>Go to Next Change</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующее изменение</translation>
     </message>
     <message>
         <source>Go to Previous Change</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущее изменение</translation>
     </message>
     <message>
         <source>Toggle &amp;Fold</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть &amp;или развернуть</translation>
     </message>
     <message>
         <source>Go to &amp;Matching Bracket</source>
-        <translation type="unfinished"></translation>
+        <translation>Перейти к парной ско&amp;бке</translation>
     </message>
     <message>
         <source>&amp;Expand Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Рас&amp;ширить выделение</translation>
     </message>
     <message>
         <source>Shrin&amp;k Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>С&amp;узить выделение</translation>
     </message>
     <message>
         <source>Select &amp;Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Выделить с&amp;троку</translation>
     </message>
     <message>
         <source>Find in &amp;Files...</source>
-        <translation type="unfinished"></translation>
+        <translation>Найти в &amp;файлах...</translation>
     </message>
     <message>
         <source>&amp;Replace...</source>
-        <translation type="unfinished"></translation>
+        <translation>За&amp;менить...</translation>
     </message>
     <message>
         <source>Go to &amp;Line…</source>
-        <translation type="unfinished"></translation>
+        <translation>Перейти к &amp;строке…</translation>
     </message>
     <message>
         <source>Line Separators</source>
-        <translation type="unfinished"></translation>
+        <translation>Разделители строк</translation>
     </message>
     <message>
         <source>Windows (CRLF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Windows (CRLF)</translation>
     </message>
     <message>
         <source>Unix (LF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unix (LF)</translation>
     </message>
     <message>
         <source>Mac (CR)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mac (CR)</translation>
     </message>
     <message>
         <source>Encod&amp;ing</source>
-        <translation type="unfinished"></translation>
+        <translation>Коди&amp;ровка</translation>
     </message>
     <message>
         <source>&amp;Reopen with Encoding</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Открыть заново в кодировке</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Вид</translation>
     </message>
     <message>
         <source>Toggle &amp;Side Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Боковая панель</translation>
     </message>
     <message>
         <source>Command &amp;Palette…</source>
-        <translation type="unfinished"></translation>
+        <translation>Палитра &amp;команд…</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Настройки</translation>
     </message>
     <message>
         <source>&amp;Source Control</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Управление версиями</translation>
     </message>
     <message>
         <source>&amp;Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Предпросмотр</translation>
     </message>
     <message>
         <source>Show LSP Diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывать диагностику LSP</translation>
     </message>
     <message>
         <source>Ligatures</source>
-        <translation type="unfinished"></translation>
+        <translation>Лигатуры</translation>
     </message>
     <message>
         <source>Refresh UE clangd Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновить конфигурацию clangd для UE</translation>
     </message>
     <message>
         <source>Wrap Indent</source>
-        <translation type="unfinished"></translation>
+        <translation>Отступ при переносе</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет</translation>
     </message>
     <message>
         <source>Same as Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Как у строки</translation>
     </message>
     <message>
         <source>Deep</source>
-        <translation type="unfinished"></translation>
+        <translation>Увеличенный</translation>
     </message>
     <message>
         <source>&amp;Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Оформление</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Справка</translation>
     </message>
     <message>
         <source>Kiv &amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Справка Kiv</translation>
     </message>
     <message>
         <source>&amp;Keyboard Shortcuts</source>
-        <translation type="unfinished"></translation>
+        <translation>Сочетания &amp;клавиш</translation>
     </message>
     <message>
         <source>&amp;Troubleshooting</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Устранение неполадок</translation>
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;О программе</translation>
     </message>
     <message>
         <source>Check for &amp;Updates…</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверить о&amp;бновления…</translation>
     </message>
     <message>
         <source>Slate</source>
-        <translation type="unfinished"></translation>
+        <translation>Slate</translation>
     </message>
     <message>
         <source>Graphite</source>
-        <translation type="unfinished"></translation>
+        <translation>Graphite</translation>
     </message>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Светлая</translation>
     </message>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Тёмная</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть</translation>
     </message>
     <message>
         <source>Opening %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Открывается %1…</translation>
     </message>
     <message>
         <source>On %1 the application previously terminated abnormally.
 
 Open it anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>В прошлый раз на файле %1 программа аварийно завершилась.
+
+Всё равно открыть?</translation>
     </message>
     <message>
         <source>%1 looks like a binary file.
 
 Open it as text anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 похож на двоичный файл.
+
+Всё равно открыть как текст?</translation>
     </message>
     <message>
         <source>Opened folder: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыта папка: %1</translation>
     </message>
     <message>
         <source>Untitled</source>
-        <translation type="unfinished"></translation>
+        <translation>Без имени</translation>
     </message>
     <message>
         <source>Open File</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть файл</translation>
     </message>
     <message>
         <source>Failed to open PDF: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть PDF: %1</translation>
     </message>
     <message>
         <source>Plugins loaded: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Загружено плагинов: %1</translation>
     </message>
     <message>
         <source>The project was not closed: close the open dialog or menu first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект не закрыт: сначала закройте открытое окно или меню.</translation>
     </message>
     <message>
         <source>Rename Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Переименование проекта</translation>
     </message>
     <message>
         <source>Project name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Имя проекта:</translation>
     </message>
     <message>
         <source>The project file could not be saved; the change is not stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить файл проекта; изменение не записано.</translation>
     </message>
     <message>
         <source>A network folder cannot be part of a project stored on another server or on a local disk. It stays in Folders.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сетевая папка не может входить в проект, который хранится на другом сервере или на локальном диске. Она останется в «Папках».</translation>
     </message>
     <message>
         <source>The project was not opened: close the open dialog or menu first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект не открыт: сначала закройте открытое окно или меню.</translation>
     </message>
     <message>
         <source>Cannot Open Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся открыть проект</translation>
     </message>
     <message>
         <source>Project not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект не найден</translation>
     </message>
     <message>
         <source>%1 is no longer at its saved path.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 больше не находится по сохранённому пути.</translation>
     </message>
     <message>
         <source>The project file could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать файл проекта.</translation>
     </message>
     <message>
         <source>The project file is damaged: it is not a valid project.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл проекта повреждён: это не корректный проект.</translation>
     </message>
     <message>
         <source>The project was saved by a newer version of Kiv and cannot be opened by this one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект сохранён более новой версией Kiv, и эта версия не может его открыть.</translation>
     </message>
     <message>
         <source>The project file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать файл проекта.</translation>
     </message>
     <message>
         <source>Open Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть проект</translation>
     </message>
     <message>
         <source>There is no project in this folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>В этой папке нет проекта.</translation>
     </message>
     <message>
         <source>New Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Новый проект</translation>
     </message>
     <message>
         <source>No recent projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавних проектов нет</translation>
     </message>
     <message>
         <source>No recent files</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавних файлов нет</translation>
     </message>
     <message>
         <source>Clear Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>Очистить список</translation>
     </message>
     <message>
         <source>File not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл не найден</translation>
     </message>
     <message>
         <source>Keep in list</source>
-        <translation type="unfinished"></translation>
+        <translation>Оставить в списке</translation>
     </message>
     <message>
         <source>Remove from list</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать из списка</translation>
     </message>
     <message>
         <source>[Untitled]</source>
-        <translation type="unfinished"></translation>
+        <translation>[Без имени]</translation>
     </message>
     <message>
         <source>Save As</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить как</translation>
     </message>
     <message>
         <source>Could not save the document to:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить документ в:
+%1</translation>
     </message>
     <message>
         <source>%1 is open in another tab. Close that tab or choose another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 открыт в другой вкладке. Закройте ту вкладку или выберите другое имя.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Закрыть</translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Document has unsaved changes. Close anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>В документе есть несохранённые изменения. Всё равно закрыть?</translation>
     </message>
     <message>
         <source>Unsaved changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Несохранённые изменения</translation>
     </message>
     <message>
         <source>Save failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить</translation>
     </message>
     <message>
         <source>Could not write to disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать на диск.</translation>
     </message>
     <message>
         <source>The file list of %1 could not be saved; it will be rebuilt next time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить список файлов %1; в следующий раз он будет составлен заново.</translation>
     </message>
     <message>
         <source>Could not create %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать %1: %2</translation>
     </message>
     <message>
         <source>Search rules could not be read: %1 — %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать правила поиска: %1 — %2</translation>
     </message>
     <message>
         <source>Search rules could not be read: %1:%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать правила поиска: %1:%2</translation>
     </message>
     <message>
         <source>No version control provider</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет модуля контроля версий</translation>
     </message>
     <message>
         <source>No folder open</source>
-        <translation type="unfinished"></translation>
+        <translation>Папка не открыта</translation>
     </message>
     <message>
         <source>No changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменений нет</translation>
     </message>
     <message>
         <source>Not a git repository</source>
-        <translation type="unfinished"></translation>
+        <translation>Это не репозиторий git</translation>
     </message>
     <message>
         <source>Nothing staged to commit</source>
-        <translation type="unfinished"></translation>
+        <translation>В индексе нет изменений для коммита</translation>
     </message>
     <message>
         <source>Set git user.name and user.email to commit</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтобы сделать коммит, задайте в git user.name и user.email</translation>
     </message>
     <message>
         <source>Commit failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сделать коммит</translation>
     </message>
     <message>
         <source>Committed</source>
-        <translation type="unfinished"></translation>
+        <translation>Коммит сделан</translation>
     </message>
     <message>
         <source>Discard changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения</translation>
     </message>
     <message>
         <source>Discard changes to %1? This cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения в %1? Это действие необратимо.</translation>
     </message>
     <message>
         <source>Discard failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось отменить изменения</translation>
     </message>
     <message>
         <source>Failed to update .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось обновить .gitignore</translation>
     </message>
     <message>
         <source>Added %1 to .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 добавлен в .gitignore</translation>
     </message>
     <message>
         <source>Discard all changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить все изменения</translation>
     </message>
     <message>
         <source>%1 · not decoded</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · не декодирован</translation>
     </message>
     <message>
         <source>Update %1 ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновление %1 готово</translation>
     </message>
     <message numerus="yes">
         <source>%n documents have unsaved changes. Save before closing?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>В %n документе есть несохранённые изменения. Сохранить перед закрытием?</numerusform>
+            <numerusform>В %n документах есть несохранённые изменения. Сохранить перед закрытием?</numerusform>
+            <numerusform>В %n документах есть несохранённые изменения. Сохранить перед закрытием?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Discard changes to %n files? This cannot be undone.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Отменить изменения в %n файле? Это действие необратимо.</numerusform>
+            <numerusform>Отменить изменения в %n файлах? Это действие необратимо.</numerusform>
+            <numerusform>Отменить изменения в %n файлах? Это действие необратимо.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n files could not be discarded</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Не удалось отменить изменения в %n файле</numerusform>
+            <numerusform>Не удалось отменить изменения в %n файлах</numerusform>
+            <numerusform>Не удалось отменить изменения в %n файлах</numerusform>
         </translation>
     </message>
 </context>
@@ -2157,312 +2164,312 @@ Open it as text anyway?</source>
     <name>kiv_app::PdfPageList</name>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Страницы</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PdfProperties</name>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Есть</translation>
     </message>
     <message>
         <source>No (scanned)</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет (скан)</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PdfPropsPopover</name>
     <message>
         <source>Title</source>
-        <translation type="unfinished"></translation>
+        <translation>Название</translation>
     </message>
     <message>
         <source>Author</source>
-        <translation type="unfinished"></translation>
+        <translation>Автор</translation>
     </message>
     <message>
         <source>Created</source>
-        <translation type="unfinished"></translation>
+        <translation>Создан</translation>
     </message>
     <message>
         <source>Modified</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменён</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Страниц</translation>
     </message>
     <message>
         <source>Page size</source>
-        <translation type="unfinished"></translation>
+        <translation>Размер страницы</translation>
     </message>
     <message>
         <source>File size</source>
-        <translation type="unfinished"></translation>
+        <translation>Размер файла</translation>
     </message>
     <message>
         <source>PDF version</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия PDF</translation>
     </message>
     <message>
         <source>Engine</source>
-        <translation type="unfinished"></translation>
+        <translation>Движок</translation>
     </message>
     <message>
         <source>Text layer</source>
-        <translation type="unfinished"></translation>
+        <translation>Текстовый слой</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Защита</translation>
     </message>
     <message>
         <source>DOCUMENT PROPERTIES</source>
-        <translation type="unfinished"></translation>
+        <translation>СВОЙСТВА ДОКУМЕНТА</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PdfToolbar</name>
     <message>
         <source>Previous page</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущая страница</translation>
     </message>
     <message>
         <source>Next page</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующая страница</translation>
     </message>
     <message>
         <source>Hand (pan)</source>
-        <translation type="unfinished"></translation>
+        <translation>Рука (прокрутка)</translation>
     </message>
     <message>
         <source>Search · Ctrl+F</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск · Ctrl+F</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="unfinished"></translation>
+        <translation>Извлечь</translation>
     </message>
     <message>
         <source>Extract to editable view</source>
-        <translation type="unfinished"></translation>
+        <translation>Извлечь в редактируемый вид</translation>
     </message>
     <message>
         <source>text layer %1</source>
-        <translation type="unfinished"></translation>
+        <translation>текстовый слой %1</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PdfViewerWidget</name>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск…</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Ничего не найдено</translation>
     </message>
     <message>
         <source>%1 of %2 · page %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2 · стр. %3</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2</translation>
     </message>
     <message>
         <source>scanned — text layer unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>скан — текстового слоя нет</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PluginsPanel</name>
     <message>
         <source>Plugins</source>
-        <translation type="unfinished"></translation>
+        <translation>Плагины</translation>
     </message>
     <message>
         <source>SANDBOXED  ·  WASM · isolated</source>
-        <translation type="unfinished"></translation>
+        <translation>ПЕСОЧНИЦА · WASM · изоляция</translation>
     </message>
     <message>
         <source>TRUSTED  ·  native · C ABI v1</source>
-        <translation type="unfinished"></translation>
+        <translation>ДОВЕРЕННЫЕ · нативные · C ABI v1</translation>
     </message>
     <message>
         <source>WASM tier not available yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Уровень WASM пока недоступен</translation>
     </message>
     <message>
         <source>No plugins loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>Плагины не загружены</translation>
     </message>
     <message>
         <source>core</source>
-        <translation type="unfinished"></translation>
+        <translation>ядро</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ProjectSearchFile</name>
     <message>
         <source>Could not create the folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать папку %1</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ProjectTreePanel</name>
     <message>
         <source>Make Active Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Сделать активной папкой</translation>
     </message>
     <message>
         <source>Remove Folder from Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать папку из проекта</translation>
     </message>
     <message>
         <source>Add Folder to Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить папку в проект</translation>
     </message>
     <message>
         <source>Remove Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать папку</translation>
     </message>
     <message>
         <source>Rename Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>Переименовать проект…</translation>
     </message>
     <message>
         <source>Search Settings…</source>
-        <translation type="unfinished"></translation>
+        <translation>Настройки поиска…</translation>
     </message>
     <message>
         <source>Close Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть проект</translation>
     </message>
     <message>
         <source>The project has no folders. Add one from the list below: its context menu → “Add Folder to Project”.</source>
-        <translation type="unfinished"></translation>
+        <translation>В проекте нет папок. Добавьте папку из списка ниже: её контекстное меню → «Добавить папку в проект».</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Папки</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть папку</translation>
     </message>
     <message>
         <source>Projects Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Меню проектов</translation>
     </message>
     <message>
         <source>Collapse All</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть все</translation>
     </message>
     <message>
         <source>No folders open yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Открытых папок пока нет.</translation>
     </message>
     <message>
         <source>Open Folder…</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть папку…</translation>
     </message>
     <message>
         <source>Open Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть проект…</translation>
     </message>
     <message>
         <source>Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Проекты</translation>
     </message>
     <message>
         <source>The project file is not being written. The folders shown here differ from the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл проекта не записывается. Показанные здесь папки отличаются от записанных в файле.</translation>
     </message>
     <message>
         <source>Project Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Меню проекта</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::QuarantineBanner</name>
     <message>
         <source>Restore Anyway</source>
-        <translation type="unfinished"></translation>
+        <translation>Всё равно восстановить</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Закрыть</translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>%1 not opened: the app crashed on it</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 не открыт: на нём программа аварийно завершилась</translation>
     </message>
     <message>
         <source>%1 not opened: looks binary, and no plugin accepts it</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 не открыт: похож на двоичный, и ни один плагин его не принимает</translation>
     </message>
     <message>
         <source>Unsaved changes to %1 not restored: the app crashed on them</source>
-        <translation type="unfinished"></translation>
+        <translation>Несохранённые изменения в %1 не восстановлены: на них программа аварийно завершилась</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::RecentMenuItem</name>
     <message>
         <source>Missing on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет на диске</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::RecoveryBanner</name>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Применить</translation>
     </message>
     <message>
         <source>Open beside</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть рядом</translation>
     </message>
     <message>
         <source>Discard</source>
-        <translation type="unfinished"></translation>
+        <translation>Отбросить</translation>
     </message>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Подробнее</translation>
     </message>
     <message>
         <source>%1 changed on disk since the last session. Apply its unsaved changes to the new version?</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 изменился на диске после прошлого сеанса. Применить его несохранённые изменения к новой версии?</translation>
     </message>
     <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 изменился на диске: несохранённые изменения прошлого сеанса к нему больше не подходят.</translation>
     </message>
     <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it (not fitting: %2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 изменился на диске: несохранённые изменения прошлого сеанса к нему больше не подходят (не подходит: %2).</translation>
     </message>
     <message>
         <source>%1 was deleted: the unsaved changes from the last session have nothing to apply to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 удалён: несохранённые изменения прошлого сеанса не к чему применить.</translation>
     </message>
     <message>
         <source>%1 does not exist. Restore the unsaved text from the last session? Saving it creates the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файла %1 нет. Восстановить несохранённый текст прошлого сеанса? При сохранении файл будет создан.</translation>
     </message>
     <message>
         <source>The unsaved changes from the last session could not be restored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось восстановить несохранённые изменения прошлого сеанса.</translation>
     </message>
     <message numerus="yes">
         <source>%1 changed on disk: %2 of %n unsaved changes from the last session no longer fit it.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Файл %1 изменился на диске: из несохранённых изменений прошлого сеанса к нему больше не подходят %2 из %n.</numerusform>
+            <numerusform>Файл %1 изменился на диске: из несохранённых изменений прошлого сеанса к нему больше не подходят %2 из %n.</numerusform>
+            <numerusform>Файл %1 изменился на диске: из несохранённых изменений прошлого сеанса к нему больше не подходят %2 из %n.</numerusform>
         </translation>
     </message>
 </context>
@@ -2470,169 +2477,169 @@ Open it as text anyway?</source>
     <name>kiv_app::RichEditorWidget</name>
     <message>
         <source>Back to document</source>
-        <translation type="unfinished"></translation>
+        <translation>Назад к документу</translation>
     </message>
     <message>
         <source>Edit metadata (description)</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменить метаданные (описание)</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Ничего не найдено</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2</translation>
     </message>
     <message>
         <source>Loading book… %v / %m</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка книги… %v / %m</translation>
     </message>
     <message>
         <source>Answer the recovery banner before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Перед сохранением ответьте на панель восстановления</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ScanStatusSegment</name>
     <message>
         <source>Background work on folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Фоновая работа с папками</translation>
     </message>
     <message>
         <source>Index: finishing</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс: завершение</translation>
     </message>
     <message>
         <source>Content index: %1 · writing the report</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс содержимого: %1 · запись отчёта</translation>
     </message>
     <message>
         <source>Index %1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс %1 %</translation>
     </message>
     <message>
         <source>Content index: %1 · files %2 of %3 · %4 of %5 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Индекс содержимого: %1 · файлов %2 из %3 · %4 из %5 МБ</translation>
     </message>
     <message>
         <source>%1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %</translation>
     </message>
     <message>
         <source>%1 of %2 · %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2 · %3</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Папки</translation>
     </message>
     <message>
         <source>Checking the file list · %1 of ~%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка списка файлов · %1 из ~%2</translation>
     </message>
     <message>
         <source>Checking the file list · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка списка файлов · %1</translation>
     </message>
     <message>
         <source>Queued</source>
-        <translation type="unfinished"></translation>
+        <translation>В очереди</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>Готово</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchFilterMenu</name>
     <message>
         <source>! before a pattern — exclude</source>
-        <translation type="unfinished"></translation>
+        <translation>! перед шаблоном — исключить</translation>
     </message>
     <message>
         <source>Exclude %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Исключить %1</translation>
     </message>
     <message>
         <source>Include %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Включить %1</translation>
     </message>
     <message>
         <source>Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>Языки</translation>
     </message>
     <message>
         <source>Purpose</source>
-        <translation type="unfinished"></translation>
+        <translation>Назначение</translation>
     </message>
     <message>
         <source>Yours</source>
-        <translation type="unfinished"></translation>
+        <translation>Ваши</translation>
     </message>
     <message>
         <source>Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchFragment</name>
     <message>
         <source>Previous match</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущее совпадение</translation>
     </message>
     <message>
         <source>Next match</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующее совпадение</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть</translation>
     </message>
     <message>
         <source>File unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл недоступен</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 из %2</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchHistoryMenu</name>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Недавние запросы</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Очистить</translation>
     </message>
     <message>
         <source>↑ ↓ — select · Enter — search · Del — remove</source>
-        <translation type="unfinished"></translation>
+        <translation>↑ ↓ — выбор · Enter — поиск · Del — удалить</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchRuleFiles</name>
     <message>
         <source>The file is larger than 1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл больше 1 МБ</translation>
     </message>
     <message>
         <source>The file does not hold a JSON object</source>
-        <translation type="unfinished"></translation>
+        <translation>В файле нет объекта JSON</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchRules</name>
     <message>
         <source>%1 could not be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать %1: %2</translation>
     </message>
     <message>
         <source>%1:%2 could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать %1:%2</translation>
     </message>
 </context>
 <context>
@@ -2651,7 +2658,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Exclude</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Исключить</translation>
     </message>
     <message>
         <source>Syntax</source>
@@ -2743,15 +2750,15 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Languages</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Языки</translation>
     </message>
     <message>
         <source>Purpose</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Назначение</translation>
     </message>
     <message>
         <source>Yours</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ваши</translation>
     </message>
     <message>
         <source>A set with this name exists</source>
@@ -2770,135 +2777,135 @@ Open it as text anyway?</source>
     <name>kiv_app::SettingsView</name>
     <message>
         <source>Indentation</source>
-        <translation type="unfinished"></translation>
+        <translation>Отступы</translation>
     </message>
     <message>
         <source>Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Оформление</translation>
     </message>
     <message>
         <source>Fonts</source>
-        <translation type="unfinished"></translation>
+        <translation>Шрифты</translation>
     </message>
     <message>
         <source>Editor</source>
-        <translation type="unfinished"></translation>
+        <translation>Редактор</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Файлы</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск</translation>
     </message>
     <message>
         <source>Reading and documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Чтение и документы</translation>
     </message>
     <message>
         <source>Updates</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновления</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SourceControlPanel</name>
     <message>
         <source>SOURCE CONTROL</source>
-        <translation type="unfinished"></translation>
+        <translation>УПРАВЛЕНИЕ ВЕРСИЯМИ</translation>
     </message>
     <message>
         <source>✓  Commit</source>
-        <translation type="unfinished"></translation>
+        <translation>✓  Коммит</translation>
     </message>
     <message>
         <source>Message (Ctrl+Enter to commit on %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Сообщение (Ctrl+Enter — коммит в %1)</translation>
     </message>
     <message>
         <source>Unstage All</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать всё из индекса</translation>
     </message>
     <message>
         <source>Stage All</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить всё в индекс</translation>
     </message>
     <message>
         <source>Discard All Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить все изменения</translation>
     </message>
     <message>
         <source>Unstage Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Убрать изменения из индекса</translation>
     </message>
     <message>
         <source>Stage Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить изменения в индекс</translation>
     </message>
     <message>
         <source>Add to .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить в .gitignore</translation>
     </message>
     <message>
         <source>Discard Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменить изменения</translation>
     </message>
     <message>
         <source>Open Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть изменения</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::TextView</name>
     <message>
         <source>Go To Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Переход к строке</translation>
     </message>
     <message>
         <source>Line:</source>
-        <translation type="unfinished"></translation>
+        <translation>Строка:</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ZoomControl</name>
     <message>
         <source>Zoom out · Ctrl −</source>
-        <translation type="unfinished"></translation>
+        <translation>Уменьшить · Ctrl −</translation>
     </message>
     <message>
         <source>Zoom level</source>
-        <translation type="unfinished"></translation>
+        <translation>Масштаб</translation>
     </message>
     <message>
         <source>Zoom in · Ctrl +</source>
-        <translation type="unfinished"></translation>
+        <translation>Увеличить · Ctrl +</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ZoomMenu</name>
     <message>
         <source>Zoom in</source>
-        <translation type="unfinished">Увеличить</translation>
+        <translation>Увеличить</translation>
     </message>
     <message>
         <source>Zoom out</source>
-        <translation type="unfinished">Уменьшить</translation>
+        <translation>Уменьшить</translation>
     </message>
     <message>
         <source>Actual size</source>
-        <translation type="unfinished"></translation>
+        <translation>Реальный размер</translation>
     </message>
     <message>
         <source>Fit width</source>
-        <translation type="unfinished"></translation>
+        <translation>По ширине</translation>
     </message>
     <message>
         <source>Whole page</source>
-        <translation type="unfinished"></translation>
+        <translation>Страница целиком</translation>
     </message>
     <message>
         <source>Ctrl + wheel — smooth zoom · 50–400%</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl + колёсико — плавный масштаб · 50–400%</translation>
     </message>
 </context>
 <context>
@@ -3021,217 +3028,217 @@ Open it as text anyway?</source>
     <name>kiv_app::updates</name>
     <message>
         <source>manifest is not valid JSON: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>манифест — некорректный JSON: %1</translation>
     </message>
     <message>
         <source>manifest is not a JSON object</source>
-        <translation type="unfinished"></translation>
+        <translation>манифест не является объектом JSON</translation>
     </message>
     <message>
         <source>manifest has no version</source>
-        <translation type="unfinished"></translation>
+        <translation>в манифесте нет версии</translation>
     </message>
     <message>
         <source>manifest has no assets array</source>
-        <translation type="unfinished"></translation>
+        <translation>в манифесте нет массива assets</translation>
     </message>
     <message>
         <source>The update archive holds an entry that cannot be installed (&quot;%1&quot;). Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>В архиве обновления есть элемент, который невозможно установить («%1»). Установка отменена.</translation>
     </message>
     <message>
         <source>The update archive holds more files or more data than an update may. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>В архиве обновления больше файлов или данных, чем допустимо для обновления. Установка отменена.</translation>
     </message>
     <message>
         <source>Could not unpack the update next to the application — there may not be enough disk space.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось распаковать обновление рядом с программой — возможно, не хватает места на диске.</translation>
     </message>
     <message>
         <source>The application is not running from its own application folder, so it cannot update itself. Install the update manually.</source>
-        <translation type="unfinished"></translation>
+        <translation>Программа запущена не из своей папки и поэтому не может обновить себя сама. Установите обновление вручную.</translation>
     </message>
     <message>
         <source>No write permission for &quot;%1&quot;, so the update cannot be installed. The downloaded archive has been kept — install it manually or contact the computer&apos;s administrator.</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет прав на запись в «%1», поэтому обновление невозможно установить. Загруженный архив сохранён — установите его вручную или обратитесь к администратору компьютера.</translation>
     </message>
     <message>
         <source>Could not read the current application&apos;s signature, so the update&apos;s authenticity cannot be verified. Install the update manually from the download page.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать подпись текущей программы, поэтому подлинность обновления невозможно проверить. Установите обновление вручную со страницы загрузки.</translation>
     </message>
     <message>
         <source>Could not read the downloaded update. Download it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать загруженное обновление. Загрузите его заново.</translation>
     </message>
     <message>
         <source>The downloaded update is not signed. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загруженное обновление не подписано. Установка отменена.</translation>
     </message>
     <message>
         <source>The update&apos;s signature does not match this application&apos;s release key. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Подпись обновления не соответствует ключу выпуска этой программы. Установка отменена.</translation>
     </message>
     <message>
         <source>Could not create a temporary directory next to the application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать временную папку рядом с программой.</translation>
     </message>
     <message>
         <source>The downloaded archive does not contain &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>В загруженном архиве нет «%1».</translation>
     </message>
     <message>
         <source>Update not installed</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновление не установлено</translation>
     </message>
     <message>
         <source>The application remains at its previous version. Open Help → Check for Updates to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Программа осталась прежней версии. Чтобы повторить попытку, выберите Справка → Проверить обновления.</translation>
     </message>
     <message>
         <source>Could not prepare the installation script.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось подготовить сценарий установки.</translation>
     </message>
     <message>
         <source>Could not start installing the update.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось начать установку обновления.</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::updates::UpdateDialog</name>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Обновление</translation>
     </message>
     <message>
         <source>Checking for updates…</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка обновлений…</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>The latest version is already installed — %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Уже установлена последняя версия — %1.</translation>
     </message>
     <message>
         <source>Version %1 requires %2 or later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Для версии %1 требуется %2 или новее.</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Закрыть</translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Version %1 is available · %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Доступна версия %1 · %2</translation>
     </message>
     <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить</translation>
     </message>
     <message>
         <source>Open Download Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть страницу загрузки</translation>
     </message>
     <message>
         <source>Later</source>
-        <translation type="unfinished"></translation>
+        <translation>Позже</translation>
     </message>
     <message>
         <source>Downloading version %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка версии %1…</translation>
     </message>
     <message>
         <source>Version %1 is ready to install. The application will close and start again automatically, already updated.</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия %1 готова к установке. Программа закроется и автоматически запустится снова, уже обновлённой.</translation>
     </message>
     <message>
         <source>Version %1 is ready to install. The application will close. Start it again yourself to begin using the new version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия %1 готова к установке. Программа закроется. Запустите её снова сами, чтобы начать работать с новой версией.</translation>
     </message>
     <message>
         <source>Install and Restart</source>
-        <translation type="unfinished"></translation>
+        <translation>Установить и перезапустить</translation>
     </message>
     <message>
         <source>Install and Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Установить и закрыть</translation>
     </message>
     <message>
         <source>Installation is already underway. The application will close shortly and start again automatically, already updated.</source>
-        <translation type="unfinished"></translation>
+        <translation>Установка уже идёт. Программа скоро закроется и автоматически запустится снова, уже обновлённой.</translation>
     </message>
     <message>
         <source>Installation is already underway. The application will close shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Установка уже идёт. Программа скоро закроется.</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Повторить</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::updates::UpdateService</name>
     <message>
         <source>Could not reach the update server (%1). Check your Internet connection and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось связаться с сервером обновлений (%1). Проверьте подключение к интернету и повторите попытку позже.</translation>
     </message>
     <message>
         <source>Could not read the update list (%1). Try checking for updates later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать список обновлений (%1). Проверьте обновления позже.</translation>
     </message>
     <message>
         <source>Could not verify the update&apos;s authenticity, download cancelled. Try checking for updates later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось проверить подлинность обновления, загрузка отменена. Проверьте обновления позже.</translation>
     </message>
     <message>
         <source>Could not verify the update&apos;s authenticity, the file was deleted. Download the update again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось проверить подлинность обновления, файл удалён. Загрузите обновление заново.</translation>
     </message>
     <message>
         <source>Installation did not finish with the application closing as expected. The installer may have hit an error or may still be running in the background. Check the version (Help → About) and, if the update was not applied, try installing it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Установка не завершилась закрытием программы, как ожидалось. Возможно, установщик столкнулся с ошибкой или ещё работает в фоне. Проверьте версию (Справка → О программе) и, если обновление не применилось, попробуйте установить его снова.</translation>
     </message>
     <message>
         <source>The downloaded file turned out to be larger than expected, download stopped. Try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загружаемый файл оказался больше ожидаемого, загрузка остановлена. Повторите попытку позже.</translation>
     </message>
     <message>
         <source>Could not write the update to disk. Check that there is enough free space.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать обновление на диск. Проверьте, достаточно ли свободного места.</translation>
     </message>
     <message>
         <source>The download stalled and was stopped. Check your Internet connection and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка зависла и была остановлена. Проверьте подключение к интернету и повторите попытку.</translation>
     </message>
     <message>
         <source>The download did not finish (%1). Check your Internet connection and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка не завершилась (%1). Проверьте подключение к интернету и повторите попытку.</translation>
     </message>
     <message>
         <source>The downloaded file has the wrong size. Try downloading it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>У загруженного файла неверный размер. Попробуйте загрузить его снова.</translation>
     </message>
     <message>
         <source>Could not start the download: the update details do not include a file address. Check for updates again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось начать загрузку: в сведениях об обновлении нет адреса файла. Проверьте обновления ещё раз.</translation>
     </message>
     <message>
         <source>Could not create the download folder. Check the free disk space and permissions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать папку загрузки. Проверьте свободное место на диске и права доступа.</translation>
     </message>
     <message>
         <source>Could not write the file to the download folder. Check the free disk space and permissions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать файл в папку загрузки. Проверьте свободное место на диске и права доступа.</translation>
     </message>
     <message>
         <source>The downloaded update failed its integrity check. Try downloading it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Загруженное обновление не прошло проверку целостности. Попробуйте загрузить его снова.</translation>
     </message>
     <message>
         <source>Could not finish writing the update. Check the free disk space and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось дописать обновление. Проверьте свободное место на диске и повторите попытку.</translation>
     </message>
 </context>
 <context>
