@@ -119,9 +119,9 @@
     </message>
     <message numerus="yes">
         <source>%1 and %n more are being checked — results may be incomplete</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 and %n more are being checked — results may be incomplete</numerusform>
+            <numerusform>%1 and %n more are being checked — results may be incomplete</numerusform>
         </translation>
     </message>
 </context>

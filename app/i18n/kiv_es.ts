@@ -155,489 +155,6 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
-    <message>
-        <source>Dark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Graphite</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slate</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Menus, dialogs and messages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The new language applies after a restart</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restart now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme and appearance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light or dark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Style variant</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slate — calm and native · Graphite — dense and fast</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Comfortable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dense</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface density</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accent color</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current line highlight</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap long lines</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Word wrap</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Selection only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show whitespace characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CR, LF and CRLF are drawn as different arrows</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Code folding markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Column grid for wide characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CJK characters and emoji occupy a whole number of columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Caret width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>px</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding and format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding for new documents</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>EOL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file threshold</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Above this — LargeText mode (mmap)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MiB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;Open Recent&quot; list length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restore tabs on startup</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep unsaved changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Autosave</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>At a fixed interval</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>File watching</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Watch for external file changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Offer to reload when a file changes on disk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Performance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speeds up reopening</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Editor · code</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Font family</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line height</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface · menus, tabs, status bar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Side panels · tree, Source Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indentation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tabs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Spaces</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tab width in columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-detect from open file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Guess type and width from content</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-indent new line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Layout</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Page width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Default zoom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reading colors</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Match theme</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Paper</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preset</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reset section</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Defaults</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Match case</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Whole word</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Regular expressions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RE2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically switch search scope</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep search history between sessions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Content index</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indexes and file lists take %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading… %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>never checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 requires %2 or later</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 ready to install</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>check failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatic updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically check for and download updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing always requires confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Day</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Week</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Month</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check frequency</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>kiv_app::BigFileBanner</name>
     <message>
         <source>Learn more</source>
@@ -2778,6 +2295,482 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menus, dialogs and messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new language applies after a restart</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme and appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light or dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Style variant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slate — calm and native · Graphite — dense and fast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comfortable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dense</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface density</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accent color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current line highlight</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Word wrap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Selection only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show whitespace characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CR, LF and CRLF are drawn as different arrows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Code folding markers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column grid for wide characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CJK characters and emoji occupy a whole number of columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caret width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding and format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encoding for new documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line ending</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EOL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file threshold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Above this — LargeText mode (mmap)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;Open Recent&quot; list length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore tabs on startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep unsaved changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At a fixed interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File watching</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch for external file changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offer to reload when a file changes on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Performance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large file index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speeds up reopening</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear index cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Editor · code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font family</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interface · menus, tabs, status bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Side panels · tree, Source Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tabs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spaces</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indent size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab width in columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-detect from open file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Guess type and width from content</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-indent new line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default zoom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading colors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match theme</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regular expressions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RE2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically switch search scope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrap search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight all matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep search history between sessions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Content index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexes and file lists take %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading… %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 requires %2 or later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version %1 ready to install</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>check failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatically check for and download updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installing always requires confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -155,489 +155,6 @@
     </message>
 </context>
 <context>
-    <name>SettingsView</name>
-    <message>
-        <source>Dark</source>
-        <translation>Тёмная</translation>
-    </message>
-    <message>
-        <source>Light</source>
-        <translation>Светлая</translation>
-    </message>
-    <message>
-        <source>Graphite</source>
-        <translation>Graphite</translation>
-    </message>
-    <message>
-        <source>Slate</source>
-        <translation>Slate</translation>
-    </message>
-    <message>
-        <source>Language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Menus, dialogs and messages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The new language applies after a restart</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restart now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme and appearance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Theme</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light or dark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Style variant</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Slate — calm and native · Graphite — dense and fast</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Comfortable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Dense</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface density</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accent color</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Display</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current line highlight</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap long lines</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Word wrap</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished">Нет</translation>
-    </message>
-    <message>
-        <source>Selection only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show whitespace characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CR, LF and CRLF are drawn as different arrows</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Code folding markers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Column grid for wide characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CJK characters and emoji occupy a whole number of columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Caret width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>px</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding and format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Encoding for new documents</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line ending</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>EOL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file threshold</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Above this — LargeText mode (mmap)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MiB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recent files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;Open Recent&quot; list length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Session</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restore tabs on startup</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep unsaved changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Autosave</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>At a fixed interval</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>File watching</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Watch for external file changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Offer to reload when a file changes on disk</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Performance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Large file index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speeds up reopening</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear index cache</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Editor · code</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Font family</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line height</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Interface · menus, tabs, status bar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Side panels · tree, Source Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indentation</source>
-        <translation type="unfinished">Отступы</translation>
-    </message>
-    <message>
-        <source>Tabs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Spaces</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Indent size</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tab width in columns</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-detect from open file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Guess type and width from content</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-indent new line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Layout</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Page width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Default zoom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reading colors</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Match theme</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Paper</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Preset</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reset section</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Defaults</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Match case</source>
-        <translation>Учитывать регистр</translation>
-    </message>
-    <message>
-        <source>Whole word</source>
-        <translation>Слово целиком</translation>
-    </message>
-    <message>
-        <source>Regular expressions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RE2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically switch search scope</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wrap search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Highlight all matches</source>
-        <translation>Подсвечивать все совпадения</translation>
-    </message>
-    <message>
-        <source>Keep search history between sessions</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Content index</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation type="unfinished">Очистить</translation>
-    </message>
-    <message>
-        <source>Open Folder</source>
-        <translation type="unfinished">Открыть папку</translation>
-    </message>
-    <message>
-        <source>Indexes and file lists take %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished">Обновление</translation>
-    </message>
-    <message>
-        <source>Downloading… %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>never checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 requires %2 or later</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 ready to install</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>check failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatic updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically check for and download updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing always requires confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Day</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Week</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Month</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check frequency</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation type="unfinished">Настройки</translation>
-    </message>
-</context>
-<context>
     <name>kiv_app::BigFileBanner</name>
     <message>
         <source>Learn more</source>
@@ -1184,11 +701,11 @@
     <name>kiv_app::FindInFilesDock</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished">Поиск</translation>
+        <translation>Поиск</translation>
     </message>
     <message>
         <source>Show the fragment on selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Показывать фрагмент при выборе</translation>
     </message>
     <message>
         <source>Recent searches</source>
@@ -1196,7 +713,7 @@
     </message>
     <message>
         <source>Stop search</source>
-        <translation type="unfinished"></translation>
+        <translation>Остановить поиск</translation>
     </message>
     <message>
         <source>Match case</source>
@@ -1208,95 +725,95 @@
     </message>
     <message>
         <source>Regular expression (RE2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Регулярное выражение (RE2)</translation>
     </message>
     <message>
         <source>Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Фильтр</translation>
     </message>
     <message>
         <source>Include or exclude files</source>
-        <translation type="unfinished"></translation>
+        <translation>Включить или исключить файлы</translation>
     </message>
     <message>
         <source>Pattern, e.g. src/** or !*.h</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблон, например src/** или !*.h</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished">Папки</translation>
+        <translation>Папки</translation>
     </message>
     <message>
         <source>Repeat</source>
-        <translation type="unfinished"></translation>
+        <translation>Повторить</translation>
     </message>
     <message>
         <source>Check finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка завершена</translation>
     </message>
     <message>
         <source>Rules changed — the file list is being rebuilt</source>
-        <translation type="unfinished"></translation>
+        <translation>Правила изменились — список файлов составляется заново</translation>
     </message>
     <message>
         <source>%1: rules not read</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: правила не прочитаны</translation>
     </message>
     <message numerus="yes">
         <source>%1: %n set(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1: %n набор</numerusform>
+            <numerusform>%1: %n набора</numerusform>
+            <numerusform>%1: %n наборов</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Project: %n set(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Проект: %n набор</numerusform>
+            <numerusform>Проект: %n набора</numerusform>
+            <numerusform>Проект: %n наборов</numerusform>
         </translation>
     </message>
     <message>
         <source>Project rule &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Правило проекта «%1»</translation>
     </message>
     <message>
         <source>Searches only in: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск только в наборах: %1</translation>
     </message>
     <message>
         <source>patterns: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>шаблоны: %1</translation>
     </message>
     <message>
         <source>and in files without an extension</source>
-        <translation type="unfinished"></translation>
+        <translation>и в файлах без расширения</translation>
     </message>
     <message>
         <source>No file matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Ни один файл не подходит</translation>
     </message>
     <message>
         <source>Set &quot;%1&quot; is unknown to this version</source>
-        <translation type="unfinished"></translation>
+        <translation>Набор «%1» неизвестен этой версии</translation>
     </message>
     <message>
         <source>Configure</source>
-        <translation type="unfinished"></translation>
+        <translation>Настроить</translation>
     </message>
     <message>
         <source>Expand all</source>
-        <translation type="unfinished"></translation>
+        <translation>Развернуть все</translation>
     </message>
     <message>
         <source>Collapse all</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть все</translation>
     </message>
     <message>
         <source>%1 of %2…</source>
-        <translation type="unfinished">%1 из %2… {1 ?}</translation>
+        <translation>%1 из %2…</translation>
     </message>
     <message>
         <source>%1 of %2</source>
@@ -1304,31 +821,31 @@
     </message>
     <message>
         <source>Where to search</source>
-        <translation type="unfinished"></translation>
+        <translation>Где искать</translation>
     </message>
     <message>
         <source>Project &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Проект «%1»</translation>
     </message>
     <message>
         <source>All folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Все папки</translation>
     </message>
     <message>
         <source>Folder &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Папка «%1»</translation>
     </message>
     <message numerus="yes">
         <source>%1 · %n folder(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 · %n папка</numerusform>
+            <numerusform>%1 · %n папки</numerusform>
+            <numerusform>%1 · %n папок</numerusform>
         </translation>
     </message>
     <message>
         <source>Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Папка %1</translation>
     </message>
     <message>
         <source>Searching…</source>
@@ -1336,67 +853,67 @@
     </message>
     <message>
         <source>%1 is being checked — results may be incomplete</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверяется %1 — результаты могут быть неполными</translation>
     </message>
     <message numerus="yes">
         <source>%1 and %n more are being checked — results may be incomplete</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Проверяются %1 и ещё %n — результаты могут быть неполными</numerusform>
+            <numerusform>Проверяются %1 и ещё %n — результаты могут быть неполными</numerusform>
+            <numerusform>Проверяются %1 и ещё %n — результаты могут быть неполными</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln файл</numerusform>
+            <numerusform>%Ln файла</numerusform>
+            <numerusform>%Ln файлов</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%1 of %Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 из %Ln файла</numerusform>
+            <numerusform>%1 из %Ln файлов</numerusform>
+            <numerusform>%1 из %Ln файлов</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Searching… %Ln match(es) · %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Поиск… %Ln совпадение · %1</numerusform>
+            <numerusform>Поиск… %Ln совпадения · %1</numerusform>
+            <numerusform>Поиск… %Ln совпадений · %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>in %Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>в %Ln файле</numerusform>
+            <numerusform>в %Ln файлах</numerusform>
+            <numerusform>в %Ln файлах</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Stopped · %Ln match(es) %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Остановлено · %Ln совпадение %1</numerusform>
+            <numerusform>Остановлено · %Ln совпадения %1</numerusform>
+            <numerusform>Остановлено · %Ln совпадений %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln match(es) %1 · %2 s</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln совпадение %1 · %2 с</numerusform>
+            <numerusform>%Ln совпадения %1 · %2 с</numerusform>
+            <numerusform>%Ln совпадений %1 · %2 с</numerusform>
         </translation>
     </message>
     <message>
         <source>Nothing found</source>
-        <translation type="unfinished"></translation>
+        <translation>Ничего не найдено</translation>
     </message>
 </context>
 <context>
@@ -2646,131 +2163,131 @@ Open it as text anyway?</source>
     <name>kiv_app::SearchRulesBlocks</name>
     <message>
         <source>Rules for all folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Правила для всех папок</translation>
     </message>
     <message>
         <source>Respect .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Учитывать .gitignore</translation>
     </message>
     <message>
         <source>Nested .gitignore files and .git/info/exclude too</source>
-        <translation type="unfinished"></translation>
+        <translation>А также вложенные .gitignore и .git/info/exclude</translation>
     </message>
     <message>
         <source>Exclude</source>
-        <translation type="unfinished">Исключить</translation>
+        <translation>Исключить</translation>
     </message>
     <message>
         <source>Syntax</source>
-        <translation type="unfinished"></translation>
+        <translation>Синтаксис</translation>
     </message>
     <message>
         <source>One .gitignore pattern per line</source>
-        <translation type="unfinished"></translation>
+        <translation>По одному шаблону .gitignore в строке</translation>
     </message>
     <message>
         <source>File sets</source>
-        <translation type="unfinished"></translation>
+        <translation>Наборы файлов</translation>
     </message>
     <message>
         <source>For the search filter and project rules</source>
-        <translation type="unfinished"></translation>
+        <translation>Для фильтра поиска и правил проектов</translation>
     </message>
     <message>
         <source>Patterns, one per line</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблоны, по одному в строке</translation>
     </message>
     <message>
         <source>Create</source>
-        <translation type="unfinished"></translation>
+        <translation>Создать</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished">Копировать</translation>
+        <translation>Копировать</translation>
     </message>
     <message>
         <source>Rename</source>
-        <translation type="unfinished"></translation>
+        <translation>Переименовать</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Удалить</translation>
     </message>
     <message>
         <source>Restore Built-in</source>
-        <translation type="unfinished"></translation>
+        <translation>Вернуть встроенный</translation>
     </message>
     <message>
         <source>Open as File</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть как файл</translation>
     </message>
     <message>
         <source>Save as Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить как стандартные</translation>
     </message>
     <message>
         <source>Restore Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Вернуть стандартные</translation>
     </message>
     <message>
         <source>Reset to Factory</source>
-        <translation type="unfinished"></translation>
+        <translation>Вернуть заводские</translation>
     </message>
     <message>
         <source>The current rules will be replaced.</source>
-        <translation type="unfinished"></translation>
+        <translation>Текущие правила будут заменены.</translation>
     </message>
     <message>
         <source>The file changed on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл изменился на диске</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить</translation>
     </message>
     <message>
         <source>Keep Mine</source>
-        <translation type="unfinished"></translation>
+        <translation>Оставить мои</translation>
     </message>
     <message>
         <source>%1:%2 — %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2 — %3</translation>
     </message>
     <message>
         <source>%1 could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать %1.</translation>
     </message>
     <message>
         <source>edited</source>
-        <translation type="unfinished"></translation>
+        <translation>изменён</translation>
     </message>
     <message>
         <source>Set name</source>
-        <translation type="unfinished"></translation>
+        <translation>Имя набора</translation>
     </message>
     <message>
         <source>Languages</source>
-        <translation type="unfinished">Языки</translation>
+        <translation>Языки</translation>
     </message>
     <message>
         <source>Purpose</source>
-        <translation type="unfinished">Назначение</translation>
+        <translation>Назначение</translation>
     </message>
     <message>
         <source>Yours</source>
-        <translation type="unfinished">Ваши</translation>
+        <translation>Ваши</translation>
     </message>
     <message>
         <source>A set with this name exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Набор с таким именем уже есть</translation>
     </message>
     <message>
         <source>New set</source>
-        <translation type="unfinished"></translation>
+        <translation>Новый набор</translation>
     </message>
     <message>
         <source>%1 (copy)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (копия)</translation>
     </message>
 </context>
 <context>
@@ -2806,6 +2323,482 @@ Open it as text anyway?</source>
     <message>
         <source>Updates</source>
         <translation>Обновления</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмная</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлая</translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation>Graphite</translation>
+    </message>
+    <message>
+        <source>Slate</source>
+        <translation>Slate</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Interface language</source>
+        <translation>Язык интерфейса</translation>
+    </message>
+    <message>
+        <source>Menus, dialogs and messages</source>
+        <translation>Меню, диалоги и сообщения</translation>
+    </message>
+    <message>
+        <source>The new language applies after a restart</source>
+        <translation>Новый язык применится после перезапуска</translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation>Перезапустить</translation>
+    </message>
+    <message>
+        <source>Theme and appearance</source>
+        <translation>Тема и оформление</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Тема</translation>
+    </message>
+    <message>
+        <source>Light or dark</source>
+        <translation>Светлая или тёмная</translation>
+    </message>
+    <message>
+        <source>Style variant</source>
+        <translation>Вариант стиля</translation>
+    </message>
+    <message>
+        <source>Slate — calm and native · Graphite — dense and fast</source>
+        <translation>Slate — спокойный и привычный · Graphite — плотный и быстрый</translation>
+    </message>
+    <message>
+        <source>Comfortable</source>
+        <translation>Просторно</translation>
+    </message>
+    <message>
+        <source>Dense</source>
+        <translation>Компактно</translation>
+    </message>
+    <message>
+        <source>Interface density</source>
+        <translation>Плотность интерфейса</translation>
+    </message>
+    <message>
+        <source>Accent color</source>
+        <translation>Акцентный цвет</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>Отображение</translation>
+    </message>
+    <message>
+        <source>Line numbers</source>
+        <translation>Номера строк</translation>
+    </message>
+    <message>
+        <source>Current line highlight</source>
+        <translation>Подсветка текущей строки</translation>
+    </message>
+    <message>
+        <source>Wrap long lines</source>
+        <translation>Переносить длинные строки</translation>
+    </message>
+    <message>
+        <source>Word wrap</source>
+        <translation>Перенос по словам</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Selection only</source>
+        <translation>Только в выделенном</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>Show whitespace characters</source>
+        <translation>Показывать пробельные символы</translation>
+    </message>
+    <message>
+        <source>Line ending markers</source>
+        <translation>Значки концов строк</translation>
+    </message>
+    <message>
+        <source>CR, LF and CRLF are drawn as different arrows</source>
+        <translation>CR, LF и CRLF обозначаются разными стрелками</translation>
+    </message>
+    <message>
+        <source>Code folding markers</source>
+        <translation>Значки сворачивания кода</translation>
+    </message>
+    <message>
+        <source>Column grid for wide characters</source>
+        <translation>Сетка столбцов для широких символов</translation>
+    </message>
+    <message>
+        <source>CJK characters and emoji occupy a whole number of columns</source>
+        <translation>Символы CJK и эмодзи занимают целое число столбцов</translation>
+    </message>
+    <message>
+        <source>Caret width</source>
+        <translation>Ширина курсора</translation>
+    </message>
+    <message>
+        <source>px</source>
+        <translation>пикс.</translation>
+    </message>
+    <message>
+        <source>Encoding and format</source>
+        <translation>Кодировка и формат</translation>
+    </message>
+    <message>
+        <source>Encoding for new documents</source>
+        <translation>Кодировка новых документов</translation>
+    </message>
+    <message>
+        <source>Line ending</source>
+        <translation>Окончание строк</translation>
+    </message>
+    <message>
+        <source>EOL</source>
+        <translation>EOL</translation>
+    </message>
+    <message>
+        <source>Large file threshold</source>
+        <translation>Порог большого файла</translation>
+    </message>
+    <message>
+        <source>Above this — LargeText mode (mmap)</source>
+        <translation>Выше порога — режим LargeText (mmap)</translation>
+    </message>
+    <message>
+        <source>MiB</source>
+        <translation>МиБ</translation>
+    </message>
+    <message>
+        <source>Recent files</source>
+        <translation>Недавние файлы</translation>
+    </message>
+    <message>
+        <source>&quot;Open Recent&quot; list length</source>
+        <translation>Длина списка «Открыть недавние»</translation>
+    </message>
+    <message>
+        <source>How many files to keep in File → Open Recent. 0 disables history.</source>
+        <translation>Сколько файлов помнить в меню Файл → Открыть недавние. 0 отключает историю.</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>шт.</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Сеанс</translation>
+    </message>
+    <message>
+        <source>Restore tabs on startup</source>
+        <translation>Восстанавливать вкладки при запуске</translation>
+    </message>
+    <message>
+        <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
+        <translation>Заново открывать файлы, открытые при последнем закрытии. Сеанс запоминает только главное окно.</translation>
+    </message>
+    <message>
+        <source>Keep unsaved changes</source>
+        <translation>Не терять несохранённые изменения</translation>
+    </message>
+    <message>
+        <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
+        <translation>Несохранённые изменения и документы без имени возвращаются после любого закрытия, сбоя или перезапуска.</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation>Автосохранение</translation>
+    </message>
+    <message>
+        <source>At a fixed interval</source>
+        <translation>Через равные промежутки</translation>
+    </message>
+    <message>
+        <source>File watching</source>
+        <translation>Отслеживание файлов</translation>
+    </message>
+    <message>
+        <source>Watch for external file changes</source>
+        <translation>Следить за внешними изменениями файлов</translation>
+    </message>
+    <message>
+        <source>Offer to reload when a file changes on disk</source>
+        <translation>Предлагать перезагрузку, когда файл меняется на диске</translation>
+    </message>
+    <message>
+        <source>Performance</source>
+        <translation>Производительность</translation>
+    </message>
+    <message>
+        <source>Large file index cache</source>
+        <translation>Кеш индексов больших файлов</translation>
+    </message>
+    <message>
+        <source>Speeds up reopening</source>
+        <translation>Ускоряет повторное открытие</translation>
+    </message>
+    <message>
+        <source>Index cache</source>
+        <translation>Кеш индексов</translation>
+    </message>
+    <message>
+        <source>Clear index cache</source>
+        <translation>Очистить кеш индексов</translation>
+    </message>
+    <message>
+        <source>Editor · code</source>
+        <translation>Редактор · код</translation>
+    </message>
+    <message>
+        <source>Font family</source>
+        <translation>Шрифт</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Размер</translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation>пт</translation>
+    </message>
+    <message>
+        <source>Line height</source>
+        <translation>Высота строки</translation>
+    </message>
+    <message>
+        <source>Interface · menus, tabs, status bar</source>
+        <translation>Интерфейс · меню, вкладки, строка состояния</translation>
+    </message>
+    <message>
+        <source>Side panels · tree, Source Control</source>
+        <translation>Боковые панели · дерево, управление версиями</translation>
+    </message>
+    <message>
+        <source>Tabs</source>
+        <translation>Табуляция</translation>
+    </message>
+    <message>
+        <source>Spaces</source>
+        <translation>Пробелы</translation>
+    </message>
+    <message>
+        <source>Indent type</source>
+        <translation>Тип отступа</translation>
+    </message>
+    <message>
+        <source>Indent size</source>
+        <translation>Размер отступа</translation>
+    </message>
+    <message>
+        <source>Tab width in columns</source>
+        <translation>Ширина табуляции в столбцах</translation>
+    </message>
+    <message>
+        <source>Auto-detect from open file</source>
+        <translation>Определять по открытому файлу</translation>
+    </message>
+    <message>
+        <source>Guess type and width from content</source>
+        <translation>Угадывать тип и ширину по содержимому</translation>
+    </message>
+    <message>
+        <source>Auto-indent new line</source>
+        <translation>Автоотступ новой строки</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Макет</translation>
+    </message>
+    <message>
+        <source>Page width</source>
+        <translation>Ширина страницы</translation>
+    </message>
+    <message>
+        <source>Default zoom</source>
+        <translation>Масштаб по умолчанию</translation>
+    </message>
+    <message>
+        <source>Reading colors</source>
+        <translation>Цвета для чтения</translation>
+    </message>
+    <message>
+        <source>Match theme</source>
+        <translation>Как в теме</translation>
+    </message>
+    <message>
+        <source>Paper</source>
+        <translation>Бумага</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Набор цветов</translation>
+    </message>
+    <message>
+        <source>Reset section</source>
+        <translation>Сбросить раздел</translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Учитывать регистр</translation>
+    </message>
+    <message>
+        <source>Whole word</source>
+        <translation>Слово целиком</translation>
+    </message>
+    <message>
+        <source>Regular expressions</source>
+        <translation>Регулярные выражения</translation>
+    </message>
+    <message>
+        <source>RE2</source>
+        <translation>RE2</translation>
+    </message>
+    <message>
+        <source>Automatically switch search scope</source>
+        <translation>Автоматически переключать область поиска</translation>
+    </message>
+    <message>
+        <source>Wrap search</source>
+        <translation>Поиск по кругу</translation>
+    </message>
+    <message>
+        <source>Highlight all matches</source>
+        <translation>Подсвечивать все совпадения</translation>
+    </message>
+    <message>
+        <source>Keep search history between sessions</source>
+        <translation>Хранить историю поиска между сеансами</translation>
+    </message>
+    <message>
+        <source>Content index</source>
+        <translation>Индекс содержимого</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Открыть папку</translation>
+    </message>
+    <message>
+        <source>Indexes and file lists take %1</source>
+        <translation>Индексы и списки файлов занимают %1</translation>
+    </message>
+    <message>
+        <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
+        <translation>Правила отдельного проекта: меню проекта «…» → Настройки поиска…</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>Проверка…</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Downloading… %1%</source>
+        <translation>Загрузка… %1%</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Проверить</translation>
+    </message>
+    <message>
+        <source>never checked</source>
+        <translation>ещё не проверялось</translation>
+    </message>
+    <message>
+        <source>version %1 requires %2 or later</source>
+        <translation>для версии %1 требуется %2 или новее</translation>
+    </message>
+    <message>
+        <source>version %1 available</source>
+        <translation>доступна версия %1</translation>
+    </message>
+    <message>
+        <source>version %1 ready to install</source>
+        <translation>версия %1 готова к установке</translation>
+    </message>
+    <message>
+        <source>check failed</source>
+        <translation>проверка не удалась</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>Current version</source>
+        <translation>Текущая версия</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Последняя проверка</translation>
+    </message>
+    <message>
+        <source>Automatic updates</source>
+        <translation>Автоматические обновления</translation>
+    </message>
+    <message>
+        <source>Automatically check for and download updates</source>
+        <translation>Автоматически проверять и загружать обновления</translation>
+    </message>
+    <message>
+        <source>Installing always requires confirmation</source>
+        <translation>Установка всегда требует подтверждения</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Ежедневно</translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation>Еженедельно</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Ежемесячно</translation>
+    </message>
+    <message>
+        <source>Check frequency</source>
+        <translation>Частота проверки</translation>
+    </message>
+    <message>
+        <source>Search settings…</source>
+        <translation>Поиск настроек…</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
     </message>
 </context>
 <context>

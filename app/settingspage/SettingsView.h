@@ -41,7 +41,9 @@ class QVBoxLayout;
 namespace kiv_app {
 
 namespace updates {
-enum class State : int;
+// Its underlying type is int either way; lupdate reads a ": int;" here as the
+// end of the namespace and would give the page's texts the wrong context.
+enum class State;
 }
 
 class Stepper;
