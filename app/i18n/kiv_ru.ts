@@ -2175,7 +2175,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Exclude</source>
-        <translation>Исключить</translation>
+        <translation>Исключения</translation>
     </message>
     <message>
         <source>Syntax</source>
