@@ -533,6 +533,14 @@
             <numerusform></numerusform>
         </translation>
     </message>
+    <message>
+        <source>Saving %1… %2%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kiv_app::ExternalChangeBanner</name>
@@ -897,6 +905,114 @@
     </message>
     <message>
         <source>Nothing found</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ImageDialog</name>
+    <message>
+        <source>Insert image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation type="unfinished">Archivo</translation>
+    </message>
+    <message>
+        <source>no file selected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Caption / alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>shown under the figure and goes into the format&apos;s markup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Esc — cancel · Enter — insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.webp *.svg *.gif)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>⚠ image file larger than %1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>⚠ failed to load image</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ImageDropZone</name>
+    <message>
+        <source>Drag a file here or</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>browse for one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>png · jpeg · webp · svg — embedded in the file (fb2 base64 / epub resource)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::LinkDialog</name>
+    <message>
+        <source>Edit link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>URL · #anchor in the document · path to a project file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Esc — cancel · Enter — insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::LinkPopover</name>
+    <message>
+        <source>Open in browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Break link</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1964,6 +2080,13 @@ Open it as text anyway?</source>
     </message>
 </context>
 <context>
+    <name>kiv_app::RichDialogCard</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kiv_app::RichEditorWidget</name>
     <message>
         <source>Back to document</source>
@@ -1987,6 +2110,82 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Answer the recovery banner before saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paragraph style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Body</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quote</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Strikethrough</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bullet list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Numbered list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align centre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link… · Ctrl+K</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -539,6 +539,14 @@
             <numerusform>%Ln совпадений</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Saving %1… %2%</source>
+        <translation>Сохранение %1… %2%</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>Сохранено: %1</translation>
+    </message>
 </context>
 <context>
     <name>kiv_app::ExternalChangeBanner</name>
@@ -914,6 +922,114 @@
     <message>
         <source>Nothing found</source>
         <translation>Ничего не найдено</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ImageDialog</name>
+    <message>
+        <source>Insert image</source>
+        <translation>Вставка изображения</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>no file selected</source>
+        <translation>файл не выбран</translation>
+    </message>
+    <message>
+        <source>Caption / alt</source>
+        <translation>Подпись / alt</translation>
+    </message>
+    <message>
+        <source>shown under the figure and goes into the format&apos;s markup</source>
+        <translation>показывается под рисунком и попадает в разметку формата</translation>
+    </message>
+    <message>
+        <source>Esc — cancel · Enter — insert</source>
+        <translation>Esc — отмена · Enter — вставить</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Вставить</translation>
+    </message>
+    <message>
+        <source>Choose image</source>
+        <translation>Выбор изображения</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.webp *.svg *.gif)</source>
+        <translation>Изображения (*.png *.jpg *.jpeg *.webp *.svg *.gif)</translation>
+    </message>
+    <message>
+        <source>⚠ image file larger than %1 MB</source>
+        <translation>⚠ файл изображения больше %1 МБ</translation>
+    </message>
+    <message>
+        <source>⚠ failed to load image</source>
+        <translation>⚠ не удалось загрузить изображение</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::ImageDropZone</name>
+    <message>
+        <source>Drag a file here or</source>
+        <translation>Перетащите файл сюда или</translation>
+    </message>
+    <message>
+        <source>browse for one</source>
+        <translation>выберите его</translation>
+    </message>
+    <message>
+        <source>png · jpeg · webp · svg — embedded in the file (fb2 base64 / epub resource)</source>
+        <translation>png · jpeg · webp · svg — встраивается в файл (base64 в fb2 / ресурс epub)</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::LinkDialog</name>
+    <message>
+        <source>Edit link</source>
+        <translation>Изменение ссылки</translation>
+    </message>
+    <message>
+        <source>Insert link</source>
+        <translation>Вставка ссылки</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Адрес</translation>
+    </message>
+    <message>
+        <source>URL · #anchor in the document · path to a project file</source>
+        <translation>URL · #якорь в документе · путь к файлу проекта</translation>
+    </message>
+    <message>
+        <source>Esc — cancel · Enter — insert</source>
+        <translation>Esc — отмена · Enter — вставить</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Вставить</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::LinkPopover</name>
+    <message>
+        <source>Open in browser</source>
+        <translation>Открыть в браузере</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Копировать адрес</translation>
+    </message>
+    <message>
+        <source>Break link</source>
+        <translation>Убрать ссылку</translation>
     </message>
 </context>
 <context>
@@ -1991,6 +2107,13 @@ Open it as text anyway?</source>
     </message>
 </context>
 <context>
+    <name>kiv_app::RichDialogCard</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>kiv_app::RichEditorWidget</name>
     <message>
         <source>Back to document</source>
@@ -2015,6 +2138,82 @@ Open it as text anyway?</source>
     <message>
         <source>Answer the recovery banner before saving</source>
         <translation>Перед сохранением ответьте на панель восстановления</translation>
+    </message>
+    <message>
+        <source>Paragraph style</source>
+        <translation>Стиль абзаца</translation>
+    </message>
+    <message>
+        <source>Body</source>
+        <translation>Основной текст</translation>
+    </message>
+    <message>
+        <source>Heading 1</source>
+        <translation>Заголовок 1</translation>
+    </message>
+    <message>
+        <source>Heading 2</source>
+        <translation>Заголовок 2</translation>
+    </message>
+    <message>
+        <source>Heading 3</source>
+        <translation>Заголовок 3</translation>
+    </message>
+    <message>
+        <source>Quote</source>
+        <translation>Цитата</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Полужирный</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Курсив</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Подчёркнутый</translation>
+    </message>
+    <message>
+        <source>Strikethrough</source>
+        <translation>Зачёркнутый</translation>
+    </message>
+    <message>
+        <source>Bullet list</source>
+        <translation>Маркированный список</translation>
+    </message>
+    <message>
+        <source>Numbered list</source>
+        <translation>Нумерованный список</translation>
+    </message>
+    <message>
+        <source>Align left</source>
+        <translation>По левому краю</translation>
+    </message>
+    <message>
+        <source>Align centre</source>
+        <translation>По центру</translation>
+    </message>
+    <message>
+        <source>Align right</source>
+        <translation>По правому краю</translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation>По ширине</translation>
+    </message>
+    <message>
+        <source>Link… · Ctrl+K</source>
+        <translation>Ссылка… · Ctrl+K</translation>
+    </message>
+    <message>
+        <source>Image…</source>
+        <translation>Изображение…</translation>
     </message>
 </context>
 <context>
