@@ -15,7 +15,7 @@ packages=(
   ripgrep git openssl zip poppler-utils libjs-markdown-it
   pandoc live-manual-epub ubuntu-packaging-guide-epub libxml2-utils epubcheck unzip unrtf
   groff-base ghostscript qt6-image-formats-plugins libimage-exiftool-perl python3-yaml
-  libqpdf-dev qpdf
+  libqpdf-dev qpdf libglib2.0-bin shared-mime-info
 )
 
 # npm fetches Mermaid; a Node.js from elsewhere that brings its own npm will do.

@@ -331,6 +331,8 @@ class MainWindow : public QMainWindow {
   void on_action_reopen_with_encoding(editor::encoding::TextEncoding enc);
   // Help > About.
   void on_action_about();
+  // File > File Associations: the dialog, modal, with this window as parent.
+  void open_file_associations_dialog();
 
  private:
   friend class MainWindowMenusTest;

@@ -4,8 +4,10 @@
 #include <QAction>
 
 #include "app/editor/EditorWidget.h"
+#include "app/fileassoc/FileAssociationsDialog.h"
 #include "app/shell/AboutBox.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/Modal.h"
 #include "app/tabs/DocumentTab.h"
 
 namespace kiv_app {
@@ -112,5 +114,10 @@ void MainWindow::on_action_goto_line() {
 }
 
 void MainWindow::on_action_about() { AboutBox::show_modal(this); }
+
+void MainWindow::open_file_associations_dialog() {
+  FileAssociationsDialog dialog(this);
+  modal::exec(dialog);
+}
 
 }  // namespace kiv_app

@@ -139,6 +139,9 @@ void MainWindow::build_file_menu(MenuKeyPlan& keys) {
   export_pdf_action->setEnabled(false);
   menu->addSeparator();
 
+  menu->addAction(tr("File &Associations…"), this, &MainWindow::open_file_associations_dialog);
+  menu->addSeparator();
+
   QAction* new_window = menu->addAction(tr("&New Window"), this, &MainWindow::on_action_new_window);
   MenuKeyPlan::fixed(new_window, kNewWindowKey);
   menu->addSeparator();
