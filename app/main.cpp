@@ -1,5 +1,6 @@
 // The program kiv: one process per user, a main window, the files given on
 // the command line.
+#include "app/selftest/SelfTest.h"
 #include "app/shell/EditorApplication.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SingleInstance.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   // object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   kiv_app::EditorApplication app(argc, argv);
+  kiv_app::name_application();
+  if (kiv_app::self_test::self_test_requested(QCoreApplication::arguments())) return kiv_app::run_self_test(app);
   kiv_app::prepare_application();
   const QStringList paths = kiv_app::command_line_paths(app);
 

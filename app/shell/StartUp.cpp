@@ -2,6 +2,8 @@
 
 #include "app/projects/ProjectFile.h"
 #include "app/services/ContentIndexService.h"
+#include "app/selftest/SelfTest.h"
+#include "app/selftest/SelfTestRunner.h"
 #include "app/services/FileTableService.h"
 #include "app/session/OpenJournal.h"
 #include "app/session/SessionRecord.h"
@@ -29,11 +31,16 @@
 
 namespace kiv_app {
 
-void prepare_application() {
+void name_application() {
   QCoreApplication::setOrganizationName(kOrganizationName);
   QCoreApplication::setApplicationName(kApplicationName);
   QCoreApplication::setApplicationVersion(QLatin1StringView(kApplicationVersion));
-  migrate_earlier_settings();
+}
+
+void prepare_application() {
+  name_application();
+  // A self-test's throw-away profile has nothing to bring over.
+  if (!self_test::active()) migrate_earlier_settings();
   install_ui_language(stored_ui_language());
   install_window_icon();
   ThemeManager::instance().initFromSettings();
@@ -104,6 +111,26 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
   app.flushPending();
   for (const QString& path : others) window->open_path(path);
   return window;
+}
+
+int run_self_test(EditorApplication& app) {
+  const QString report = self_test::report_path_from_args(QCoreApplication::arguments());
+  if (report.isEmpty()) {
+    std::fputs("[ERROR][app] --self-test needs a report path\n", stderr);
+    return 2;
+  }
+  if (!self_test::isolate_profile()) {
+    std::fputs("[ERROR][app] self-test: no temporary settings dir\n", stderr);
+    return 1;
+  }
+  self_test::redirect_stderr(self_test::log_path_for(report));
+  prepare_application();
+  command_line_paths(app);
+  start_services();
+  auto window = std::make_unique<MainWindow>();
+  load_plugins_at_start(*window);
+  window->show();
+  return SelfTestRunner::run(*window, report);
 }
 
 void connect_quit_handler(QCoreApplication& app) {

@@ -2,6 +2,8 @@
 // around the main window, in this order:
 //
 //   EditorApplication app(argc, argv);
+//   name_application();
+//   if (self_test::self_test_requested(app.arguments())) return run_self_test(app);
 //   prepare_application();                        // names, settings, language, looks
 //   const QStringList paths = command_line_paths(app);
 //   SingleInstance instance(single_instance_name());
@@ -44,8 +46,12 @@ class SingleInstance;
 inline constexpr QLatin1StringView kOrganizationName{"Jexa"};
 inline constexpr QLatin1StringView kApplicationName{"Kiv"};
 
-// Names the application (organisation, name, version), brings the settings
-// of earlier releases over, installs the stored interface language, sets
+// Sets the organisation, application name and version every settings
+// object opens its store by.
+void name_application();
+
+// Names the application, brings the settings of earlier releases over
+// (not in a self-test run), installs the stored interface language, sets
 // the window icon and brings up the theme, the fonts and the editor
 // settings. Settings are migrated before anything reads them.
 void prepare_application();
@@ -80,6 +86,14 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
 // handler takes the services' own shutdown at quit over, since those would
 // run in the order the services were made.
 void connect_quit_handler(QCoreApplication& app);
+
+// The self-test run ("--self-test <report>", app/selftest/SelfTest.h) in
+// place of a normal start: the report path checked (2 without one), the
+// profile isolated (1 when it cannot be) and standard error sent to the
+// log beside the report; then the application prepared, the services, the
+// window with its plug-ins, shown, and the checks. Returns the exit status.
+// No settings migration, no single instance, no session, no event loop.
+int run_self_test(EditorApplication& app);
 
 // When a restart is armed or the update service is installing: stops the
 // single-instance server (so the new process can take the name) and

@@ -30,6 +30,7 @@ class TestMarkdownProvider : public IMarkdownPreviewProvider {
     Print,     // prints the view's page to the file
     Fail,      // reports failure on the next turn
     Detached,  // reports success on the next turn without touching the view
+    Never,     // never reports: a hung export
   };
 
   bool pdf_support = true;
@@ -57,6 +58,7 @@ class TestMarkdownProvider : public IMarkdownPreviewProvider {
 
   void export_pdf(QWidget* target, const QString& markdown, const QString& path, int,
                   std::function<void(bool)> done) override {
+    if (export_mode == Export::Never) return;
     if (export_mode != Export::Print) {
       const bool ok = export_mode == Export::Detached;
       QTimer::singleShot(0, [ok, done = std::move(done)] { done(ok); });
