@@ -1,9 +1,9 @@
 // The checks of a self-test run (SelfTest.h) against the live main window:
-// the plug-ins loaded, the four sample files opened through the window's own
-// open path, and a Markdown page with a diagram exported to PDF through the
-// web preview plug-in. run() writes the JSON report and returns the exit
-// status; a watchdog writes the report and ends the process when a check
-// hangs.
+// the plug-ins loaded, the built-in sample files opened through the
+// window's own open path, and a Markdown page with a diagram exported to
+// PDF through the web preview plug-in. run() writes the JSON report and
+// returns the exit status; a watchdog writes the report and ends the
+// process when a check hangs.
 //
 //   return SelfTestRunner::run(*window, report_path);
 //
