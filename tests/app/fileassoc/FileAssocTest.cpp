@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace kiv_app;
 
@@ -132,7 +133,8 @@ class FileAssocTest : public QObject {
     // GIO, which desktops use to pick handlers, reads the files as meant.
     const QString csv_handlers = gio({"mime", "text/csv"});
     QVERIFY2(csv_handlers.section("Registered applications:", 1).contains("kiv.desktop"), qPrintable(csv_handlers));
-    const QString project = QDir::temp().filePath("kiv-fileassoc-" + QString::number(QCoreApplication::applicationPid()) + ".kivproject");
+    QTemporaryDir folder;
+    const QString project = folder.filePath("work.kivproject");
     write(project, "{}\n");
     QVERIFY2(gio({"info", "-a", "standard::content-type", project}).contains("application/x-kivproject"),
              qPrintable(gio({"info", "-a", "standard::content-type", project})));
@@ -143,7 +145,6 @@ class FileAssocTest : public QObject {
     QVERIFY(!QFile::exists(desktop_path()));
     QVERIFY(!QFile::exists(data_dir() + "/mime/packages/kiv-project.xml"));
     QVERIFY(!gio({"info", "-a", "standard::content-type", project}).contains("application/x-kivproject"));
-    QFile::remove(project);
   }
 
   // Extensions of one type go together; removing the last type takes the
