@@ -4,6 +4,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/DocumentTab.h"
 #include "app/viewers/CsvTableWidget.h"
+#include "app/viewers/PdfViewerWidget.h"
 #include "app/plugins/WebPreviewHost.h"
 #include "editor/encoding/TextEncoding.h"
 #include "editor/plugins/PluginManager.h"
@@ -179,6 +180,7 @@ int SelfTestRunner::run(MainWindow& window, const QString& report_path) {
     checks->append(check_open_as<EditorWidget>(window, QStringLiteral("open-md"), sample("sample.md")));
     checks->append(check_open_as<CsvTableWidget>(window, QStringLiteral("open-csv"), sample("sample.csv")));
     checks->append(check_cp1251(window, sample("cp1251.txt")));
+    checks->append(check_open_as<PdfViewerWidget>(window, QStringLiteral("open-pdf"), sample("sample.pdf")));
     checks->append(check_render(window, folder));
   }
 

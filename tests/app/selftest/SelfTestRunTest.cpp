@@ -151,12 +151,12 @@ class SelfTestRunTest : public QObject {
     QCOMPARE(result.report.value("ok").toBool(), true);
     QCOMPARE(result.report.value("version").toString(), QString("1.4.3"));
     QStringList checks = summary(result.report);
-    QVERIFY2(checks.size() == 6, qPrintable(checks.join('\n')));
+    QVERIFY2(checks.size() == 7, qPrintable(checks.join('\n')));
     QVERIFY(checks.last().startsWith("webview-render ok "));
     QVERIFY(checks.last().endsWith(" bytes"));
     checks.removeLast();
     QCOMPARE(checks, (QStringList{"native-plugins ok 11 loaded", "web-plugins ok ", "open-md ok ", "open-csv ok ",
-                                  "open-cp1251 ok windows-1251"}));
+                                  "open-cp1251 ok windows-1251", "open-pdf ok "}));
     // The program's own log went to the file beside the report.
     QVERIFY2(result.log.contains("Loaded gridtext_codec.so"), qPrintable(result.log.left(2000)));
 
@@ -177,7 +177,7 @@ class SelfTestRunTest : public QObject {
     QCOMPARE(result.report.value("ok").toBool(), false);
     QCOMPARE(summary(result.report),
              (QStringList{"native-plugins ok 11 loaded", "web-plugins fail not loaded: org.kiv.chartnotes",
-                          "open-md ok ", "open-csv ok ", "open-cp1251 ok windows-1251",
+                          "open-md ok ", "open-csv ok ", "open-cp1251 ok windows-1251", "open-pdf ok ",
                           "webview-render fail no Markdown preview provider"}));
   }
 
@@ -189,7 +189,7 @@ class SelfTestRunTest : public QObject {
     const Run result = run(program, {"--self-test", "no-csv.json"}, "no-csv.json");
     QCOMPARE(result.exit_code, 1);
     const QStringList checks = summary(result.report);
-    QVERIFY2(checks.size() == 6, qPrintable(checks.join('\n')));
+    QVERIFY2(checks.size() == 7, qPrintable(checks.join('\n')));
     QCOMPARE(checks[0], QString("native-plugins fail not loaded: gridtext_codec"));
     QCOMPARE(checks[3], QString("open-csv fail opened as kiv_app::EditorWidget, expected kiv_app::CsvTableWidget"));
     QCOMPARE(checks[2], QString("open-md ok "));

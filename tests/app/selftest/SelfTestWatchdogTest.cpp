@@ -35,7 +35,7 @@ class SelfTestWatchdogTest : public QObject {
     const QJsonObject last = parsed.value("checks").toArray().last().toObject();
     QCOMPARE(last.value("name").toString(), QString("timeout"));
     QCOMPARE(last.value("status").toString(), QString("fail"));
-    QCOMPARE(last.value("detail").toString(), QString("self-test did not finish in 120 s, after open-cp1251"));
+    QCOMPARE(last.value("detail").toString(), QString("self-test did not finish in 120 s, after open-pdf"));
   }
 };
 
