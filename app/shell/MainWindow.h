@@ -234,8 +234,9 @@ class MainWindow : public QMainWindow {
   void restart_application();
 
   // --- Self-update (MainWindowUpdates.cpp) ---
-  // At the end of construction, when this build updates itself: the pill
-  // follows the update service, and the service's scheduler runs.
+  // At the end of construction, when this build updates itself and no
+  // self-test runs (self_test::active()): the pill follows the update
+  // service, and the service's scheduler runs.
   void connect_updates();
   // The pill shows "Update <version> ready" in Ready and hides otherwise.
   void refresh_update_pill();

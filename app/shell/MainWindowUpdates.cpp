@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/selftest/SelfTest.h"
 #include "app/settingspage/SettingsView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Modal.h"
@@ -19,7 +20,9 @@ constexpr int kPillTextWidth = 220;
 }  // namespace
 
 void MainWindow::connect_updates() {
-  if (!updates::updates_supported()) return;
+  // A self-test run checks the installation as it is and must not reach
+  // the network or arm a restart.
+  if (!updates::updates_supported() || self_test::active()) return;
   updates::UpdateService& service = updates::UpdateService::instance();
   connect(&service, &updates::UpdateService::stateChanged, this, [this](updates::State state) {
     refresh_update_pill();

@@ -5,6 +5,7 @@
 
 #include "TestUpdateServiceInstance.h"
 #include "app/editor/EditorWidget.h"
+#include "app/selftest/SelfTest.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
@@ -174,6 +175,17 @@ class UpdateWindowTest : public QObject {
     QCOMPARE(UpdateService::instance().state(), State::Downloading);
     QTRY_COMPARE(UpdateService::instance().state(), State::Installing);
     QCOMPARE(instance_recorder().installed.size(), 1);
+  }
+
+  // A self-test window leaves the update service alone: it follows none of
+  // its states. Last, since the self-test's profile stays for the rest of
+  // the process.
+  void aSelfTestWindowLeavesTheServiceAlone() {
+    QVERIFY(self_test::isolate_profile());
+    MainWindow window;
+    serve_update(instance_server(), asset_bytes());
+    QVERIFY(reach(UpdateService::instance(), State::Ready));
+    QVERIFY(pill(window)->isHidden());
   }
 };
 
