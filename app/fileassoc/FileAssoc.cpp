@@ -19,9 +19,9 @@ namespace {
 constexpr char kProjectType[] = "application/x-kivproject";
 constexpr int kMimeDatabaseTimeoutMs = 30000;
 
-QString tr(const char* text) { return QCoreApplication::translate("FileAssociations", text); }
-
-QString write_failure(const QString& path) { return tr("Could not write %1.").arg(QDir::toNativeSeparators(path)); }
+QString write_failure(const QString& path) {
+  return QCoreApplication::translate("FileAssociations", "Could not write %1.").arg(QDir::toNativeSeparators(path));
+}
 
 QString desktop_path() {
   return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QLatin1Char('/') +
@@ -127,7 +127,7 @@ std::optional<QStringList> types_of(const QStringList& extensions, QString* erro
   for (const QString& extension : extensions) {
     const QString type = mime_type_for(extension);
     if (type.isEmpty()) {
-      if (error) *error = tr("Unknown file type .%1.").arg(extension);
+      if (error) *error = QCoreApplication::translate("FileAssociations", "Unknown file type .%1.").arg(extension);
       return std::nullopt;
     }
     if (!types.contains(type)) types.append(type);

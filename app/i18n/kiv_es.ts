@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>FileAssociations</name>
+    <message>
+        <source>Could not write %1.</source>
+        <translation>No se pudo escribir %1.</translation>
+    </message>
+    <message>
+        <source>Unknown file type .%1.</source>
+        <translation>Tipo de archivo desconocido .%1.</translation>
+    </message>
+</context>
+<context>
     <name>PluginCatalog</name>
     <message>
         <source>EPUB</source>
@@ -152,6 +163,29 @@
     <message>
         <source>web preview</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SupportedFileTypes</name>
+    <message>
+        <source>Text file</source>
+        <translation>Archivo de texto</translation>
+    </message>
+    <message>
+        <source>CSV — table</source>
+        <translation>CSV — tabla</translation>
+    </message>
+    <message>
+        <source>TSV — table</source>
+        <translation>TSV — tabla</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>Archivo de registro</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Proyecto</translation>
     </message>
 </context>
 <context>
@@ -563,6 +597,45 @@
     <message>
         <source>%1 deleted on disk</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::FileAssociationsDialog</name>
+    <message>
+        <source>File Associations</source>
+        <translation>Asociaciones de archivos</translation>
+    </message>
+    <message>
+        <source>The application will register as a handler for the selected file types (the «Open with» item). This does not replace the current default application — you can set Kiv as default in your desktop&apos;s settings.</source>
+        <translation>La aplicación se registrará como gestor de los tipos de archivo seleccionados (la opción «Abrir con»). Esto no sustituye la aplicación predeterminada actual: puede establecer Kiv como predeterminada en la configuración de su escritorio.</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Registrar</translation>
+    </message>
+    <message>
+        <source>Remove Associations</source>
+        <translation>Quitar asociaciones</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source> · registered</source>
+        <translation> · registrado</translation>
+    </message>
+    <message>
+        <source>Done: %1 types registered.</source>
+        <translation>Hecho: %1 tipos registrados.</translation>
+    </message>
+    <message>
+        <source>Associations removed.</source>
+        <translation>Asociaciones quitadas.</translation>
+    </message>
+    <message>
+        <source>Select at least one type.</source>
+        <translation>Seleccione al menos un tipo.</translation>
     </message>
 </context>
 <context>
@@ -1647,7 +1720,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Cerrar</translation>
+        <translation>Cerrar</translation>
     </message>
     <message>
         <source>Document has unsaved changes. Close anyway?</source>
@@ -1765,6 +1838,10 @@ Open it as text anyway?</source>
             <numerusform></numerusform>
             <numerusform></numerusform>
         </translation>
+    </message>
+    <message>
+        <source>File &amp;Associations…</source>
+        <translation>&amp;Asociaciones de archivos…</translation>
     </message>
 </context>
 <context>
@@ -2007,7 +2084,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Cerrar</translation>
+        <translation>Cerrar</translation>
     </message>
     <message>
         <source>%1 not opened: the app crashed on it</source>
@@ -2268,7 +2345,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyecto</translation>
     </message>
 </context>
 <context>
@@ -3292,7 +3369,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Cerrar</translation>
+        <translation>Cerrar</translation>
     </message>
     <message>
         <source>Version %1 is available · %2</source>

@@ -9,6 +9,17 @@
     </message>
 </context>
 <context>
+    <name>FileAssociations</name>
+    <message>
+        <source>Could not write %1.</source>
+        <translation>Не удалось записать %1.</translation>
+    </message>
+    <message>
+        <source>Unknown file type .%1.</source>
+        <translation>Неизвестный тип файла .%1.</translation>
+    </message>
+</context>
+<context>
     <name>PluginCatalog</name>
     <message>
         <source>EPUB</source>
@@ -152,6 +163,29 @@
     <message>
         <source>web preview</source>
         <translation>веб-предпросмотр</translation>
+    </message>
+</context>
+<context>
+    <name>SupportedFileTypes</name>
+    <message>
+        <source>Text file</source>
+        <translation>Текстовый файл</translation>
+    </message>
+    <message>
+        <source>CSV — table</source>
+        <translation>CSV — таблица</translation>
+    </message>
+    <message>
+        <source>TSV — table</source>
+        <translation>TSV — таблица</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>Файл журнала</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Проект</translation>
     </message>
 </context>
 <context>
@@ -569,6 +603,45 @@
     <message>
         <source>%1 deleted on disk</source>
         <translation>Файл %1 удалён с диска</translation>
+    </message>
+</context>
+<context>
+    <name>kiv_app::FileAssociationsDialog</name>
+    <message>
+        <source>File Associations</source>
+        <translation>Сопоставления файлов</translation>
+    </message>
+    <message>
+        <source>The application will register as a handler for the selected file types (the «Open with» item). This does not replace the current default application — you can set Kiv as default in your desktop&apos;s settings.</source>
+        <translation>Приложение зарегистрируется как обработчик выбранных типов файлов (пункт «Открыть с помощью»). Это не заменяет текущее приложение по умолчанию — сделать Kiv приложением по умолчанию можно в настройках рабочего стола.</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Зарегистрировать</translation>
+    </message>
+    <message>
+        <source>Remove Associations</source>
+        <translation>Удалить сопоставления</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source> · registered</source>
+        <translation> · зарегистрирован</translation>
+    </message>
+    <message>
+        <source>Done: %1 types registered.</source>
+        <translation>Готово: зарегистрировано типов: %1.</translation>
+    </message>
+    <message>
+        <source>Associations removed.</source>
+        <translation>Сопоставления удалены.</translation>
+    </message>
+    <message>
+        <source>Select at least one type.</source>
+        <translation>Выберите хотя бы один тип.</translation>
     </message>
 </context>
 <context>
@@ -1791,6 +1864,10 @@ Open it as text anyway?</source>
             <numerusform>Не удалось отменить изменения в %n файлах</numerusform>
             <numerusform>Не удалось отменить изменения в %n файлах</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>File &amp;Associations…</source>
+        <translation>&amp;Сопоставления файлов…</translation>
     </message>
 </context>
 <context>
