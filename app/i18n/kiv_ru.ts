@@ -1867,7 +1867,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>File &amp;Associations…</source>
-        <translation>&amp;Сопоставления файлов…</translation>
+        <translation>Сопоставления &amp;файлов…</translation>
     </message>
 </context>
 <context>

@@ -151,8 +151,9 @@ class MainWindowLanguageTest : public QObject {
     MainWindow window;
 
     const QStringList menus{"&File", "&Edit", "&View", "&Help"};
-    const QStringList file_items{"&New",   "&Open File...", "Open &Folder...", "Open &Recent", "&Project",
-                                 "&Save",  "Save &As...",   "Export to PDF…",  "&New Window", "E&xit"};
+    const QStringList file_items{"&New",        "&Open File...",       "Open &Folder...", "Open &Recent",
+                                 "&Project",    "&Save",               "Save &As...",     "Export to PDF…",
+                                 "File &Associations…", "&New Window", "E&xit"};
     QCOMPARE(untranslated(menus + file_items), QStringList());
     QStringList titles;
     for (const QAction* action : window.menuBar()->actions()) titles << action->text();
