@@ -9,6 +9,7 @@
 #include "app/theme/ThemeManager.h"
 #include "app/theme/ThemeStyle.h"
 #include "app/widgets/MonoFont.h"
+#include "app/widgets/PopupCard.h"
 #include "app/widgets/PopupDismissal.h"
 
 namespace kiv_app {
@@ -143,9 +144,7 @@ void LinkPopover::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 
-  painter.setPen(QPen(tokens.border, 1));
-  painter.setBrush(tokens.panel);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens.radius, tokens.radius);
+  paint_popup_card(painter, rect(), tokens);
 
   paint_row(painter, action_rect(OpenRow), LinkGlyph::OpenExternal, tokens.textDim, tr("Open in browser"), tokens.text,
             {}, hover_ == OpenRow);

@@ -6,6 +6,7 @@
 
 #include "app/theme/ThemeManager.h"
 #include "app/widgets/MonoFont.h"
+#include "app/widgets/PopupCard.h"
 #include "app/widgets/PopupDismissal.h"
 
 namespace kiv_app {
@@ -79,9 +80,7 @@ void PdfPropsPopover::paintEvent(QPaintEvent*) {
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(tokens.border, 1));
-  painter.setBrush(tokens.panel);
-  painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), tokens.radius, tokens.radius);
+  paint_popup_card(painter, rect(), tokens);
 
   // Fonts by pixel size, whatever the application's font: the columns are
   // fixed.

@@ -7,6 +7,7 @@
 
 #include "app/theme/ThemeManager.h"
 #include "app/widgets/MonoFont.h"
+#include "app/widgets/PopupCard.h"
 #include "app/widgets/PopupDismissal.h"
 
 namespace kiv_app {
@@ -161,9 +162,7 @@ void ZoomMenu::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 
-  painter.setPen(QPen(tokens.border, 1));
-  painter.setBrush(tokens.panel);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens.radius, tokens.radius);
+  paint_popup_card(painter, rect(), tokens);
 
   paint_row(painter, top_row_rect(0), ZoomGlyph::Plus, tokens.textDim, tr("Zoom in"), tokens.text,
             QStringLiteral("Ctrl +"), hover_top_ == 0, false);
