@@ -115,6 +115,9 @@ bool MainWindow::set_project_name(const QString& project_file, const QString& na
   }
   show_project_sections();
   update_title();
+  // The search panel shows the name on its scope and on the lock chips,
+  // also in windows where the project only holds a free folder.
+  sync_all_search_roots();
   tell_other_windows(project_file);
   return true;
 }
@@ -136,6 +139,9 @@ void MainWindow::add_folder_to_project(const QString& project_file, const QStrin
   // when the project is read again.
   if (const OpenProject* project = projects.find(project_file); project != nullptr && !project->unsaved)
     if (project_tree != nullptr) project_tree->remove_root(folder);
+  // A free folder that joins a project keeps its place among the roots, so
+  // the tree reports no change: its rules and owner change all the same.
+  sync_all_search_roots();
   persist_session_tabs();
   if (error == project::Error::None) tell_other_windows(project_file);
   exclude_added_from_defender({folder});
@@ -151,6 +157,7 @@ void MainWindow::remove_folder_from_project(const QString& project_file, const Q
   if (error == project::Error::WriteFailed) report_unwritten_project();
   if (project_tree != nullptr && !is_drive_or_unc_form(folder)) project_tree->remove_root(folder);
   show_project_sections();
+  sync_all_search_roots();
   persist_session_tabs();
   if (error != project::Error::None) return;
   tell_other_windows(project_file);

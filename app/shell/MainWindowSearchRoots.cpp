@@ -92,29 +92,26 @@ QList<FileTableService::Root> MainWindow::search_roots(const RootHolders& holder
 }
 
 void MainWindow::sync_search_roots() {
-  if (project_tree == nullptr) return;
-  if (find_dock != nullptr) {
-    const QString project_file = current_project();
-    const OpenProject* project = projects.find(project_file);
-    find_dock->set_folders(project_tree->active_root(), project_tree->roots(), roots_of_project(project_file),
-                           project != nullptr ? project->name : QString(), project_file);
-  }
+  // Both panels are built before the window's first folder comes in.
+  if (project_tree == nullptr || find_dock == nullptr) return;
+  const QString project_file = current_project();
+  const OpenProject* project = projects.find(project_file);
+  find_dock->set_folders(project_tree->active_root(), project_tree->roots(), roots_of_project(project_file),
+                         project != nullptr ? project->name : QString(), project_file);
   if (closing) return;
   const RootHolders holders = search_root_holders();
   const QList<FileTableService::Root> roots = search_roots(holders);
   if (!document_set_ready()) return;
-  if (find_dock != nullptr) {
-    QHash<QString, std::shared_ptr<const editor::RootRules>> rules;
-    QHash<QString, QList<ProjectRule>> locks;
-    for (const FileTableService::Root& root : roots) {
-      rules.insert(root.path, root.rules);
-      const QStringList holding = holders.value(root.path);
-      if (!holding.isEmpty()) locks.insert(root.path, project_rules_for(holding));
-    }
-    find_dock->set_fallback_rules(std::move(rules));
-    find_dock->set_project_rules(locks);
-    push_filter_sets(holders);
+  QHash<QString, std::shared_ptr<const editor::RootRules>> rules;
+  QHash<QString, QList<ProjectRule>> locks;
+  for (const FileTableService::Root& root : roots) {
+    rules.insert(root.path, root.rules);
+    const QStringList holding = holders.value(root.path);
+    if (!holding.isEmpty()) locks.insert(root.path, project_rules_for(holding));
   }
+  find_dock->set_fallback_rules(std::move(rules));
+  find_dock->set_project_rules(locks);
+  push_filter_sets(holders);
   FileTableService::instance().set_roots(this, roots);
 }
 

@@ -1,9 +1,12 @@
 // The search roots of the windows: nothing is registered before the
 // document set is published; a root's rules come from every project that
-// holds it in any window; a closed window no longer counts; and a project's
-// search rules open in a tab.
+// holds it in any window; a closed window no longer counts; a folder that
+// joins a project and a project's new name take effect at once; and a
+// project's search rules open in a tab.
+#include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -169,6 +172,37 @@ class MainWindowSearchRootsTest : public QObject {
     QVERIFY(MainWindow::search_root_holders().isEmpty());
     QCOMPARE(root_in(*free_window, shared).rules->fingerprint, fingerprint_of({}));
     QVERIFY(tables().root_of(tree.path("other")).path.isEmpty());
+  }
+
+  void aFolderJoiningAProjectTakesItsRulesAtOnce() {
+    auto window = new_window();
+    const QString shared = tree.path("shared");
+    const QString project = make_project(tree.path("p1"), {tree.path("other")});
+    window->folders_side_panel()->add_root(shared);
+    open_project(*window, project);
+    QVERIFY(tables().root_of(shared).project_file.isEmpty());
+
+    window->add_folder_to_project(project, shared);
+    QCOMPARE(tables().root_of(shared).project_file, project);
+    QCOMPARE(tables().rules(shared)->fingerprint, fingerprint_of({project}));
+  }
+
+  void aRenamedProjectIsNamedOnTheSearchScope() {
+    auto window = new_window();
+    const QString project = make_project(tree.path("p1"), {tree.path("other")});
+    window->folders_side_panel()->add_root(tree.path("shared"));
+    open_project(*window, project);
+    window->folders_side_panel()->set_active_root(tree.path("other"));
+    const auto scope_texts = [&window] {
+      QStringList texts;
+      for (const QAction* action : window->findChild<QMenu*>(QStringLiteral("scopeMenu"))->actions())
+        texts << action->text();
+      return texts;
+    };
+    QVERIFY2(scope_texts().contains(QStringLiteral("Project \"p1\"")), qPrintable(scope_texts().join(", ")));
+
+    QVERIFY(window->set_project_name(project, QStringLiteral("Atlas")));
+    QVERIFY2(scope_texts().contains(QStringLiteral("Project \"Atlas\"")), qPrintable(scope_texts().join(", ")));
   }
 
   void searchRulesOpenInATab() {
