@@ -115,6 +115,8 @@ class FindInFilesDock : public QWidget {
   // Abandons the current search: the results, the preview and the status
   // line are cleared.
   void cancel_search();
+  // A search is under way (stopping counts until it has ended).
+  bool search_running() const { return running_; }
   // The file sets the filter menu offers (languages, purposes, the user's).
   void set_filter_sets(const FilterSetGroups& groups);
   // Per root folder, the sets of the projects that hold it.

@@ -12,6 +12,7 @@
 #include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
 #include "app/projects/ProjectPaths.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/services/FileTableService.h"
 #include "app/shell/MainWindow.h"
@@ -58,6 +59,10 @@ bool MainWindow::close_project(const QString& project_file) {
   if (restore_started) record_tabs_opened_meanwhile({key}, false);
   QList<DocumentTab*> closing_tabs = tabs_of_project(key);
 
+  // A search or a change list under way may be of the project's folders;
+  // neither may report into the window once they are gone.
+  if (find_dock != nullptr && find_dock->search_running()) find_dock->cancel_search();
+  ++vcs_epoch;
   QString noted_root;
   {
     const bool was_held = std::exchange(session_writes_held, true);
@@ -84,6 +89,7 @@ bool MainWindow::close_project(const QString& project_file) {
   persist_active_root();
   sync_all_search_roots();
   update_title();
+  refresh_source_control();
   schedule_lsp_root_check();
   retract_status_line(close_refused_message());
   return true;
@@ -192,6 +198,7 @@ void MainWindow::reload_project_folders(const QString& project_file) {
     for (const QString& root : roots_of_project(key)) project_tree->remove_root(root);
   update_title();
   sync_all_search_roots();
+  refresh_source_control();
   persist_session_tabs();
 }
 

@@ -153,6 +153,7 @@ bool MainWindow::open_project(const QString& project_file) {
   }
   sync_all_search_roots();
   update_title();
+  refresh_source_control();
   schedule_lsp_root_check();
   retract_status_line(open_refused_message());
   return true;
@@ -196,6 +197,7 @@ bool MainWindow::create_project(const QString& project_file) {
   persist_active_root();
   sync_all_search_roots();
   update_title();
+  refresh_source_control();
   schedule_lsp_root_check();
   return true;
 }

@@ -1,11 +1,15 @@
 // Closing and changing projects: which tabs a close takes and asks about,
-// Close All stopping at a cancel, folders added or taken out through the
-// project file (and what a failed write leaves), network folders refused,
-// and a rename seen in every window.
+// Close All stopping at a cancel, the search and the Source Control answer
+// a close stops, folders added or taken out through the project file (and
+// what a failed write leaves, and the other windows asking Source Control
+// again), network folders refused, and a rename seen in every window.
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTreeView>
 
 #include <memory>
 
@@ -16,12 +20,16 @@
 #include "app/editor/EditorWidget.h"
 #include "app/folders/ProjectTreePanel.h"
 #include "app/io/FsPath.h"
+#include "app/search/FindInFilesDock.h"
 #include "app/services/FileTableService.h"
 #include "app/session/RecoveryKeeper.h"
 #include "app/settings/SettingsDefaults.h"
 #include "app/settings/SettingsStore.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/EditorTabWidget.h"
+#include "app/vcs/SourceControlPanel.h"
+#include "app/vcs/SourceControlWorker.h"
+#include "editor/plugins/PluginManager.h"
 
 namespace kiv_app {
 
@@ -60,6 +68,8 @@ class MainWindowProjectChangesTest : public QObject {
   void initTestCase() {
     FileTableService::instance().hold_jobs(true);
     MainWindow::refresh_document_set();
+    // A version-control provider, so that Source Control refreshes are sent.
+    QVERIFY(MainWindow::plugin_manager().load_one(KIV_TEST_VCS_SCRIPT_PLUGIN) != nullptr);
   }
   void init() {
     QSettings().clear();
@@ -127,6 +137,74 @@ class MainWindowProjectChangesTest : public QObject {
     QCOMPARE(window->tabs->count(), 0);
     window->recovery_keeper->wait_for_writes();
     QVERIFY(QFile::exists(record));
+  }
+
+  void closingStopsASearchUnderWayAndKeepsAFinishedOne() {
+    const QString project = make_project(tree.path("searched"));
+    QVERIFY(write_file(tree.path("searched/a.txt"), "a needle\n"));
+    auto* query = window->findChild<QLineEdit*>(QStringLiteral("searchEdit"));
+    auto* status = window->findChild<QLabel*>(QStringLiteral("searchMeta"));
+    const QAbstractItemModel* results = window->findChild<QTreeView*>(QStringLiteral("searchResults"))->model();
+    FindInFilesDock& dock = *window->find_side_panel();
+    const auto search = [&] {
+      query->setText(QStringLiteral("needle"));
+      QTest::keyClick(query, Qt::Key_Return);
+    };
+
+    QVERIFY(window->open_project(project));
+    search();
+    QVERIFY(dock.search_running());
+    QVERIFY(window->close_project(project));
+    QVERIFY(!dock.search_running());
+    QVERIFY(status->text().isEmpty());
+    QCOMPARE(results->rowCount(), 0);
+
+    // Its results name files that are still there.
+    QVERIFY(window->open_project(project));
+    search();
+    QTRY_VERIFY(!dock.search_running());
+    const int rows = results->rowCount();
+    QVERIFY(rows > 0);
+    const QString finished = status->text();
+    QVERIFY(window->close_project(project));
+    QCOMPARE(results->rowCount(), rows);
+    QCOMPARE(status->text(), finished);
+  }
+
+  void closingDropsTheChangeListUnderWayAndAsksAgain() {
+    const QString project = make_project(tree.path("vcs/project"));
+    const QString free = tree.path("vcs/free");
+    QVERIFY(QDir().mkpath(free));
+    QVERIFY(window->open_project(project));
+    window->folders_side_panel()->add_root(free);
+    window->folders_side_panel()->set_active_root(free);
+    int answers = 0;
+    QObject context;
+    // Connected after the window, so it runs after the window's handler.
+    connect(window->vcs_worker, &SourceControlWorker::refreshed, &context, [&answers] { ++answers; });
+    // A request is out when the project closes; its answer must not land.
+    window->vcs_refresh_timer->stop();
+    window->dispatch_source_control_refresh();
+    QVERIFY(window->close_project(project));
+    QVERIFY(window->vcs_refresh_timer->isActive());
+    QCOMPARE(window->pending_vcs_ctx, free);
+    window->vcs_refresh_timer->stop();
+    QTRY_COMPARE(answers, 1);
+    QVERIFY(window->source_control_panel->empty_label()->text().isEmpty());
+  }
+
+  void aProjectChangedElsewhereAsksSourceControlAgain() {
+    const QString project = make_project(tree.path("vcs/shared"));
+    const QString extra = tree.path("vcs/extra");
+    QVERIFY(QDir().mkpath(extra));
+    MainWindow other(nullptr, MainWindow::Folders::Empty);
+    QVERIFY(window->open_project(project));
+    QVERIFY(other.open_project(project));
+    other.vcs_refresh_timer->stop();
+    window->folders_side_panel()->add_root(extra);
+    window->add_folder_to_project(project, extra);
+    QCOMPARE(other.project_folder_paths(project), (QStringList{tree.path("vcs/shared"), extra}));
+    QVERIFY(other.vcs_refresh_timer->isActive());
   }
 
   void anUnwrittenFolderStaysFreeAndOtherWindowsAreNotTold() {

@@ -1,8 +1,9 @@
 // Bringing projects into the window: opening an open one, refusals while a
 // menu is up, New and Open Project on folders with and without a project,
 // the boxes of projects that cannot be read or written, the start-up
-// projects, each project's unsaved-changes policy and the title, and the
-// Project menu's rows.
+// projects, each project's unsaved-changes policy and the title, the
+// Project menu's rows, and the Source Control refresh after an open or a
+// create.
 #include <QAction>
 #include <QKeyEvent>
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include "app/settings/SettingsStore.h"
 #include "app/widgets/RecentMenuItem.h"
 #include "app/shell/MainWindow.h"
+#include "editor/plugins/PluginManager.h"
 #include "app/tabs/EditorTabWidget.h"
 #include "editor/cidx/ContentIndexBuild.h"
 
@@ -62,6 +64,8 @@ class MainWindowProjectsTest : public QObject {
   void initTestCase() {
     FileTableService::instance().hold_jobs(true);
     MainWindow::refresh_document_set();
+    // A version-control provider, so that Source Control refreshes are sent.
+    QVERIFY(MainWindow::plugin_manager().load_one(KIV_TEST_VCS_SCRIPT_PLUGIN) != nullptr);
   }
   void init() {
     QSettings().clear();
@@ -269,6 +273,29 @@ class MainWindowProjectsTest : public QObject {
     QCOMPARE(boxes.titles, QStringList{"Project not found"});
     QCOMPARE(registry(), QStringList{second});
     QVERIFY(!RecentFiles::projects().paths().contains(gone));
+  }
+
+  void openingOrCreatingAProjectAsksSourceControlAgain_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("an existing project") << true;
+    QTest::newRow("a new project") << false;
+  }
+  void openingOrCreatingAProjectAsksSourceControlAgain() {
+    QFETCH(bool, existing);
+    const QString folder = tree.path(existing ? "vcs/existing" : "vcs/new");
+    QVERIFY(QDir().mkpath(folder));
+    if (existing) QVERIFY(!make_project(folder).isEmpty());
+    // The project's folder is active already: only the project command
+    // itself asks again.
+    window->folders_side_panel()->add_root(folder);
+    window->folders_side_panel()->set_active_root(folder);
+    QVERIFY(window->vcs_refresh_timer != nullptr);
+    window->vcs_refresh_timer->stop();
+    QSignalSpy requests(window.get(), &MainWindow::requestSourceControlRefresh);
+    QVERIFY(window->new_project_in(folder));
+    QCOMPARE(registry(), QStringList{project::project_file_in(folder)});
+    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(requests.first().at(1).toString(), folder);
   }
 
   // Last: it lets the file tables check the disk.
