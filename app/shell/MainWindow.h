@@ -1009,8 +1009,8 @@ class MainWindow : public QMainWindow {
   // The "documents" set from the rich-document readers of the enabled
   // plug-ins; then every window's roots again.
   static void refresh_document_set();
-  // This window's roots to the file-table service, each under the rules of
-  // its holders in every window.
+  // The search panel's scopes; this window's roots, under the rules of their
+  // holders in every window, to the search panel and the file-table service.
   void sync_search_roots();
   // sync_search_roots of every top-level main window, in the application's
   // order: one window's projects change what another's roots are held by.
@@ -1186,9 +1186,9 @@ class MainWindow : public QMainWindow {
 
   // --- Closing and changing projects (MainWindowProjectChanges.cpp) ---
  public:
-  // Closes the project and its tabs (asking about unsaved changes no
-  // recovery record holds), keeping its session record and files. True
-  // when it is closed or was not open; false when refused or cancelled.
+  // Closes the project and its tabs (asking about unsaved changes no record
+  // holds) and stops a search under way, keeping its session record and
+  // files. True when closed or not open; false when refused or cancelled.
   bool close_project(const QString& project_file);
   // Closes every open project but the one same_path as `keep` (all for
   // empty text), in order, stopping at the first that stays open.
