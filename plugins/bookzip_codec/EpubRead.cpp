@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -222,13 +223,32 @@ std::vector<QString> chapter_entries(const ZipReader& zip, const QString& opf_pa
 }
 
 ByteSpan metadata_span(const QByteArray& opf) {
-  static const QByteArray open = QByteArrayLiteral("<metadata");
-  static const QByteArray close = QByteArrayLiteral("</metadata>");
-  const qsizetype start = opf.indexOf(open);
-  if (start < 0) return {};
-  const qsizetype end = opf.indexOf(close, start);
-  if (end < 0) return {};
-  return {start, end + close.size() - start};
+  // Packaging tools that bind the package namespace to a prefix write the
+  // element as <opf:metadata>; its end tag then carries the same prefix.
+  static const QByteArray name = QByteArrayLiteral("metadata");
+  const auto is_name_byte = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (qsizetype at = opf.indexOf(name); at >= 0; at = opf.indexOf(name, at + 1)) {
+    const qsizetype after = at + name.size();
+    if (after >= opf.size() || !(opf[after] == '>' || opf[after] == '/' || is_blank_byte(opf[after]))) continue;
+    qsizetype open = at - 1;
+    QByteArray prefix;
+    if (open > 0 && opf[open] == ':') {
+      qsizetype first = open;
+      while (first > 0 && is_name_byte(opf[first - 1])) --first;
+      if (first == open) continue;
+      prefix = opf.mid(first, open - first) + ':';
+      open = first - 1;
+    }
+    if (open < 0 || opf[open] != '<') continue;
+    const QByteArray close = "</" + prefix + name + '>';
+    const qsizetype end = opf.indexOf(close, after);
+    if (end < 0) return {};
+    return {open, end + close.size() - open};
+  }
+  return {};
 }
 
 ByteSpan body_span(const QByteArray& html) {

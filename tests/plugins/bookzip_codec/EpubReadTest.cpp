@@ -91,6 +91,30 @@ class EpubReadTest : public QObject {
     QVERIFY(!read.result.images);
   }
 
+  // The block is handed over whole, whatever prefix binds the package
+  // namespace; a longer element name is not the block.
+  void theMetadataBlockIsFoundUnderAnyPrefix_data() {
+    QTest::addColumn<QByteArray>("package_metadata");
+    QTest::addColumn<QByteArray>("blob");
+    const QByteArray prefixed =
+        "<opf:metadata xmlns:opf=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title>Guide</dc:title></opf:metadata>";
+    QTest::newRow("prefixed") << prefixed << prefixed;
+    const QByteArray plain =
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Plain</dc:title></metadata>";
+    QTest::newRow("after a longer name") << "<metadataList/>\n  " + plain << plain;
+  }
+  void theMetadataBlockIsFoundUnderAnyPrefix() {
+    QFETCH(QByteArray, package_metadata);
+    QFETCH(QByteArray, blob);
+    LoadedCodec codec;
+    Book book = book_test::one_chapter_book(chapter_xhtml("<p>x</p>"));
+    book.metadata = package_metadata;
+    const RichRead read(codec.info(), book.bytes());
+    QCOMPARE(read.status, EDITOR_OK);
+    QCOMPARE(QByteArray(read.result.metadata, qsizetype(read.result.metadata_len)), blob);
+  }
+
   void aPackageWithoutMetadataGivesNoBlob() {
     LoadedCodec codec;
     Book book = book_test::one_chapter_book(chapter_xhtml("<p>x</p>"));
