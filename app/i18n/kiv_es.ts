@@ -5,7 +5,7 @@
     <name>EncodingNames</name>
     <message>
         <source>UTF-8 with BOM</source>
-        <translation type="unfinished"></translation>
+        <translation>UTF-8 con BOM</translation>
     </message>
 </context>
 <context>
@@ -23,115 +23,115 @@
     <name>PluginCatalog</name>
     <message>
         <source>EPUB</source>
-        <translation type="unfinished"></translation>
+        <translation>EPUB</translation>
     </message>
     <message>
         <source>EPUB reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de EPUB</translation>
     </message>
     <message>
         <source>FB2</source>
-        <translation type="unfinished"></translation>
+        <translation>FB2</translation>
     </message>
     <message>
         <source>FictionBook 2 reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de FictionBook 2</translation>
     </message>
     <message>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Imágenes</translation>
     </message>
     <message>
         <source>Decodes raster and SVG images for the image viewer tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Decodifica imágenes de mapa de bits y SVG para la pestaña del visor de imágenes</translation>
     </message>
     <message>
         <source>PDF Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texto de PDF</translation>
     </message>
     <message>
         <source>PDF text-extract reader / PDF export writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector que extrae el texto de PDF / escritor que exporta a PDF</translation>
     </message>
     <message>
         <source>RTF</source>
-        <translation type="unfinished"></translation>
+        <translation>RTF</translation>
     </message>
     <message>
         <source>Rich Text Format reader/writer</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de Rich Text Format</translation>
     </message>
     <message>
         <source>Plain Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texto sin formato</translation>
     </message>
     <message>
         <source>Reader/writer for plain text files (.txt, .log).</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de archivos de texto sin formato (.txt, .log).</translation>
     </message>
     <message>
         <source>Markdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Markdown</translation>
     </message>
     <message>
         <source>Markdown reader/writer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de Markdown.</translation>
     </message>
     <message>
         <source>CSV / TSV</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV / TSV</translation>
     </message>
     <message>
         <source>CSV and TSV reader/writer with row/column highlighting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lector y escritor de CSV y TSV con resaltado de filas y columnas.</translation>
     </message>
     <message>
         <source>Tree-sitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Tree-sitter</translation>
     </message>
     <message>
         <source>Tree-sitter syntax highlighter for C, C++, Python, Go, JavaScript, HTML and Markdown, including code inside Markdown fenced blocks.</source>
-        <translation type="unfinished"></translation>
+        <translation>Resaltado de sintaxis con Tree-sitter para C, C++, Python, Go, JavaScript, HTML y Markdown, incluido el código de los bloques delimitados de Markdown.</translation>
     </message>
     <message>
         <source>Paper · Gradients</source>
-        <translation type="unfinished"></translation>
+        <translation>Paper · Gradients</translation>
     </message>
     <message>
         <source>Warm paper colour theme, light and dark.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tema de colores de papel cálido, claro y oscuro.</translation>
     </message>
     <message>
         <source>Git</source>
-        <translation type="unfinished"></translation>
+        <translation>Git</translation>
     </message>
     <message>
         <source>Version control (libgit2): gutter diff vs HEAD, status, branch.</source>
-        <translation type="unfinished"></translation>
+        <translation>Control de versiones (libgit2): diferencias con HEAD en el margen, estado y rama.</translation>
     </message>
     <message>
         <source>clangd LSP diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnósticos LSP de clangd</translation>
     </message>
     <message>
         <source>UE clangd config</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuración de clangd para UE</translation>
     </message>
     <message>
         <source>Generates .clangd for Unreal Engine projects from UBT output</source>
-        <translation type="unfinished"></translation>
+        <translation>Genera .clangd para proyectos de Unreal Engine a partir de la salida de UBT</translation>
     </message>
     <message>
         <source>WebView Renderer</source>
-        <translation type="unfinished"></translation>
+        <translation>Renderizador WebView</translation>
     </message>
     <message>
         <source>Markdown + Mermaid Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vista previa de Markdown + Mermaid</translation>
     </message>
     <message>
         <source>HTML Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vista previa de HTML</translation>
     </message>
     <message>
         <source>Source control for git repositories</source>
@@ -142,27 +142,27 @@
     <name>PluginRowInfo</name>
     <message>
         <source>version control</source>
-        <translation type="unfinished"></translation>
+        <translation>control de versiones</translation>
     </message>
     <message>
         <source>renderer</source>
-        <translation type="unfinished"></translation>
+        <translation>renderizador</translation>
     </message>
     <message>
         <source>tool</source>
-        <translation type="unfinished"></translation>
+        <translation>herramienta</translation>
     </message>
     <message>
         <source>theme</source>
-        <translation type="unfinished"></translation>
+        <translation>tema</translation>
     </message>
     <message>
-        <source>syntax: %1</source>
-        <translation type="unfinished"></translation>
+        <source>Yes</source>
+        <translation>Sí</translation>
     </message>
     <message>
-        <source>web preview</source>
-        <translation type="unfinished"></translation>
+        <source>No (scanned)</source>
+        <translation>No (escaneado)</translation>
     </message>
 </context>
 <context>
@@ -192,208 +192,203 @@
     <name>kiv_app::BigFileBanner</name>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Más información</translation>
     </message>
     <message>
         <source>%1 GB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 GB</translation>
     </message>
     <message>
         <source>%1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 MB</translation>
     </message>
     <message>
         <source>some features</source>
-        <translation type="unfinished"></translation>
+        <translation>algunas funciones</translation>
     </message>
     <message>
         <source>%1 is %2 — opened in %3 mode via mmap. %4 are paused for responsiveness.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ocupa %2 — abierto en modo %3 mediante mmap. Quedan en pausa para mantener la fluidez: %4.</translation>
     </message>
     <message>
         <source>Large files are memory-mapped and some expensive features are paused to keep editing responsive. They resume automatically for smaller files.</source>
-        <translation type="unfinished"></translation>
+        <translation>Los archivos grandes se proyectan en memoria y algunas funciones costosas se ponen en pausa para que la edición siga siendo fluida. Se reanudan automáticamente con los archivos más pequeños.</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ChangeRowDelegate</name>
     <message>
         <source>STAGED CHANGES</source>
-        <translation type="unfinished"></translation>
+        <translation>CAMBIOS EN EL ÍNDICE</translation>
     </message>
     <message>
         <source>CHANGES</source>
-        <translation type="unfinished"></translation>
+        <translation>CAMBIOS</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::CommandPalette</name>
     <message>
         <source>Type a command…</source>
-        <translation type="unfinished"></translation>
+        <translation>Escriba un comando…</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::CsvTableWidget</name>
     <message>
         <source>Open as text</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir como texto</translation>
     </message>
     <message>
         <source>Indexing rows… %1%</source>
-        <translation type="unfinished"></translation>
+        <translation>Indexando filas… %1 %</translation>
     </message>
     <message>
         <source>This file</source>
-        <translation type="unfinished"></translation>
+        <translation>Este archivo</translation>
     </message>
     <message>
         <source>multi-line regex</source>
-        <translation type="unfinished"></translation>
+        <translation>expresiones regulares multilínea</translation>
     </message>
     <message>
         <source>symbol indexing</source>
-        <translation type="unfinished"></translation>
+        <translation>indexación de símbolos</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffBody</name>
     <message>
         <source>No changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin cambios</translation>
     </message>
     <message>
         <source>Index matches HEAD</source>
-        <translation type="unfinished"></translation>
+        <translation>El índice coincide con HEAD</translation>
     </message>
     <message>
         <source>Working tree matches the index</source>
-        <translation type="unfinished"></translation>
+        <translation>El árbol de trabajo coincide con el índice</translation>
     </message>
     <message>
         <source>Stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir el bloque al índice</translation>
     </message>
     <message>
         <source>Unstage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar el bloque del índice</translation>
     </message>
     <message>
         <source>Discard hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar el bloque</translation>
     </message>
     <message>
         <source>Unstage Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar bloque del índice</translation>
     </message>
     <message>
         <source>Stage Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir bloque al índice</translation>
     </message>
     <message>
         <source>Discard Hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar bloque</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffColumnsHeader</name>
     <message>
         <source>Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice</translation>
     </message>
     <message>
         <source>staged</source>
-        <translation type="unfinished"></translation>
+        <translation>en el índice</translation>
     </message>
     <message>
         <source>Working Tree</source>
-        <translation type="unfinished"></translation>
+        <translation>Árbol de trabajo</translation>
     </message>
     <message>
         <source>● unstaged</source>
-        <translation type="unfinished"></translation>
+        <translation>● fuera del índice</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffPeekPopover</name>
     <message>
         <source>Stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir el bloque al índice</translation>
     </message>
     <message>
         <source>Save the file to stage this hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Guarde el archivo para añadir este bloque al índice</translation>
     </message>
     <message>
         <source>HEAD · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD · %1</translation>
     </message>
     <message>
         <source>Stage</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir</translation>
     </message>
     <message>
         <source>Revert</source>
-        <translation type="unfinished"></translation>
+        <translation>Revertir</translation>
     </message>
-    <message numerus="yes">
-        <source>+%n more lines</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
+    <message>
+        <source>+%1 more lines</source>
+        <translation>+%1 más</translation>
     </message>
-    <message numerus="yes">
-        <source>removed %n lines · Revert restores them</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
+    <message>
+        <source>removed %1 lines · Revert restores them</source>
+        <translation>líneas eliminadas: %1 · Revertir las restaura</translation>
     </message>
-    <message numerus="yes">
-        <source>added %n lines · Revert removes them</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
+    <message>
+        <source>added %1 lines · Revert removes them</source>
+        <translation>líneas añadidas: %1 · Revertir las quita</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::DiffTopBar</name>
     <message>
         <source>HEAD ↔ Index</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD ↔ Índice</translation>
     </message>
     <message>
         <source>Index ↔ Working Tree</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice ↔ Árbol de trabajo</translation>
     </message>
     <message>
         <source>Unstage File</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar archivo del índice</translation>
     </message>
     <message>
         <source>Stage File</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir archivo al índice</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::EditorStatusBar</name>
     <message>
         <source>read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>solo lectura</translation>
     </message>
     <message>
         <source>Ln %1, Col %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Lín. %1, col. %2</translation>
+    </message>
+    <message>
+        <source>%1 words</source>
+        <translation>%1 palabras</translation>
     </message>
     <message>
         <source>Page %1 / %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Página %1 / %2</translation>
     </message>
     <message>
         <source>Encoding: %1. Click to change.</source>
-        <translation type="unfinished"></translation>
+        <translation>Codificación: %1. Pulse para cambiarla.</translation>
     </message>
     <message numerus="yes">
         <source>%n words</source>
@@ -407,151 +402,155 @@
     <name>kiv_app::EditorWidget</name>
     <message>
         <source>File</source>
-        <translation type="unfinished">Archivo</translation>
+        <translation>Archivo</translation>
     </message>
     <message>
         <source>File reloaded</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivo cargado de nuevo</translation>
     </message>
     <message>
         <source>File deleted on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo se eliminó del disco</translation>
     </message>
     <message>
         <source>File reloaded (changed on disk)</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivo cargado de nuevo (cambió en el disco)</translation>
     </message>
     <message>
         <source>minimap</source>
-        <translation type="unfinished"></translation>
+        <translation>minimapa</translation>
     </message>
     <message>
         <source>multi-line regex</source>
-        <translation type="unfinished"></translation>
+        <translation>expresiones regulares multilínea</translation>
     </message>
     <message>
         <source>symbol indexing</source>
-        <translation type="unfinished"></translation>
+        <translation>indexación de símbolos</translation>
     </message>
     <message>
         <source>This file</source>
-        <translation type="unfinished"></translation>
+        <translation>Este archivo</translation>
     </message>
     <message>
         <source>Replace All stopped: the text changed before every match was found</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazar todo se detuvo: el texto cambió antes de encontrar todas las coincidencias</translation>
     </message>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando…</translation>
     </message>
     <message>
         <source>No matches in view</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay coincidencias a la vista</translation>
     </message>
     <message>
         <source>%1 in view</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a la vista</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin resultados</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>Coincidencias: %1</translation>
     </message>
     <message>
         <source>No nearby match</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay ninguna coincidencia cercana</translation>
     </message>
     <message>
         <source>Searching for the next occurrence…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando la siguiente aparición…</translation>
     </message>
     <message>
         <source>Searching for the previous occurrence…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando la aparición anterior…</translation>
     </message>
     <message>
         <source>Opening %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Abriendo %1…</translation>
     </message>
     <message>
         <source>Preview edit discarded: left preview with a block editor open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Edición de la vista previa descartada: se salió de la vista previa con un editor de bloque abierto.</translation>
     </message>
     <message>
         <source>HTML preview needs the system web engine, which is not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>La vista previa de HTML necesita el motor web del sistema, que no está disponible.</translation>
     </message>
     <message>
         <source>Preview edit ignored: bad line range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Edición de la vista previa ignorada: el rango de líneas no es válido.</translation>
     </message>
     <message>
         <source>Preview edit ignored: the document is read-only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Edición de la vista previa ignorada: el documento es de solo lectura.</translation>
     </message>
     <message>
         <source>Preview edit ignored: still indexing this file. Try again shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Edición de la vista previa ignorada: este archivo todavía se está indexando. Inténtelo de nuevo en unos instantes.</translation>
     </message>
     <message>
         <source>Preview edit ignored: stale block range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Edición de la vista previa ignorada: el rango del bloque está desactualizado.</translation>
     </message>
     <message>
         <source>%1 (recovered)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (recuperado)</translation>
     </message>
     <message>
         <source>Replacing…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazando…</translation>
     </message>
     <message>
         <source>Answer the recovery banner before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Responda al aviso de recuperación antes de guardar</translation>
     </message>
     <message>
         <source>The file was cut short on disk; reload it before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo quedó truncado en el disco; vuelva a cargarlo antes de guardar</translation>
     </message>
     <message>
         <source>This document cannot be converted to UTF-8.</source>
-        <translation type="unfinished"></translation>
+        <translation>Este documento no se puede convertir a UTF-8.</translation>
     </message>
     <message>
         <source>The byte 0x%1 on line %2 cannot be written in %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>El byte 0x%1 de la línea %2 no se puede escribir en %3.</translation>
     </message>
     <message>
         <source>The character “%1” (U+%2) on line %3 cannot be written in %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>El carácter «%1» (U+%2) de la línea %3 no se puede escribir en %4.</translation>
     </message>
     <message>
         <source>Cannot Save</source>
-        <translation type="unfinished"></translation>
+        <translation>No se puede guardar</translation>
     </message>
     <message>
         <source>Save as UTF-8</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardar como UTF-8</translation>
     </message>
     <message>
         <source>Go to Character</source>
-        <translation type="unfinished"></translation>
+        <translation>Ir al carácter</translation>
     </message>
     <message>
         <source>Failed to stage hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo añadir el bloque al índice</translation>
     </message>
     <message>
         <source>Changes in this hunk are already staged</source>
-        <translation type="unfinished"></translation>
+        <translation>Los cambios de este bloque ya están en el índice</translation>
     </message>
     <message>
         <source>Hunk staged</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloque añadido al índice</translation>
     </message>
     <message numerus="yes">
         <source>%Ln+ matches</source>
@@ -580,23 +579,23 @@
     <name>kiv_app::ExternalChangeBanner</name>
     <message>
         <source>Reload</source>
-        <translation type="unfinished"></translation>
+        <translation>Volver a cargar</translation>
     </message>
     <message>
         <source>Keep my changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Conservar mis cambios</translation>
     </message>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Más información</translation>
     </message>
     <message>
         <source>%1 changed on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cambió en el disco</translation>
     </message>
     <message>
         <source>%1 deleted on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 se eliminó del disco</translation>
     </message>
 </context>
 <context>
@@ -642,134 +641,134 @@
     <name>kiv_app::FileSets</name>
     <message>
         <source>C++</source>
-        <translation type="unfinished"></translation>
+        <translation>C++</translation>
     </message>
     <message>
         <source>C#</source>
-        <translation type="unfinished"></translation>
+        <translation>C#</translation>
     </message>
     <message>
         <source>Python</source>
-        <translation type="unfinished"></translation>
+        <translation>Python</translation>
     </message>
     <message>
         <source>JavaScript and TypeScript</source>
-        <translation type="unfinished"></translation>
+        <translation>JavaScript y TypeScript</translation>
     </message>
     <message>
         <source>Java and Kotlin</source>
-        <translation type="unfinished"></translation>
+        <translation>Java y Kotlin</translation>
     </message>
     <message>
         <source>Go</source>
-        <translation type="unfinished">Ir</translation>
+        <translation>Go</translation>
     </message>
     <message>
         <source>Rust</source>
-        <translation type="unfinished"></translation>
+        <translation>Rust</translation>
     </message>
     <message>
         <source>Shaders</source>
-        <translation type="unfinished"></translation>
+        <translation>Sombreadores</translation>
     </message>
     <message>
         <source>Unreal Engine</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreal Engine</translation>
     </message>
     <message>
         <source>Source code</source>
-        <translation type="unfinished"></translation>
+        <translation>Código fuente</translation>
     </message>
     <message>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texto</translation>
     </message>
     <message>
         <source>Documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Documentos</translation>
     </message>
     <message>
         <source>Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuración</translation>
     </message>
     <message>
         <source>Build</source>
-        <translation type="unfinished"></translation>
+        <translation>Compilación</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::FindBar</name>
     <message>
         <source>Regular expression (RE2 syntax)</source>
-        <translation type="unfinished"></translation>
+        <translation>Expresión regular (sintaxis de RE2)</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Distinguir mayúsculas y minúsculas</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Palabra completa</translation>
     </message>
     <message>
         <source>Wrap around</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuar desde el principio</translation>
     </message>
     <message>
         <source>Find in selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar en la selección</translation>
     </message>
     <message>
         <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Resaltar todas las coincidencias</translation>
     </message>
     <message>
         <source>Preserve case</source>
-        <translation type="unfinished"></translation>
+        <translation>Conservar mayúsculas y minúsculas</translation>
     </message>
     <message>
         <source>Previous match (Shift+Enter, Shift+F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Coincidencia anterior (Mayús+Intro, Mayús+F3)</translation>
     </message>
     <message>
         <source>Next match (Enter, F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Coincidencia siguiente (Intro, F3)</translation>
     </message>
     <message>
         <source>Find</source>
-        <translation type="unfinished">Buscar</translation>
+        <translation>Buscar</translation>
     </message>
     <message>
         <source>Replace</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazar</translation>
     </message>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Búsquedas recientes</translation>
     </message>
     <message>
         <source>Recent replacements</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazos recientes</translation>
     </message>
     <message>
         <source>Replace All</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazar todo</translation>
     </message>
     <message>
         <source>Replace all matches in one undo group</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazar todas las coincidencias en un solo paso de deshacer</translation>
     </message>
     <message>
         <source>Close (Esc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar (Esc)</translation>
     </message>
     <message>
         <source>Find:</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar:</translation>
     </message>
     <message>
         <source>Replace:</source>
-        <translation type="unfinished"></translation>
+        <translation>Reemplazar:</translation>
     </message>
 </context>
 <context>
