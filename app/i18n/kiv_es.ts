@@ -1092,630 +1092,637 @@
     <name>kiv_app::MainWindow</name>
     <message>
         <source>About Kiv</source>
-        <translation type="unfinished"></translation>
+        <translation>Acerca de Kiv</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Versión %1</translation>
     </message>
     <message>
         <source>This program uses the Qt toolkit %1 under the terms of the GNU Lesser General Public License version 3 (LGPLv3). Qt is linked dynamically, and you may replace the Qt libraries shipped with this program with your own interface-compatible builds.&lt;br&gt;&lt;br&gt;Qt source code: %2&lt;br&gt;&lt;br&gt;Full licence texts are in the &lt;i&gt;licenses&lt;/i&gt; folder of this installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Este programa usa el kit de herramientas Qt %1 según los términos de la Licencia Pública General Reducida de GNU, versión 3 (LGPLv3). Qt se enlaza de forma dinámica, y usted puede sustituir las bibliotecas de Qt que acompañan a este programa por sus propias compilaciones compatibles con la interfaz.&lt;br&gt;&lt;br&gt;Código fuente de Qt: %2&lt;br&gt;&lt;br&gt;Los textos completos de las licencias están en la carpeta &lt;i&gt;licenses&lt;/i&gt; de esta instalación.</translation>
     </message>
     <message>
         <source>Third-Party Notices…</source>
-        <translation type="unfinished"></translation>
+        <translation>Avisos de terceros…</translation>
     </message>
     <message>
         <source>LGPL Compliance…</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumplimiento de la LGPL…</translation>
     </message>
     <message>
         <source>Qt Sources</source>
-        <translation type="unfinished"></translation>
+        <translation>Código fuente de Qt</translation>
     </message>
     <message>
         <source>Document not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Documento no encontrado</translation>
     </message>
     <message>
         <source>%1 is missing from this installation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Falta %1 en esta instalación.</translation>
     </message>
     <message>
         <source>Please ask %1 for a copy.</source>
-        <translation type="unfinished"></translation>
+        <translation>Solicite una copia a %1.</translation>
     </message>
     <message>
         <source>Ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Listo</translation>
     </message>
     <message>
         <source>Autosave failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error en el guardado automático: %1</translation>
     </message>
     <message>
         <source>Change %1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio %1 de %2</translation>
     </message>
     <message>
         <source>No changes in the file</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay cambios en el archivo</translation>
     </message>
     <message>
         <source>Change navigation is available in the text editor</source>
-        <translation type="unfinished"></translation>
+        <translation>La navegación por los cambios está disponible en el editor de texto</translation>
     </message>
     <message>
         <source>Exclude from Microsoft Defender</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir de Microsoft Defender</translation>
     </message>
     <message>
         <source>Microsoft Defender will not scan files in these folders. Searching them right after a restart becomes several times faster. Windows will ask for permission.
 
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Microsoft Defender no analizará los archivos de estas carpetas. Buscar en ellas justo después de reiniciar será varias veces más rápido. Windows le pedirá permiso.
+
+%1</translation>
     </message>
     <message>
         <source>Exclude</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir</translation>
     </message>
     <message>
         <source>Could not exclude from Microsoft Defender: %1. Exclusions may be blocked by a policy or by Tamper Protection.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo excluir de Microsoft Defender: %1. Puede que una directiva o la protección contra alteraciones bloqueen las exclusiones.</translation>
     </message>
     <message>
         <source>Excluded from Microsoft Defender: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluido de Microsoft Defender: %1</translation>
     </message>
     <message>
         <source>Save the file to stage hunks</source>
-        <translation type="unfinished"></translation>
+        <translation>Guarde el archivo para añadir bloques al índice</translation>
     </message>
     <message>
         <source>HEAD ↔ %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HEAD ↔ %1</translation>
     </message>
     <message>
         <source>%1 ↔ Index</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ↔ Índice</translation>
     </message>
     <message>
         <source>File too large or missing for diff</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo no existe o es demasiado grande para compararlo</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se puede leer %1</translation>
     </message>
     <message>
         <source>Binary file — no text diff</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivo binario — sin comparación de texto</translation>
     </message>
     <message>
         <source>Discard hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar bloque</translation>
     </message>
     <message>
         <source>Discard this hunk in %1? This cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>¿Descartar este bloque de %1? Esta acción no se puede deshacer.</translation>
     </message>
     <message>
         <source>Could not apply hunk</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo aplicar el bloque</translation>
     </message>
     <message>
         <source>Could not reload %1 after discard — its tab may be stale</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo volver a cargar %1 tras descartar — puede que su pestaña esté desactualizada</translation>
     </message>
     <message>
         <source>Reopen with Encoding</source>
-        <translation type="unfinished"></translation>
+        <translation>Reabrir con otra codificación</translation>
     </message>
     <message>
         <source>Unsaved changes in %1 will be lost. Reopen it in %2?</source>
-        <translation type="unfinished"></translation>
+        <translation>Se perderán los cambios sin guardar de %1. ¿Volver a abrirlo en %2?</translation>
     </message>
     <message>
         <source>%1 cannot be read as %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no se puede leer como %2.</translation>
     </message>
     <message>
         <source>Failed to open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo abrir %1</translation>
     </message>
     <message>
         <source>Export to PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportar a PDF</translation>
     </message>
     <message>
         <source>PDF (*.pdf)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF (*.pdf)</translation>
     </message>
     <message>
         <source>Exported to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportado a %1</translation>
     </message>
     <message>
         <source>Failed to write file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir el archivo: %1</translation>
     </message>
     <message>
         <source>Failed to save the PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo guardar el PDF</translation>
     </message>
     <message>
         <source>Markdown preview is not available.</source>
-        <translation type="unfinished"></translation>
+        <translation>La vista previa de Markdown no está disponible.</translation>
     </message>
     <message>
         <source>PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF</translation>
     </message>
     <message>
         <source>Failed to read file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer el archivo: %1</translation>
     </message>
     <message>
         <source>The PDF has no text layer (possibly a scan).</source>
-        <translation type="unfinished"></translation>
+        <translation>El PDF no tiene capa de texto (quizá sea un documento escaneado).</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir carpeta</translation>
     </message>
     <message>
         <source>UE: .clangd is already up to date</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: .clangd ya está al día</translation>
     </message>
     <message>
         <source>UE: .clangd generated from the UBT project — clangd is now accurate</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: .clangd generado a partir del proyecto de UBT — clangd ya es preciso</translation>
     </message>
     <message>
         <source>UE project without VS project files — generate them (right-click the .uproject → Generate…), then retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyecto de UE sin archivos de proyecto de VS — genérelos (clic derecho en el .uproject → Generate…) y vuelva a intentarlo</translation>
     </message>
     <message>
         <source>UE: failed to generate .clangd (parse/write error)</source>
-        <translation type="unfinished"></translation>
+        <translation>UE: no se pudo generar .clangd (error de análisis o de escritura)</translation>
     </message>
     <message>
         <source>LSP: clangd not found in PATH (&quot;%1&quot;) — diagnostics unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>LSP: no se encontró clangd en PATH («%1») — diagnósticos no disponibles</translation>
     </message>
     <message>
         <source>LSP: compile_commands.json not found — diagnostics running in fallback mode (false positives/truncated errors possible); generate the database for accuracy</source>
-        <translation type="unfinished"></translation>
+        <translation>LSP: no se encontró compile_commands.json — los diagnósticos funcionan en modo alternativo (puede haber falsos positivos o errores truncados); genere la base de datos para obtener precisión</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Archivo</translation>
     </message>
     <message>
         <source>&amp;New</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nuevo</translation>
     </message>
     <message>
         <source>&amp;Open File...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abrir archivo…</translation>
     </message>
     <message>
         <source>Open &amp;Folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir &amp;carpeta…</translation>
     </message>
     <message>
         <source>Open &amp;Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir &amp;reciente</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Guardar</translation>
     </message>
     <message>
         <source>Save &amp;As...</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardar c&amp;omo…</translation>
     </message>
     <message>
         <source>Export to PDF…</source>
-        <translation type="unfinished"></translation>
+        <translation>Exportar a PDF…</translation>
     </message>
     <message>
         <source>&amp;New Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Nueva &amp;ventana</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Salir</translation>
     </message>
     <message>
         <source>&amp;Project</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Proyecto</translation>
     </message>
     <message>
         <source>&amp;New Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nuevo proyecto…</translation>
     </message>
     <message>
         <source>&amp;Open Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abrir proyecto…</translation>
     </message>
     <message>
         <source>&amp;Recent Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyectos &amp;recientes</translation>
     </message>
     <message>
         <source>&amp;Close Project</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Cerrar proyecto</translation>
     </message>
     <message>
         <source>Close O&amp;ther Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar &amp;otros proyectos</translation>
     </message>
     <message>
         <source>Close &amp;All Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar &amp;todos los proyectos</translation>
     </message>
     <message>
         <source>Rena&amp;me Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambiar no&amp;mbre del proyecto…</translation>
     </message>
     <message>
         <source>Re&amp;build Content Index</source>
-        <translation type="unfinished"></translation>
+        <translation>Recon&amp;struir el índice de contenido</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Edición</translation>
     </message>
     <message>
         <source>&amp;Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Deshacer</translation>
     </message>
     <message>
         <source>&amp;Redo</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Rehacer</translation>
     </message>
     <message>
         <source>Cu&amp;t</source>
-        <translation type="unfinished"></translation>
+        <translation>Cor&amp;tar</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Copiar</translation>
     </message>
     <message>
         <source>&amp;Paste</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Pegar</translation>
     </message>
     <message>
         <source>Select &amp;All</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar t&amp;odo</translation>
     </message>
     <message>
         <source>&amp;Find...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Buscar…</translation>
     </message>
     <message>
         <source>Find &amp;Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar &amp;siguiente</translation>
     </message>
     <message>
         <source>Find Pre&amp;vious</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar &amp;anterior</translation>
     </message>
     <message>
         <source>Next &amp;Occurrence</source>
-        <translation type="unfinished"></translation>
+        <translation>Si&amp;guiente aparición</translation>
     </message>
     <message>
         <source>Previous O&amp;ccurrence</source>
-        <translation type="unfinished"></translation>
+        <translation>Aparició&amp;n anterior</translation>
     </message>
     <message>
         <source>Go to Next Change</source>
-        <translation type="unfinished"></translation>
+        <translation>Ir al cambio siguiente</translation>
     </message>
     <message>
         <source>Go to Previous Change</source>
-        <translation type="unfinished"></translation>
+        <translation>Ir al cambio anterior</translation>
     </message>
     <message>
         <source>Toggle &amp;Fold</source>
-        <translation type="unfinished"></translation>
+        <translation>Pl&amp;egar o desplegar</translation>
     </message>
     <message>
         <source>Go to &amp;Matching Bracket</source>
-        <translation type="unfinished"></translation>
+        <translation>Ir al corc&amp;hete correspondiente</translation>
     </message>
     <message>
         <source>&amp;Expand Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;mpliar la selección</translation>
     </message>
     <message>
         <source>Shrin&amp;k Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Red&amp;ucir la selección</translation>
     </message>
     <message>
         <source>Select &amp;Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleccionar la &amp;línea</translation>
     </message>
     <message>
         <source>Find in &amp;Files...</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar en archi&amp;vos…</translation>
     </message>
     <message>
         <source>&amp;Replace...</source>
-        <translation type="unfinished"></translation>
+        <translation>Reempla&amp;zar…</translation>
     </message>
     <message>
         <source>Go to &amp;Line…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ir a la línea…</translation>
     </message>
     <message>
         <source>Line Separators</source>
-        <translation type="unfinished"></translation>
+        <translation>Separadores de línea</translation>
     </message>
     <message>
         <source>Windows (CRLF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Windows (CRLF)</translation>
     </message>
     <message>
         <source>Unix (LF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unix (LF)</translation>
     </message>
     <message>
         <source>Mac (CR)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mac (CR)</translation>
     </message>
     <message>
         <source>Encod&amp;ing</source>
-        <translation type="unfinished"></translation>
+        <translation>Codi&amp;ficación</translation>
     </message>
     <message>
         <source>&amp;Reopen with Encoding</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Reabrir con otra codificación</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ver</translation>
     </message>
     <message>
         <source>Toggle &amp;Side Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar u ocultar la barra &amp;lateral</translation>
     </message>
     <message>
         <source>Command &amp;Palette…</source>
-        <translation type="unfinished"></translation>
+        <translation>Paleta de &amp;comandos…</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajustes</translation>
     </message>
     <message>
         <source>&amp;Source Control</source>
-        <translation type="unfinished"></translation>
+        <translation>Control de código &amp;fuente</translation>
     </message>
     <message>
         <source>&amp;Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vista &amp;previa</translation>
     </message>
     <message>
         <source>Show LSP Diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar los diagnósticos de LSP</translation>
     </message>
     <message>
         <source>Ligatures</source>
-        <translation type="unfinished"></translation>
+        <translation>Ligaduras</translation>
     </message>
     <message>
         <source>Refresh UE clangd Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualizar la configuración de clangd para UE</translation>
     </message>
     <message>
         <source>Wrap Indent</source>
-        <translation type="unfinished"></translation>
+        <translation>Sangría de las líneas ajustadas</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Ninguna</translation>
     </message>
     <message>
         <source>Same as Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Igual que la línea</translation>
     </message>
     <message>
         <source>Deep</source>
-        <translation type="unfinished"></translation>
+        <translation>Un nivel más</translation>
     </message>
     <message>
         <source>&amp;Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Apariencia</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Ay&amp;uda</translation>
     </message>
     <message>
         <source>Kiv &amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ayuda de Kiv</translation>
     </message>
     <message>
         <source>&amp;Keyboard Shortcuts</source>
-        <translation type="unfinished"></translation>
+        <translation>Atajos de &amp;teclado</translation>
     </message>
     <message>
         <source>&amp;Troubleshooting</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Solución de problemas</translation>
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
+        <translation>Acerca &amp;de</translation>
     </message>
     <message>
         <source>Check for &amp;Updates…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar act&amp;ualizaciones…</translation>
     </message>
     <message>
         <source>Slate</source>
-        <translation type="unfinished"></translation>
+        <translation>Pizarra</translation>
     </message>
     <message>
         <source>Graphite</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafito</translation>
     </message>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Claro</translation>
     </message>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Oscuro</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir</translation>
     </message>
     <message>
         <source>Opening %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Abriendo %1…</translation>
     </message>
     <message>
         <source>On %1 the application previously terminated abnormally.
 
 Open it anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>La última vez, la aplicación terminó de forma anómala con %1.
+
+¿Abrirlo de todos modos?</translation>
     </message>
     <message>
         <source>%1 looks like a binary file.
 
 Open it as text anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 parece un archivo binario.
+
+¿Abrirlo como texto de todos modos?</translation>
     </message>
     <message>
         <source>Opened folder: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpeta abierta: %1</translation>
     </message>
     <message>
         <source>Untitled</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin título</translation>
     </message>
     <message>
         <source>Open File</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir archivo</translation>
     </message>
     <message>
         <source>Failed to open PDF: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo abrir el PDF: %1</translation>
     </message>
     <message>
         <source>Plugins loaded: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Complementos cargados: %1</translation>
     </message>
     <message>
         <source>The project was not closed: close the open dialog or menu first.</source>
-        <translation type="unfinished"></translation>
+        <translation>El proyecto no se cerró: cierre primero el cuadro de diálogo o el menú abierto.</translation>
     </message>
     <message>
         <source>Rename Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambiar nombre del proyecto</translation>
     </message>
     <message>
         <source>Project name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre del proyecto:</translation>
     </message>
     <message>
         <source>The project file could not be saved; the change is not stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo guardar el archivo del proyecto; el cambio no se ha guardado.</translation>
     </message>
     <message>
         <source>A network folder cannot be part of a project stored on another server or on a local disk. It stays in Folders.</source>
-        <translation type="unfinished"></translation>
+        <translation>Una carpeta de red no puede formar parte de un proyecto guardado en otro servidor o en un disco local. Se queda en Carpetas.</translation>
     </message>
     <message>
         <source>The project was not opened: close the open dialog or menu first.</source>
-        <translation type="unfinished"></translation>
+        <translation>El proyecto no se abrió: cierre primero el cuadro de diálogo o el menú abierto.</translation>
     </message>
     <message>
         <source>Cannot Open Project</source>
-        <translation type="unfinished"></translation>
+        <translation>No se puede abrir el proyecto</translation>
     </message>
     <message>
         <source>Project not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyecto no encontrado</translation>
     </message>
     <message>
         <source>%1 is no longer at its saved path.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ya no está en la ruta guardada.</translation>
     </message>
     <message>
         <source>The project file could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer el archivo del proyecto.</translation>
     </message>
     <message>
         <source>The project file is damaged: it is not a valid project.</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo del proyecto está dañado: no es un proyecto válido.</translation>
     </message>
     <message>
         <source>The project was saved by a newer version of Kiv and cannot be opened by this one.</source>
-        <translation type="unfinished"></translation>
+        <translation>El proyecto se guardó con una versión más reciente de Kiv y esta versión no puede abrirlo.</translation>
     </message>
     <message>
         <source>The project file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir el archivo del proyecto.</translation>
     </message>
     <message>
         <source>Open Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir proyecto</translation>
     </message>
     <message>
         <source>There is no project in this folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay ningún proyecto en esta carpeta.</translation>
     </message>
     <message>
         <source>New Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Nuevo proyecto</translation>
     </message>
     <message>
         <source>No recent projects</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay proyectos recientes</translation>
     </message>
     <message>
         <source>No recent files</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay archivos recientes</translation>
     </message>
     <message>
         <source>Clear Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>Borrar la lista de recientes</translation>
     </message>
     <message>
         <source>File not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivo no encontrado</translation>
     </message>
     <message>
         <source>Keep in list</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantener en la lista</translation>
     </message>
     <message>
         <source>Remove from list</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar de la lista</translation>
     </message>
     <message>
         <source>[Untitled]</source>
-        <translation type="unfinished"></translation>
+        <translation>[Sin título]</translation>
     </message>
     <message>
         <source>Save As</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardar como</translation>
     </message>
     <message>
         <source>Could not save the document to:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo guardar el documento en:
+%1</translation>
     </message>
     <message>
         <source>%1 is open in another tab. Close that tab or choose another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 está abierto en otra pestaña. Cierre esa pestaña o elija otro nombre.</translation>
     </message>
     <message>
         <source>Close</source>
@@ -1723,99 +1730,111 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Document has unsaved changes. Close anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>El documento tiene cambios sin guardar. ¿Cerrarlo de todos modos?</translation>
     </message>
     <message>
         <source>Unsaved changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambios sin guardar</translation>
+    </message>
+    <message>
+        <source>%1 document(s) have unsaved changes. Save before closing?</source>
+        <translation>Documentos con cambios sin guardar: %1. ¿Guardarlos antes de cerrar?</translation>
     </message>
     <message>
         <source>Save failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Error al guardar</translation>
     </message>
     <message>
         <source>Could not write to disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir en el disco.</translation>
     </message>
     <message>
         <source>The file list of %1 could not be saved; it will be rebuilt next time.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo guardar la lista de archivos de %1; se reconstruirá la próxima vez.</translation>
     </message>
     <message>
         <source>Could not create %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo crear %1: %2</translation>
     </message>
     <message>
         <source>Search rules could not be read: %1 — %2</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudieron leer las reglas de búsqueda: %1 — %2</translation>
     </message>
     <message>
         <source>Search rules could not be read: %1:%2</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudieron leer las reglas de búsqueda: %1:%2</translation>
     </message>
     <message>
         <source>No version control provider</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay ningún proveedor de control de versiones</translation>
     </message>
     <message>
         <source>No folder open</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay ninguna carpeta abierta</translation>
     </message>
     <message>
         <source>No changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin cambios</translation>
     </message>
     <message>
         <source>Not a git repository</source>
-        <translation type="unfinished"></translation>
+        <translation>No es un repositorio de Git</translation>
     </message>
     <message>
         <source>Nothing staged to commit</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay nada en el índice que confirmar</translation>
     </message>
     <message>
         <source>Set git user.name and user.email to commit</source>
-        <translation type="unfinished"></translation>
+        <translation>Configure user.name y user.email de Git para poder confirmar</translation>
     </message>
     <message>
         <source>Commit failed</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo confirmar</translation>
     </message>
     <message>
         <source>Committed</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambios confirmados</translation>
     </message>
     <message>
         <source>Discard changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar cambios</translation>
     </message>
     <message>
         <source>Discard changes to %1? This cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>¿Descartar los cambios de %1? Esta acción no se puede deshacer.</translation>
     </message>
     <message>
         <source>Discard failed</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo descartar</translation>
     </message>
     <message>
         <source>Failed to update .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo actualizar .gitignore</translation>
     </message>
     <message>
         <source>Added %1 to .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 añadido a .gitignore</translation>
     </message>
     <message>
         <source>Discard all changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar todos los cambios</translation>
+    </message>
+    <message>
+        <source>Discard changes to %1 file(s)? This cannot be undone.</source>
+        <translation>¿Descartar los cambios de %1 archivo(s)? Esta acción no se puede deshacer.</translation>
+    </message>
+    <message>
+        <source>%1 file(s) could not be discarded</source>
+        <translation>Archivos que no se pudieron descartar: %1</translation>
     </message>
     <message>
         <source>%1 · not decoded</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · sin decodificar</translation>
     </message>
     <message>
         <source>Update %1 ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualización %1 lista</translation>
     </message>
     <message numerus="yes">
         <source>%n documents have unsaved changes. Save before closing?</source>
