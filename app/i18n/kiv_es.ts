@@ -1364,7 +1364,7 @@
     </message>
     <message>
         <source>Re&amp;build Content Index</source>
-        <translation>Recon&amp;struir el índice de contenido</translation>
+        <translation>Recon&amp;struir índice de contenido</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
@@ -1432,15 +1432,15 @@
     </message>
     <message>
         <source>&amp;Expand Selection</source>
-        <translation>A&amp;mpliar la selección</translation>
+        <translation>A&amp;mpliar selección</translation>
     </message>
     <message>
         <source>Shrin&amp;k Selection</source>
-        <translation>Red&amp;ucir la selección</translation>
+        <translation>Red&amp;ucir selección</translation>
     </message>
     <message>
         <source>Select &amp;Line</source>
-        <translation>Seleccionar la &amp;línea</translation>
+        <translation>Seleccionar &amp;línea</translation>
     </message>
     <message>
         <source>Find in &amp;Files...</source>
@@ -1484,7 +1484,7 @@
     </message>
     <message>
         <source>Toggle &amp;Side Bar</source>
-        <translation>Mostrar u ocultar la barra &amp;lateral</translation>
+        <translation>Mostrar u ocultar barra &amp;lateral</translation>
     </message>
     <message>
         <source>Command &amp;Palette…</source>
@@ -1504,7 +1504,7 @@
     </message>
     <message>
         <source>Show LSP Diagnostics</source>
-        <translation>Mostrar los diagnósticos de LSP</translation>
+        <translation>Mostrar diagnósticos de LSP</translation>
     </message>
     <message>
         <source>Ligatures</source>
@@ -1512,7 +1512,7 @@
     </message>
     <message>
         <source>Refresh UE clangd Config</source>
-        <translation>Actualizar la configuración de clangd para UE</translation>
+        <translation>Actualizar configuración de clangd para UE</translation>
     </message>
     <message>
         <source>Wrap Indent</source>
@@ -1692,7 +1692,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Clear Recent</source>
-        <translation>Borrar la lista de recientes</translation>
+        <translation>Borrar lista de recientes</translation>
     </message>
     <message>
         <source>File not found</source>
@@ -1866,7 +1866,7 @@ Open it as text anyway?</source>
     <name>kiv_app::PdfPageList</name>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Páginas</translation>
     </message>
 </context>
 <context>
@@ -1884,78 +1884,78 @@ Open it as text anyway?</source>
     <name>kiv_app::PdfPropsPopover</name>
     <message>
         <source>Title</source>
-        <translation type="unfinished"></translation>
+        <translation>Título</translation>
     </message>
     <message>
         <source>Author</source>
-        <translation type="unfinished"></translation>
+        <translation>Autor</translation>
     </message>
     <message>
         <source>Created</source>
-        <translation type="unfinished"></translation>
+        <translation>Creación</translation>
     </message>
     <message>
         <source>Modified</source>
-        <translation type="unfinished"></translation>
+        <translation>Modificación</translation>
     </message>
     <message>
         <source>Pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Páginas</translation>
     </message>
     <message>
         <source>Page size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño de página</translation>
     </message>
     <message>
         <source>File size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño del archivo</translation>
     </message>
     <message>
         <source>PDF version</source>
-        <translation type="unfinished"></translation>
+        <translation>Versión de PDF</translation>
     </message>
     <message>
         <source>Engine</source>
-        <translation type="unfinished"></translation>
+        <translation>Motor</translation>
     </message>
     <message>
         <source>Text layer</source>
-        <translation type="unfinished"></translation>
+        <translation>Capa de texto</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Protección</translation>
     </message>
     <message>
         <source>DOCUMENT PROPERTIES</source>
-        <translation type="unfinished"></translation>
+        <translation>PROPIEDADES DEL DOCUMENTO</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PdfToolbar</name>
     <message>
         <source>Previous page</source>
-        <translation type="unfinished"></translation>
+        <translation>Página anterior</translation>
     </message>
     <message>
         <source>Next page</source>
-        <translation type="unfinished"></translation>
+        <translation>Página siguiente</translation>
     </message>
     <message>
         <source>Hand (pan)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mano (desplazar)</translation>
     </message>
     <message>
         <source>Search · Ctrl+F</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar · Ctrl+F</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="unfinished"></translation>
+        <translation>Extraer</translation>
     </message>
     <message>
         <source>Extract to editable view</source>
-        <translation type="unfinished"></translation>
+        <translation>Extraer a una vista editable</translation>
     </message>
     <message>
         <source>text layer %1</source>
@@ -1966,139 +1966,139 @@ Open it as text anyway?</source>
     <name>kiv_app::PdfViewerWidget</name>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando…</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin resultados</translation>
     </message>
     <message>
         <source>%1 of %2 · page %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2 · página %3</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2</translation>
     </message>
     <message>
         <source>scanned — text layer unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>escaneado — capa de texto no disponible</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::PluginsPanel</name>
     <message>
         <source>Plugins</source>
-        <translation type="unfinished"></translation>
+        <translation>Complementos</translation>
     </message>
     <message>
         <source>SANDBOXED  ·  WASM · isolated</source>
-        <translation type="unfinished"></translation>
+        <translation>EN ESPACIO AISLADO  ·  WASM · sin acceso al sistema</translation>
     </message>
     <message>
         <source>TRUSTED  ·  native · C ABI v1</source>
-        <translation type="unfinished"></translation>
+        <translation>DE CONFIANZA  ·  nativos · ABI de C v1</translation>
     </message>
     <message>
         <source>WASM tier not available yet</source>
-        <translation type="unfinished"></translation>
+        <translation>El nivel WASM todavía no está disponible</translation>
     </message>
     <message>
         <source>No plugins loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay complementos cargados</translation>
     </message>
     <message>
         <source>core</source>
-        <translation type="unfinished"></translation>
+        <translation>núcleo</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ProjectSearchFile</name>
     <message>
         <source>Could not create the folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo crear la carpeta %1</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ProjectTreePanel</name>
     <message>
         <source>Make Active Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Convertir en carpeta activa</translation>
     </message>
     <message>
         <source>Remove Folder from Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar carpeta del proyecto</translation>
     </message>
     <message>
         <source>Add Folder to Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir carpeta al proyecto</translation>
     </message>
     <message>
         <source>Remove Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar carpeta</translation>
     </message>
     <message>
         <source>Rename Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambiar nombre del proyecto…</translation>
     </message>
     <message>
         <source>Search Settings…</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajustes de búsqueda…</translation>
     </message>
     <message>
         <source>Close Project</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerrar proyecto</translation>
     </message>
     <message>
         <source>The project has no folders. Add one from the list below: its context menu → “Add Folder to Project”.</source>
-        <translation type="unfinished"></translation>
+        <translation>El proyecto no tiene carpetas. Añada una desde la lista de abajo: su menú contextual → «Añadir carpeta al proyecto».</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpetas</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir carpeta</translation>
     </message>
     <message>
         <source>Projects Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menú de proyectos</translation>
     </message>
     <message>
         <source>Collapse All</source>
-        <translation type="unfinished"></translation>
+        <translation>Contraer todo</translation>
     </message>
     <message>
         <source>No folders open yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Todavía no hay carpetas abiertas.</translation>
     </message>
     <message>
         <source>Open Folder…</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir carpeta…</translation>
     </message>
     <message>
         <source>Open Project…</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir proyecto…</translation>
     </message>
     <message>
         <source>Projects</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyectos</translation>
     </message>
     <message>
         <source>The project file is not being written. The folders shown here differ from the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo del proyecto no se está escribiendo. Las carpetas que se muestran aquí no coinciden con las del archivo.</translation>
     </message>
     <message>
         <source>Project Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menú del proyecto</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::QuarantineBanner</name>
     <message>
         <source>Restore Anyway</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurar de todos modos</translation>
     </message>
     <message>
         <source>Close</source>
@@ -2106,65 +2106,69 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>%1 not opened: the app crashed on it</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no se abrió: la aplicación falló al abrirlo</translation>
     </message>
     <message>
         <source>%1 not opened: looks binary, and no plugin accepts it</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no se abrió: parece binario y ningún complemento lo acepta</translation>
     </message>
     <message>
         <source>Unsaved changes to %1 not restored: the app crashed on them</source>
-        <translation type="unfinished"></translation>
+        <translation>Los cambios sin guardar de %1 no se restauraron: la aplicación falló con ellos</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::RecentMenuItem</name>
     <message>
         <source>Missing on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>No está en el disco</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::RecoveryBanner</name>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Aplicar</translation>
     </message>
     <message>
         <source>Open beside</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir al lado</translation>
     </message>
     <message>
         <source>Discard</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar</translation>
     </message>
     <message>
         <source>Learn more</source>
-        <translation type="unfinished"></translation>
+        <translation>Más información</translation>
     </message>
     <message>
         <source>%1 changed on disk since the last session. Apply its unsaved changes to the new version?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cambió en el disco desde la última sesión. ¿Aplicar sus cambios sin guardar a la nueva versión?</translation>
+    </message>
+    <message>
+        <source>%1 changed on disk: %2 of %3 unsaved changes from the last session no longer fit it.</source>
+        <translation>%1 cambió en el disco: de los %3 cambios sin guardar de la última sesión, %2 ya no encajan en él.</translation>
     </message>
     <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cambió en el disco: los cambios sin guardar de la última sesión ya no encajan en él.</translation>
     </message>
     <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it (not fitting: %2).</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 cambió en el disco: los cambios sin guardar de la última sesión ya no encajan en él (no encajan: %2).</translation>
     </message>
     <message>
         <source>%1 was deleted: the unsaved changes from the last session have nothing to apply to.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 se eliminó: los cambios sin guardar de la última sesión no tienen dónde aplicarse.</translation>
     </message>
     <message>
         <source>%1 does not exist. Restore the unsaved text from the last session? Saving it creates the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 no existe. ¿Restaurar el texto sin guardar de la última sesión? Al guardarlo se creará el archivo.</translation>
     </message>
     <message>
         <source>The unsaved changes from the last session could not be restored.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudieron restaurar los cambios sin guardar de la última sesión.</translation>
     </message>
     <message numerus="yes">
         <source>%1 changed on disk: %2 of %n unsaved changes from the last session no longer fit it.</source>
@@ -2185,27 +2189,27 @@ Open it as text anyway?</source>
     <name>kiv_app::RichEditorWidget</name>
     <message>
         <source>Back to document</source>
-        <translation type="unfinished"></translation>
+        <translation>Volver al documento</translation>
     </message>
     <message>
         <source>Edit metadata (description)</source>
-        <translation type="unfinished"></translation>
+        <translation>Editar los metadatos (descripción)</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Sin resultados</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2</translation>
     </message>
     <message>
         <source>Loading book… %v / %m</source>
-        <translation type="unfinished"></translation>
+        <translation>Cargando el libro… %v / %m</translation>
     </message>
     <message>
         <source>Answer the recovery banner before saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Responda al aviso de recuperación antes de guardar</translation>
     </message>
     <message>
         <source>Paragraph style</source>
@@ -2288,78 +2292,78 @@ Open it as text anyway?</source>
     <name>kiv_app::ScanStatusSegment</name>
     <message>
         <source>Background work on folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Trabajo en segundo plano en las carpetas</translation>
     </message>
     <message>
         <source>Index: finishing</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice: terminando</translation>
     </message>
     <message>
         <source>Content index: %1 · writing the report</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice de contenido: %1 · escribiendo el informe</translation>
     </message>
     <message>
         <source>Index %1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice %1 %</translation>
     </message>
     <message>
         <source>Content index: %1 · files %2 of %3 · %4 of %5 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice de contenido: %1 · archivos: %2 de %3 · %4 de %5 MB</translation>
     </message>
     <message>
         <source>%1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %</translation>
     </message>
     <message>
         <source>%1 of %2 · %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2 · %3</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpetas</translation>
     </message>
     <message>
         <source>Checking the file list · %1 of ~%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Comprobando la lista de archivos · %1 de ~%2</translation>
     </message>
     <message>
         <source>Checking the file list · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Comprobando la lista de archivos · %1</translation>
     </message>
     <message>
         <source>Queued</source>
-        <translation type="unfinished"></translation>
+        <translation>En cola</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>Terminado</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchFilterMenu</name>
     <message>
         <source>! before a pattern — exclude</source>
-        <translation type="unfinished"></translation>
+        <translation>! delante de un patrón — excluir</translation>
     </message>
     <message>
         <source>Exclude %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir %1</translation>
     </message>
     <message>
         <source>Include %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Incluir %1</translation>
     </message>
     <message>
         <source>Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>Lenguajes</translation>
     </message>
     <message>
         <source>Purpose</source>
-        <translation type="unfinished"></translation>
+        <translation>Finalidad</translation>
     </message>
     <message>
         <source>Yours</source>
-        <translation type="unfinished"></translation>
+        <translation>Personales</translation>
     </message>
     <message>
         <source>Project</source>
@@ -2370,38 +2374,38 @@ Open it as text anyway?</source>
     <name>kiv_app::SearchFragment</name>
     <message>
         <source>Previous match</source>
-        <translation type="unfinished"></translation>
+        <translation>Coincidencia anterior</translation>
     </message>
     <message>
         <source>Next match</source>
-        <translation type="unfinished"></translation>
+        <translation>Coincidencia siguiente</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir</translation>
     </message>
     <message>
         <source>File unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivo no disponible</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchHistoryMenu</name>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Búsquedas recientes</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Borrar</translation>
     </message>
     <message>
         <source>↑ ↓ — select · Enter — search · Del — remove</source>
-        <translation type="unfinished"></translation>
+        <translation>↑ ↓ — elegir · Intro — buscar · Supr — quitar</translation>
     </message>
 </context>
 <context>
@@ -2593,579 +2597,507 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Oscuro</translation>
     </message>
     <message>
         <source>Light</source>
-        <translation type="unfinished"></translation>
+        <translation>Claro</translation>
     </message>
     <message>
         <source>Graphite</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafito</translation>
     </message>
     <message>
         <source>Slate</source>
-        <translation type="unfinished"></translation>
+        <translation>Pizarra</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Idioma</translation>
     </message>
     <message>
         <source>Interface language</source>
-        <translation type="unfinished"></translation>
+        <translation>Idioma de la interfaz</translation>
     </message>
     <message>
         <source>Menus, dialogs and messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Menús, cuadros de diálogo y mensajes</translation>
     </message>
     <message>
         <source>The new language applies after a restart</source>
-        <translation type="unfinished"></translation>
+        <translation>El nuevo idioma se aplica después de reiniciar</translation>
     </message>
     <message>
         <source>Restart now</source>
-        <translation type="unfinished"></translation>
+        <translation>Reiniciar ahora</translation>
     </message>
     <message>
         <source>Theme and appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tema y apariencia</translation>
     </message>
     <message>
         <source>Theme</source>
-        <translation type="unfinished"></translation>
+        <translation>Tema</translation>
     </message>
     <message>
         <source>Light or dark</source>
-        <translation type="unfinished"></translation>
+        <translation>Claro u oscuro</translation>
     </message>
     <message>
         <source>Style variant</source>
-        <translation type="unfinished"></translation>
+        <translation>Variante de estilo</translation>
     </message>
     <message>
         <source>Slate — calm and native · Graphite — dense and fast</source>
-        <translation type="unfinished"></translation>
+        <translation>Pizarra — sereno y nativo · Grafito — denso y rápido</translation>
     </message>
     <message>
         <source>Comfortable</source>
-        <translation type="unfinished"></translation>
+        <translation>Holgada</translation>
     </message>
     <message>
         <source>Dense</source>
-        <translation type="unfinished"></translation>
+        <translation>Compacta</translation>
     </message>
     <message>
         <source>Interface density</source>
-        <translation type="unfinished"></translation>
+        <translation>Densidad de la interfaz</translation>
     </message>
     <message>
         <source>Accent color</source>
-        <translation type="unfinished"></translation>
+        <translation>Color de énfasis</translation>
     </message>
     <message>
         <source>Display</source>
-        <translation type="unfinished"></translation>
+        <translation>Visualización</translation>
     </message>
     <message>
         <source>Line numbers</source>
-        <translation type="unfinished"></translation>
+        <translation>Números de línea</translation>
     </message>
     <message>
         <source>Current line highlight</source>
-        <translation type="unfinished"></translation>
+        <translation>Resaltar la línea actual</translation>
     </message>
     <message>
         <source>Wrap long lines</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajustar las líneas largas</translation>
     </message>
     <message>
         <source>Word wrap</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajuste de línea</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Ninguno</translation>
     </message>
     <message>
         <source>Selection only</source>
-        <translation type="unfinished"></translation>
+        <translation>Solo en la selección</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Todos</translation>
     </message>
     <message>
         <source>Show whitespace characters</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar los espacios en blanco</translation>
     </message>
     <message>
         <source>Line ending markers</source>
-        <translation type="unfinished"></translation>
+        <translation>Marcas de final de línea</translation>
     </message>
     <message>
         <source>CR, LF and CRLF are drawn as different arrows</source>
-        <translation type="unfinished"></translation>
+        <translation>CR, LF y CRLF se dibujan con flechas distintas</translation>
     </message>
     <message>
         <source>Code folding markers</source>
-        <translation type="unfinished"></translation>
+        <translation>Marcadores de plegado de código</translation>
     </message>
     <message>
         <source>Column grid for wide characters</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuadrícula de columnas para caracteres anchos</translation>
     </message>
     <message>
         <source>CJK characters and emoji occupy a whole number of columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Los caracteres CJK y los emojis ocupan un número entero de columnas</translation>
     </message>
     <message>
         <source>Caret width</source>
-        <translation type="unfinished"></translation>
+        <translation>Ancho del cursor</translation>
     </message>
     <message>
         <source>px</source>
-        <translation type="unfinished"></translation>
+        <translation>px</translation>
     </message>
     <message>
         <source>Encoding and format</source>
-        <translation type="unfinished"></translation>
+        <translation>Codificación y formato</translation>
     </message>
     <message>
         <source>Encoding for new documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Codificación de los documentos nuevos</translation>
     </message>
     <message>
         <source>Line ending</source>
-        <translation type="unfinished"></translation>
+        <translation>Final de línea</translation>
     </message>
     <message>
         <source>EOL</source>
-        <translation type="unfinished"></translation>
+        <translation>EOL</translation>
     </message>
     <message>
         <source>Large file threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Umbral de archivo grande</translation>
     </message>
     <message>
         <source>Above this — LargeText mode (mmap)</source>
-        <translation type="unfinished"></translation>
+        <translation>A partir de aquí — modo LargeText (mmap)</translation>
     </message>
     <message>
         <source>MiB</source>
-        <translation type="unfinished"></translation>
+        <translation>MiB</translation>
     </message>
     <message>
         <source>Recent files</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivos recientes</translation>
     </message>
     <message>
         <source>&quot;Open Recent&quot; list length</source>
-        <translation type="unfinished"></translation>
+        <translation>Longitud de la lista «Abrir reciente»</translation>
     </message>
     <message>
         <source>How many files to keep in File → Open Recent. 0 disables history.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuántos archivos conservar en Archivo → Abrir reciente. Con 0 se desactiva el historial.</translation>
     </message>
     <message>
         <source>files</source>
-        <translation type="unfinished"></translation>
+        <translation>archivos</translation>
     </message>
     <message>
         <source>Session</source>
-        <translation type="unfinished"></translation>
+        <translation>Sesión</translation>
     </message>
     <message>
         <source>Restore tabs on startup</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurar las pestañas al iniciar</translation>
     </message>
     <message>
         <source>Reopen files that were open at last close. Only the main window remembers its session.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vuelve a abrir los archivos que estaban abiertos al cerrar por última vez. Solo la ventana principal recuerda su sesión.</translation>
     </message>
     <message>
         <source>Keep unsaved changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Conservar los cambios sin guardar</translation>
     </message>
     <message>
         <source>Unsaved changes and Untitled documents come back after any close, crash or restart.</source>
-        <translation type="unfinished"></translation>
+        <translation>Los cambios sin guardar y los documentos sin título vuelven tras cualquier cierre, fallo o reinicio.</translation>
     </message>
     <message>
         <source>s</source>
-        <translation type="unfinished"></translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Autosave</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardado automático</translation>
     </message>
     <message>
         <source>At a fixed interval</source>
-        <translation type="unfinished"></translation>
+        <translation>A intervalos fijos</translation>
     </message>
     <message>
         <source>File watching</source>
-        <translation type="unfinished"></translation>
+        <translation>Vigilancia de archivos</translation>
     </message>
     <message>
         <source>Watch for external file changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Vigilar los cambios externos en los archivos</translation>
     </message>
     <message>
         <source>Offer to reload when a file changes on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Ofrece volver a cargar un archivo cuando cambia en el disco</translation>
     </message>
     <message>
         <source>Performance</source>
-        <translation type="unfinished"></translation>
+        <translation>Rendimiento</translation>
     </message>
     <message>
         <source>Large file index cache</source>
-        <translation type="unfinished"></translation>
+        <translation>Caché de índices de archivos grandes</translation>
     </message>
     <message>
         <source>Speeds up reopening</source>
-        <translation type="unfinished"></translation>
+        <translation>Acelera la reapertura</translation>
     </message>
     <message>
         <source>Index cache</source>
-        <translation type="unfinished"></translation>
+        <translation>Caché de índices</translation>
     </message>
     <message>
         <source>Clear index cache</source>
-        <translation type="unfinished"></translation>
+        <translation>Vaciar la caché de índices</translation>
     </message>
     <message>
         <source>Editor · code</source>
-        <translation type="unfinished"></translation>
+        <translation>Editor · código</translation>
     </message>
     <message>
         <source>Font family</source>
-        <translation type="unfinished"></translation>
+        <translation>Familia de fuente</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño</translation>
     </message>
     <message>
         <source>pt</source>
-        <translation type="unfinished"></translation>
+        <translation>pt</translation>
     </message>
     <message>
         <source>Line height</source>
-        <translation type="unfinished"></translation>
+        <translation>Altura de línea</translation>
     </message>
     <message>
         <source>Interface · menus, tabs, status bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Interfaz · menús, pestañas, barra de estado</translation>
     </message>
     <message>
         <source>Side panels · tree, Source Control</source>
-        <translation type="unfinished"></translation>
+        <translation>Paneles laterales · árbol, control de código fuente</translation>
+    </message>
+    <message>
+        <source>Indentation</source>
+        <translation>Sangría</translation>
     </message>
     <message>
         <source>Tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabulaciones</translation>
     </message>
     <message>
         <source>Spaces</source>
-        <translation type="unfinished"></translation>
+        <translation>Espacios</translation>
     </message>
     <message>
         <source>Indent type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo de sangría</translation>
     </message>
     <message>
         <source>Indent size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño de la sangría</translation>
     </message>
     <message>
         <source>Tab width in columns</source>
-        <translation type="unfinished"></translation>
+        <translation>Ancho de la tabulación en columnas</translation>
     </message>
     <message>
         <source>Auto-detect from open file</source>
-        <translation type="unfinished"></translation>
+        <translation>Detectar en el archivo abierto</translation>
     </message>
     <message>
         <source>Guess type and width from content</source>
-        <translation type="unfinished"></translation>
+        <translation>Deduce el tipo y el ancho a partir del contenido</translation>
     </message>
     <message>
         <source>Auto-indent new line</source>
-        <translation type="unfinished"></translation>
+        <translation>Sangría automática en las líneas nuevas</translation>
     </message>
     <message>
-        <source>Layout</source>
-        <translation type="unfinished"></translation>
+        <source>Appearance</source>
+        <translation>Apariencia</translation>
     </message>
     <message>
-        <source>Page width</source>
-        <translation type="unfinished"></translation>
+        <source>Fonts</source>
+        <translation>Fuentes</translation>
     </message>
     <message>
-        <source>Default zoom</source>
-        <translation type="unfinished"></translation>
+        <source>Editor</source>
+        <translation>Editor</translation>
     </message>
     <message>
-        <source>Reading colors</source>
-        <translation type="unfinished"></translation>
+        <source>Files</source>
+        <translation>Archivos</translation>
     </message>
     <message>
-        <source>Match theme</source>
-        <translation type="unfinished"></translation>
+        <source>Search</source>
+        <translation>Búsqueda</translation>
     </message>
     <message>
-        <source>Paper</source>
-        <translation type="unfinished"></translation>
+        <source>Reading and documents</source>
+        <translation>Lectura y documentos</translation>
     </message>
     <message>
-        <source>Preset</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reset section</source>
-        <translation type="unfinished"></translation>
+        <source>Updates</source>
+        <translation>Actualizaciones</translation>
     </message>
     <message>
         <source>Defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Valores predeterminados</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Distinguir mayúsculas y minúsculas</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Palabra completa</translation>
     </message>
     <message>
         <source>Regular expressions</source>
-        <translation type="unfinished"></translation>
+        <translation>Expresiones regulares</translation>
     </message>
     <message>
         <source>RE2</source>
-        <translation type="unfinished"></translation>
+        <translation>RE2</translation>
     </message>
     <message>
         <source>Automatically switch search scope</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambiar automáticamente el ámbito de búsqueda</translation>
     </message>
     <message>
         <source>Wrap search</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuar la búsqueda desde el principio</translation>
     </message>
     <message>
         <source>Highlight all matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Resaltar todas las coincidencias</translation>
     </message>
     <message>
         <source>Keep search history between sessions</source>
-        <translation type="unfinished"></translation>
+        <translation>Conservar el historial de búsqueda entre sesiones</translation>
     </message>
     <message>
         <source>Content index</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice de contenido</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Vaciar</translation>
     </message>
     <message>
         <source>Open Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir carpeta</translation>
     </message>
     <message>
         <source>Indexes and file lists take %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Los índices y las listas de archivos ocupan %1</translation>
     </message>
     <message>
         <source>Rules of a single project: the project&apos;s … menu → Search Settings…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Checking…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Downloading… %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check now</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>never checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 requires %2 or later</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>version %1 ready to install</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>check failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last checked</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatic updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Automatically check for and download updates</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installing always requires confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Day</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Week</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Month</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Check frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>Reglas de un solo proyecto: menú … del proyecto → Ajustes de búsqueda…</translation>
     </message>
     <message>
         <source>Search settings…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar en los ajustes…</translation>
+    </message>
+    <message>
+        <source>Reset section</source>
+        <translation>Restablecer la sección</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajustes</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SourceControlPanel</name>
     <message>
         <source>SOURCE CONTROL</source>
-        <translation type="unfinished"></translation>
+        <translation>CONTROL DE CÓDIGO FUENTE</translation>
     </message>
     <message>
         <source>✓  Commit</source>
-        <translation type="unfinished"></translation>
+        <translation>✓  Confirmar</translation>
     </message>
     <message>
         <source>Message (Ctrl+Enter to commit on %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mensaje (Ctrl+Intro para confirmar en %1)</translation>
     </message>
     <message>
         <source>Unstage All</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar todo del índice</translation>
     </message>
     <message>
         <source>Stage All</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir todo al índice</translation>
     </message>
     <message>
         <source>Discard All Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar todos los cambios</translation>
     </message>
     <message>
         <source>Unstage Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar cambios del índice</translation>
     </message>
     <message>
         <source>Stage Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir cambios al índice</translation>
     </message>
     <message>
         <source>Add to .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Añadir a .gitignore</translation>
     </message>
     <message>
         <source>Discard Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Descartar cambios</translation>
     </message>
     <message>
         <source>Open Changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir cambios</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::TextView</name>
     <message>
         <source>Go To Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Ir a la línea</translation>
     </message>
     <message>
         <source>Line:</source>
-        <translation type="unfinished"></translation>
+        <translation>Línea:</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ZoomControl</name>
     <message>
         <source>Zoom out · Ctrl −</source>
-        <translation type="unfinished"></translation>
+        <translation>Reducir · Ctrl −</translation>
     </message>
     <message>
         <source>Zoom level</source>
-        <translation type="unfinished"></translation>
+        <translation>Nivel de zoom</translation>
     </message>
     <message>
         <source>Zoom in · Ctrl +</source>
-        <translation type="unfinished"></translation>
+        <translation>Ampliar · Ctrl +</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ZoomMenu</name>
     <message>
         <source>Zoom in</source>
-        <translation type="unfinished">Ampliar</translation>
+        <translation>Ampliar</translation>
     </message>
     <message>
         <source>Zoom out</source>
-        <translation type="unfinished">Reducir</translation>
+        <translation>Reducir</translation>
     </message>
     <message>
         <source>Actual size</source>
-        <translation type="unfinished"></translation>
+        <translation>Tamaño real</translation>
     </message>
     <message>
         <source>Fit width</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajustar al ancho</translation>
     </message>
     <message>
         <source>Whole page</source>
-        <translation type="unfinished"></translation>
+        <translation>Página completa</translation>
     </message>
     <message>
-        <source>Ctrl + wheel — smooth zoom · 50–400%</source>
-        <translation type="unfinished"></translation>
+        <source>Ctrl + wheel — smooth zoom · 50㐀%</source>
+        <translation>Ctrl + rueda — zoom suave · 50–400 %</translation>
     </message>
 </context>
 <context>
@@ -3367,23 +3299,23 @@ Open it as text anyway?</source>
     <name>kiv_app::updates::UpdateDialog</name>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualización</translation>
     </message>
     <message>
         <source>Checking for updates…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando actualizaciones…</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>The latest version is already installed — %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ya está instalada la versión más reciente — %1.</translation>
     </message>
     <message>
         <source>Version %1 requires %2 or later.</source>
-        <translation type="unfinished"></translation>
+        <translation>La versión %1 requiere %2 o posterior.</translation>
     </message>
     <message>
         <source>Close</source>
@@ -3391,114 +3323,114 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Version %1 is available · %2</source>
-        <translation type="unfinished"></translation>
+        <translation>La versión %1 está disponible · %2</translation>
     </message>
     <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
+        <translation>Descargar</translation>
     </message>
     <message>
         <source>Open Download Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir la página de descarga</translation>
     </message>
     <message>
         <source>Later</source>
-        <translation type="unfinished"></translation>
+        <translation>Más tarde</translation>
     </message>
     <message>
         <source>Downloading version %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Descargando la versión %1…</translation>
     </message>
     <message>
         <source>Version %1 is ready to install. The application will close and start again automatically, already updated.</source>
-        <translation type="unfinished"></translation>
+        <translation>La versión %1 está lista para instalarse. La aplicación se cerrará y volverá a iniciarse automáticamente, ya actualizada.</translation>
     </message>
     <message>
         <source>Version %1 is ready to install. The application will close. Start it again yourself to begin using the new version.</source>
-        <translation type="unfinished"></translation>
+        <translation>La versión %1 está lista para instalarse. La aplicación se cerrará. Vuelva a iniciarla usted mismo para empezar a usar la nueva versión.</translation>
     </message>
     <message>
         <source>Install and Restart</source>
-        <translation type="unfinished"></translation>
+        <translation>Instalar y reiniciar</translation>
     </message>
     <message>
         <source>Install and Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Instalar y cerrar</translation>
     </message>
     <message>
         <source>Installation is already underway. The application will close shortly and start again automatically, already updated.</source>
-        <translation type="unfinished"></translation>
+        <translation>La instalación ya está en curso. La aplicación se cerrará en breve y volverá a iniciarse automáticamente, ya actualizada.</translation>
     </message>
     <message>
         <source>Installation is already underway. The application will close shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>La instalación ya está en curso. La aplicación se cerrará en breve.</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Reintentar</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::updates::UpdateService</name>
     <message>
         <source>Could not reach the update server (%1). Check your Internet connection and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo conectar con el servidor de actualizaciones (%1). Compruebe su conexión a Internet y vuelva a intentarlo más tarde.</translation>
     </message>
     <message>
         <source>Could not read the update list (%1). Try checking for updates later.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer la lista de actualizaciones (%1). Vuelva a buscar actualizaciones más tarde.</translation>
     </message>
     <message>
         <source>Could not verify the update&apos;s authenticity, download cancelled. Try checking for updates later.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo comprobar la autenticidad de la actualización; se canceló la descarga. Vuelva a buscar actualizaciones más tarde.</translation>
     </message>
     <message>
         <source>Could not verify the update&apos;s authenticity, the file was deleted. Download the update again.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo comprobar la autenticidad de la actualización; se eliminó el archivo. Vuelva a descargar la actualización.</translation>
     </message>
     <message>
         <source>Installation did not finish with the application closing as expected. The installer may have hit an error or may still be running in the background. Check the version (Help → About) and, if the update was not applied, try installing it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La instalación no terminó con el cierre de la aplicación como se esperaba. Puede que el instalador encontrara un error o que siga en marcha en segundo plano. Compruebe la versión (Ayuda → Acerca de) y, si la actualización no se aplicó, vuelva a instalarla.</translation>
     </message>
     <message>
         <source>The downloaded file turned out to be larger than expected, download stopped. Try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo descargado resultó ser más grande de lo esperado; se detuvo la descarga. Vuelva a intentarlo más tarde.</translation>
     </message>
     <message>
         <source>Could not write the update to disk. Check that there is enough free space.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir la actualización en el disco. Compruebe que hay suficiente espacio libre.</translation>
     </message>
     <message>
         <source>The download stalled and was stopped. Check your Internet connection and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La descarga se quedó bloqueada y se detuvo. Compruebe su conexión a Internet y vuelva a intentarlo.</translation>
     </message>
     <message>
         <source>The download did not finish (%1). Check your Internet connection and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La descarga no terminó (%1). Compruebe su conexión a Internet y vuelva a intentarlo.</translation>
     </message>
     <message>
         <source>The downloaded file has the wrong size. Try downloading it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo descargado no tiene el tamaño correcto. Vuelva a descargarlo.</translation>
     </message>
     <message>
         <source>Could not start the download: the update details do not include a file address. Check for updates again.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo iniciar la descarga: los datos de la actualización no incluyen la dirección del archivo. Vuelva a buscar actualizaciones.</translation>
     </message>
     <message>
         <source>Could not create the download folder. Check the free disk space and permissions.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo crear la carpeta de descargas. Compruebe el espacio libre en el disco y los permisos.</translation>
     </message>
     <message>
         <source>Could not write the file to the download folder. Check the free disk space and permissions.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir el archivo en la carpeta de descargas. Compruebe el espacio libre en el disco y los permisos.</translation>
     </message>
     <message>
         <source>The downloaded update failed its integrity check. Try downloading it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La actualización descargada no superó la comprobación de integridad. Vuelva a descargarla.</translation>
     </message>
     <message>
         <source>Could not finish writing the update. Check the free disk space and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo terminar de escribir la actualización. Compruebe el espacio libre en el disco y vuelva a intentarlo.</translation>
     </message>
 </context>
 <context>
