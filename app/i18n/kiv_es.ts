@@ -1993,11 +1993,11 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>SANDBOXED  ·  WASM · isolated</source>
-        <translation>EN ESPACIO AISLADO  ·  WASM · sin acceso al sistema</translation>
+        <translation>AISLADOS  ·  WASM · restringidos</translation>
     </message>
     <message>
         <source>TRUSTED  ·  native · C ABI v1</source>
-        <translation>DE CONFIANZA  ·  nativos · ABI de C v1</translation>
+        <translation>FIABLES  ·  nativos · ABI C v1</translation>
     </message>
     <message>
         <source>WASM tier not available yet</source>
