@@ -434,7 +434,7 @@
     </message>
     <message>
         <source>Replace All stopped: the text changed before every match was found</source>
-        <translation>Reemplazar todo se detuvo: el texto cambió antes de encontrar todas las coincidencias</translation>
+        <translation>«Reemplazar todo» se detuvo: el texto cambió antes de encontrar todas las coincidencias</translation>
     </message>
     <message>
         <source>Searching…</source>
