@@ -1496,7 +1496,7 @@
     </message>
     <message>
         <source>&amp;Source Control</source>
-        <translation>Control de código &amp;fuente</translation>
+        <translation>Control de &amp;versiones</translation>
     </message>
     <message>
         <source>&amp;Preview</source>
@@ -2865,7 +2865,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Side panels · tree, Source Control</source>
-        <translation>Paneles laterales · árbol, control de código fuente</translation>
+        <translation>Paneles laterales · árbol, control de versiones</translation>
     </message>
     <message>
         <source>Indentation</source>
@@ -3004,7 +3004,7 @@ Open it as text anyway?</source>
     <name>kiv_app::SourceControlPanel</name>
     <message>
         <source>SOURCE CONTROL</source>
-        <translation>CONTROL DE CÓDIGO FUENTE</translation>
+        <translation>CONTROL DE VERSIONES</translation>
     </message>
     <message>
         <source>✓  Commit</source>
