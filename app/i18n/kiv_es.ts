@@ -208,7 +208,7 @@
     </message>
     <message>
         <source>%1 is %2 — opened in %3 mode via mmap. %4 are paused for responsiveness.</source>
-        <translation>%1 ocupa %2 — abierto en modo %3 mediante mmap. Quedan en pausa para mantener la fluidez: %4.</translation>
+        <translation>%1 ocupa %2 — abierto en modo %3 mediante mmap. En pausa para mantener la fluidez: %4.</translation>
     </message>
     <message>
         <source>Large files are memory-mapped and some expensive features are paused to keep editing responsive. They resume automatically for smaller files.</source>
