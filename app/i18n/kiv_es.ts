@@ -135,7 +135,7 @@
     </message>
     <message>
         <source>Source control for git repositories</source>
-        <translation type="unfinished"></translation>
+        <translation>Control de versiones para repositorios de Git</translation>
     </message>
 </context>
 <context>
@@ -157,12 +157,12 @@
         <translation>tema</translation>
     </message>
     <message>
-        <source>Yes</source>
-        <translation>Sí</translation>
+        <source>syntax: %1</source>
+        <translation>sintaxis: %1</translation>
     </message>
     <message>
-        <source>No (scanned)</source>
-        <translation>No (escaneado)</translation>
+        <source>web preview</source>
+        <translation>vista previa web</translation>
     </message>
 </context>
 <context>
@@ -336,17 +336,26 @@
         <source>Revert</source>
         <translation>Revertir</translation>
     </message>
-    <message>
-        <source>+%1 more lines</source>
-        <translation>+%1 más</translation>
+    <message numerus="yes">
+        <source>+%n more lines</source>
+        <translation>
+            <numerusform>+%n línea más</numerusform>
+            <numerusform>+%n líneas más</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>removed %1 lines · Revert restores them</source>
-        <translation>líneas eliminadas: %1 · Revertir las restaura</translation>
+    <message numerus="yes">
+        <source>removed %n lines · Revert restores them</source>
+        <translation>
+            <numerusform>%n línea eliminada · Revertir la restaura</numerusform>
+            <numerusform>%n líneas eliminadas · Revertir las restaura</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>added %1 lines · Revert removes them</source>
-        <translation>líneas añadidas: %1 · Revertir las quita</translation>
+    <message numerus="yes">
+        <source>added %n lines · Revert removes them</source>
+        <translation>
+            <numerusform>%n línea añadida · Revertir la quita</numerusform>
+            <numerusform>%n líneas añadidas · Revertir las quita</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -379,10 +388,6 @@
         <translation>Lín. %1, col. %2</translation>
     </message>
     <message>
-        <source>%1 words</source>
-        <translation>%1 palabras</translation>
-    </message>
-    <message>
         <source>Page %1 / %2</source>
         <translation>Página %1 / %2</translation>
     </message>
@@ -392,9 +397,9 @@
     </message>
     <message numerus="yes">
         <source>%n words</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n palabra</numerusform>
+            <numerusform>%n palabras</numerusform>
         </translation>
     </message>
 </context>
@@ -455,10 +460,6 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 de %2</translation>
-    </message>
-    <message>
-        <source>%1 matches</source>
-        <translation>Coincidencias: %1</translation>
     </message>
     <message>
         <source>No nearby match</source>
@@ -554,25 +555,25 @@
     </message>
     <message numerus="yes">
         <source>%Ln+ matches</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln+ coincidencia</numerusform>
+            <numerusform>%Ln+ coincidencias</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln matches</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln coincidencia</numerusform>
+            <numerusform>%Ln coincidencias</numerusform>
         </translation>
     </message>
     <message>
         <source>Saving %1… %2%</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardando %1… %2 %</translation>
     </message>
     <message>
         <source>Saved %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 guardado</translation>
     </message>
 </context>
 <context>
@@ -775,317 +776,317 @@
     <name>kiv_app::FindInFilesDock</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscar</translation>
     </message>
     <message>
         <source>Show the fragment on selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar el fragmento al seleccionar</translation>
     </message>
     <message>
         <source>Recent searches</source>
-        <translation type="unfinished"></translation>
+        <translation>Búsquedas recientes</translation>
     </message>
     <message>
         <source>Stop search</source>
-        <translation type="unfinished"></translation>
+        <translation>Detener la búsqueda</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Distinguir mayúsculas y minúsculas</translation>
     </message>
     <message>
         <source>Whole word</source>
-        <translation type="unfinished"></translation>
+        <translation>Palabra completa</translation>
     </message>
     <message>
         <source>Regular expression (RE2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Expresión regular (RE2)</translation>
     </message>
     <message>
         <source>Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Filtro</translation>
     </message>
     <message>
         <source>Include or exclude files</source>
-        <translation type="unfinished"></translation>
+        <translation>Incluir o excluir archivos</translation>
     </message>
     <message>
         <source>Pattern, e.g. src/** or !*.h</source>
-        <translation type="unfinished"></translation>
+        <translation>Patrón, p. ej., src/** o !*.h</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpetas</translation>
     </message>
     <message>
         <source>Repeat</source>
-        <translation type="unfinished"></translation>
+        <translation>Repetir</translation>
     </message>
     <message>
         <source>Check finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Comprobación terminada</translation>
     </message>
     <message>
         <source>Rules changed — the file list is being rebuilt</source>
-        <translation type="unfinished"></translation>
+        <translation>Las reglas cambiaron — se está reconstruyendo la lista de archivos</translation>
     </message>
     <message>
         <source>%1: rules not read</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: reglas sin leer</translation>
     </message>
     <message numerus="yes">
         <source>%1: %n set(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1: %n conjunto</numerusform>
+            <numerusform>%1: %n conjuntos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Project: %n set(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Proyecto: %n conjunto</numerusform>
+            <numerusform>Proyecto: %n conjuntos</numerusform>
         </translation>
     </message>
     <message>
         <source>Project rule &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Regla del proyecto «%1»</translation>
     </message>
     <message>
         <source>Searches only in: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Busca solo en: %1</translation>
     </message>
     <message>
         <source>patterns: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>patrones: %1</translation>
     </message>
     <message>
         <source>and in files without an extension</source>
-        <translation type="unfinished"></translation>
+        <translation>y en los archivos sin extensión</translation>
     </message>
     <message>
         <source>No file matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Ningún archivo coincide</translation>
     </message>
     <message>
         <source>Set &quot;%1&quot; is unknown to this version</source>
-        <translation type="unfinished"></translation>
+        <translation>Esta versión no conoce el conjunto «%1»</translation>
     </message>
     <message>
         <source>Configure</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurar</translation>
     </message>
     <message>
         <source>Expand all</source>
-        <translation type="unfinished"></translation>
+        <translation>Expandir todo</translation>
     </message>
     <message>
         <source>Collapse all</source>
-        <translation type="unfinished"></translation>
+        <translation>Contraer todo</translation>
     </message>
     <message>
         <source>%1 of %2…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2…</translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de %2</translation>
     </message>
     <message>
         <source>Where to search</source>
-        <translation type="unfinished"></translation>
+        <translation>Dónde buscar</translation>
     </message>
     <message>
         <source>Project &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Proyecto «%1»</translation>
     </message>
     <message>
         <source>All folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Todas las carpetas</translation>
     </message>
     <message>
         <source>Folder &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpeta «%1»</translation>
     </message>
     <message numerus="yes">
         <source>%1 · %n folder(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 · %n carpeta</numerusform>
+            <numerusform>%1 · %n carpetas</numerusform>
         </translation>
     </message>
     <message>
         <source>Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Carpeta %1</translation>
     </message>
     <message>
         <source>Searching…</source>
-        <translation type="unfinished"></translation>
+        <translation>Buscando…</translation>
     </message>
     <message>
         <source>%1 is being checked — results may be incomplete</source>
-        <translation type="unfinished"></translation>
+        <translation>Se está comprobando %1 — puede que los resultados estén incompletos</translation>
     </message>
     <message numerus="yes">
         <source>%1 and %n more are being checked — results may be incomplete</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Se están comprobando %1 y %n más — puede que los resultados estén incompletos</numerusform>
+            <numerusform>Se están comprobando %1 y %n más — puede que los resultados estén incompletos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln archivo</numerusform>
+            <numerusform>%Ln archivos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%1 of %Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 de %Ln archivo</numerusform>
+            <numerusform>%1 de %Ln archivos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Searching… %Ln match(es) · %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Buscando… %Ln coincidencia · %1</numerusform>
+            <numerusform>Buscando… %Ln coincidencias · %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>in %Ln file(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>en %Ln archivo</numerusform>
+            <numerusform>en %Ln archivos</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Stopped · %Ln match(es) %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Detenida · %Ln coincidencia %1</numerusform>
+            <numerusform>Detenida · %Ln coincidencias %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln match(es) %1 · %2 s</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln coincidencia %1 · %2 s</numerusform>
+            <numerusform>%Ln coincidencias %1 · %2 s</numerusform>
         </translation>
     </message>
     <message>
         <source>Nothing found</source>
-        <translation type="unfinished"></translation>
+        <translation>No se encontró nada</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ImageDialog</name>
     <message>
         <source>Insert image</source>
-        <translation type="unfinished"></translation>
+        <translation>Insertar imagen</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished">Archivo</translation>
+        <translation>Archivo</translation>
     </message>
     <message>
         <source>no file selected</source>
-        <translation type="unfinished"></translation>
+        <translation>ningún archivo seleccionado</translation>
     </message>
     <message>
         <source>Caption / alt</source>
-        <translation type="unfinished"></translation>
+        <translation>Pie de imagen / texto alternativo</translation>
     </message>
     <message>
         <source>shown under the figure and goes into the format&apos;s markup</source>
-        <translation type="unfinished"></translation>
+        <translation>se muestra bajo la figura y se guarda en el marcado del formato</translation>
     </message>
     <message>
         <source>Esc — cancel · Enter — insert</source>
-        <translation type="unfinished"></translation>
+        <translation>Esc — cancelar · Intro — insertar</translation>
     </message>
     <message>
         <source>Insert</source>
-        <translation type="unfinished"></translation>
+        <translation>Insertar</translation>
     </message>
     <message>
         <source>Choose image</source>
-        <translation type="unfinished"></translation>
+        <translation>Elegir imagen</translation>
     </message>
     <message>
         <source>Images (*.png *.jpg *.jpeg *.webp *.svg *.gif)</source>
-        <translation type="unfinished"></translation>
+        <translation>Imágenes (*.png *.jpg *.jpeg *.webp *.svg *.gif)</translation>
     </message>
     <message>
         <source>⚠ image file larger than %1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ el archivo de imagen ocupa más de %1 MB</translation>
     </message>
     <message>
         <source>⚠ failed to load image</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ no se pudo cargar la imagen</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::ImageDropZone</name>
     <message>
         <source>Drag a file here or</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrastre un archivo aquí o</translation>
     </message>
     <message>
         <source>browse for one</source>
-        <translation type="unfinished"></translation>
+        <translation>búsquelo</translation>
     </message>
     <message>
         <source>png · jpeg · webp · svg — embedded in the file (fb2 base64 / epub resource)</source>
-        <translation type="unfinished"></translation>
+        <translation>png · jpeg · webp · svg — se incrusta en el archivo (base64 en fb2 / recurso en epub)</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::LinkDialog</name>
     <message>
         <source>Edit link</source>
-        <translation type="unfinished"></translation>
+        <translation>Editar enlace</translation>
     </message>
     <message>
         <source>Insert link</source>
-        <translation type="unfinished"></translation>
+        <translation>Insertar enlace</translation>
     </message>
     <message>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texto</translation>
     </message>
     <message>
         <source>Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Dirección</translation>
     </message>
     <message>
         <source>URL · #anchor in the document · path to a project file</source>
-        <translation type="unfinished"></translation>
+        <translation>URL · #ancla del documento · ruta a un archivo del proyecto</translation>
     </message>
     <message>
         <source>Esc — cancel · Enter — insert</source>
-        <translation type="unfinished"></translation>
+        <translation>Esc — cancelar · Intro — insertar</translation>
     </message>
     <message>
         <source>Insert</source>
-        <translation type="unfinished"></translation>
+        <translation>Insertar</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::LinkPopover</name>
     <message>
         <source>Open in browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir en el navegador</translation>
     </message>
     <message>
         <source>Copy address</source>
-        <translation type="unfinished"></translation>
+        <translation>Copiar dirección</translation>
     </message>
     <message>
         <source>Break link</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitar enlace</translation>
     </message>
 </context>
 <context>
@@ -1737,10 +1738,6 @@ Open it as text anyway?</source>
         <translation>Cambios sin guardar</translation>
     </message>
     <message>
-        <source>%1 document(s) have unsaved changes. Save before closing?</source>
-        <translation>Documentos con cambios sin guardar: %1. ¿Guardarlos antes de cerrar?</translation>
-    </message>
-    <message>
         <source>Save failed</source>
         <translation>Error al guardar</translation>
     </message>
@@ -1821,14 +1818,6 @@ Open it as text anyway?</source>
         <translation>Descartar todos los cambios</translation>
     </message>
     <message>
-        <source>Discard changes to %1 file(s)? This cannot be undone.</source>
-        <translation>¿Descartar los cambios de %1 archivo(s)? Esta acción no se puede deshacer.</translation>
-    </message>
-    <message>
-        <source>%1 file(s) could not be discarded</source>
-        <translation>Archivos que no se pudieron descartar: %1</translation>
-    </message>
-    <message>
         <source>%1 · not decoded</source>
         <translation>%1 · sin decodificar</translation>
     </message>
@@ -1838,23 +1827,23 @@ Open it as text anyway?</source>
     </message>
     <message numerus="yes">
         <source>%n documents have unsaved changes. Save before closing?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n documento tiene cambios sin guardar. ¿Guardarlo antes de cerrar?</numerusform>
+            <numerusform>%n documentos tienen cambios sin guardar. ¿Guardarlos antes de cerrar?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Discard changes to %n files? This cannot be undone.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>¿Descartar los cambios de %n archivo? Esta acción no se puede deshacer.</numerusform>
+            <numerusform>¿Descartar los cambios de %n archivos? Esta acción no se puede deshacer.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n files could not be discarded</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>No se pudo descartar %n archivo</numerusform>
+            <numerusform>No se pudieron descartar %n archivos</numerusform>
         </translation>
     </message>
     <message>
@@ -1873,11 +1862,11 @@ Open it as text anyway?</source>
     <name>kiv_app::PdfProperties</name>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Sí</translation>
     </message>
     <message>
         <source>No (scanned)</source>
-        <translation type="unfinished"></translation>
+        <translation>No (escaneado)</translation>
     </message>
 </context>
 <context>
@@ -1959,7 +1948,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>text layer %1</source>
-        <translation type="unfinished"></translation>
+        <translation>capa de texto %1</translation>
     </message>
 </context>
 <context>
@@ -2147,10 +2136,6 @@ Open it as text anyway?</source>
         <translation>%1 cambió en el disco desde la última sesión. ¿Aplicar sus cambios sin guardar a la nueva versión?</translation>
     </message>
     <message>
-        <source>%1 changed on disk: %2 of %3 unsaved changes from the last session no longer fit it.</source>
-        <translation>%1 cambió en el disco: de los %3 cambios sin guardar de la última sesión, %2 ya no encajan en él.</translation>
-    </message>
-    <message>
         <source>%1 changed on disk: the unsaved changes from the last session no longer fit it.</source>
         <translation>%1 cambió en el disco: los cambios sin guardar de la última sesión ya no encajan en él.</translation>
     </message>
@@ -2172,9 +2157,9 @@ Open it as text anyway?</source>
     </message>
     <message numerus="yes">
         <source>%1 changed on disk: %2 of %n unsaved changes from the last session no longer fit it.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 cambió en el disco: %2 de %n cambio sin guardar de la última sesión ya no encaja en él.</numerusform>
+            <numerusform>%1 cambió en el disco: %2 de los %n cambios sin guardar de la última sesión ya no encajan en él.</numerusform>
         </translation>
     </message>
 </context>
@@ -2182,7 +2167,7 @@ Open it as text anyway?</source>
     <name>kiv_app::RichDialogCard</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>
@@ -2213,79 +2198,79 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>Paragraph style</source>
-        <translation type="unfinished"></translation>
+        <translation>Estilo de párrafo</translation>
     </message>
     <message>
         <source>Body</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuerpo</translation>
     </message>
     <message>
         <source>Heading 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Título 1</translation>
     </message>
     <message>
         <source>Heading 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Título 2</translation>
     </message>
     <message>
         <source>Heading 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Título 3</translation>
     </message>
     <message>
         <source>Quote</source>
-        <translation type="unfinished"></translation>
+        <translation>Cita</translation>
     </message>
     <message>
         <source>Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Código</translation>
     </message>
     <message>
         <source>Bold</source>
-        <translation type="unfinished"></translation>
+        <translation>Negrita</translation>
     </message>
     <message>
         <source>Italic</source>
-        <translation type="unfinished"></translation>
+        <translation>Cursiva</translation>
     </message>
     <message>
         <source>Underline</source>
-        <translation type="unfinished"></translation>
+        <translation>Subrayado</translation>
     </message>
     <message>
         <source>Strikethrough</source>
-        <translation type="unfinished"></translation>
+        <translation>Tachado</translation>
     </message>
     <message>
         <source>Bullet list</source>
-        <translation type="unfinished"></translation>
+        <translation>Lista con viñetas</translation>
     </message>
     <message>
         <source>Numbered list</source>
-        <translation type="unfinished"></translation>
+        <translation>Lista numerada</translation>
     </message>
     <message>
         <source>Align left</source>
-        <translation type="unfinished"></translation>
+        <translation>Alinear a la izquierda</translation>
     </message>
     <message>
         <source>Align centre</source>
-        <translation type="unfinished"></translation>
+        <translation>Centrar</translation>
     </message>
     <message>
         <source>Align right</source>
-        <translation type="unfinished"></translation>
+        <translation>Alinear a la derecha</translation>
     </message>
     <message>
         <source>Justify</source>
-        <translation type="unfinished"></translation>
+        <translation>Justificar</translation>
     </message>
     <message>
         <source>Link… · Ctrl+K</source>
-        <translation type="unfinished"></translation>
+        <translation>Enlace… · Ctrl+K</translation>
     </message>
     <message>
         <source>Image…</source>
-        <translation type="unfinished"></translation>
+        <translation>Imagen…</translation>
     </message>
 </context>
 <context>
@@ -2412,188 +2397,188 @@ Open it as text anyway?</source>
     <name>kiv_app::SearchRuleFiles</name>
     <message>
         <source>The file is larger than 1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo ocupa más de 1 MB</translation>
     </message>
     <message>
         <source>The file does not hold a JSON object</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo no contiene un objeto JSON</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchRules</name>
     <message>
         <source>%1 could not be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer %1: %2</translation>
     </message>
     <message>
         <source>%1:%2 could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer %1:%2</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SearchRulesBlocks</name>
     <message>
         <source>Rules for all folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Reglas para todas las carpetas</translation>
     </message>
     <message>
         <source>Respect .gitignore</source>
-        <translation type="unfinished"></translation>
+        <translation>Respetar .gitignore</translation>
     </message>
     <message>
         <source>Nested .gitignore files and .git/info/exclude too</source>
-        <translation type="unfinished"></translation>
+        <translation>También los .gitignore anidados y .git/info/exclude</translation>
     </message>
     <message>
         <source>Exclude</source>
-        <translation type="unfinished"></translation>
+        <translation>Excluir</translation>
     </message>
     <message>
         <source>Syntax</source>
-        <translation type="unfinished"></translation>
+        <translation>Sintaxis</translation>
     </message>
     <message>
         <source>One .gitignore pattern per line</source>
-        <translation type="unfinished"></translation>
+        <translation>Un patrón de .gitignore por línea</translation>
     </message>
     <message>
         <source>File sets</source>
-        <translation type="unfinished"></translation>
+        <translation>Conjuntos de archivos</translation>
     </message>
     <message>
         <source>For the search filter and project rules</source>
-        <translation type="unfinished"></translation>
+        <translation>Para el filtro de búsqueda y las reglas de los proyectos</translation>
     </message>
     <message>
         <source>Patterns, one per line</source>
-        <translation type="unfinished"></translation>
+        <translation>Patrones, uno por línea</translation>
     </message>
     <message>
         <source>Create</source>
-        <translation type="unfinished"></translation>
+        <translation>Crear</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished">Copiar</translation>
+        <translation>Copiar</translation>
     </message>
     <message>
         <source>Rename</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambiar nombre</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Eliminar</translation>
     </message>
     <message>
         <source>Restore Built-in</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurar el original</translation>
     </message>
     <message>
         <source>Open as File</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir como archivo</translation>
     </message>
     <message>
         <source>Save as Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardar como predeterminado</translation>
     </message>
     <message>
         <source>Restore Default</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurar el predeterminado</translation>
     </message>
     <message>
         <source>Reset to Factory</source>
-        <translation type="unfinished"></translation>
+        <translation>Restablecer los valores de fábrica</translation>
     </message>
     <message>
         <source>The current rules will be replaced.</source>
-        <translation type="unfinished"></translation>
+        <translation>Se sustituirán las reglas actuales.</translation>
     </message>
     <message>
         <source>The file changed on disk</source>
-        <translation type="unfinished"></translation>
+        <translation>El archivo cambió en el disco</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>Cargar</translation>
     </message>
     <message>
         <source>Keep Mine</source>
-        <translation type="unfinished"></translation>
+        <translation>Conservar los míos</translation>
     </message>
     <message>
         <source>%1:%2 — %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2 — %3</translation>
     </message>
     <message>
         <source>%1 could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo escribir %1.</translation>
     </message>
     <message>
         <source>edited</source>
-        <translation type="unfinished"></translation>
+        <translation>modificado</translation>
     </message>
     <message>
         <source>Set name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre del conjunto</translation>
     </message>
     <message>
         <source>Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>Lenguajes</translation>
     </message>
     <message>
         <source>Purpose</source>
-        <translation type="unfinished"></translation>
+        <translation>Finalidad</translation>
     </message>
     <message>
         <source>Yours</source>
-        <translation type="unfinished"></translation>
+        <translation>Personales</translation>
     </message>
     <message>
         <source>A set with this name exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Ya existe un conjunto con este nombre</translation>
     </message>
     <message>
         <source>New set</source>
-        <translation type="unfinished"></translation>
+        <translation>Conjunto nuevo</translation>
     </message>
     <message>
         <source>%1 (copy)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (copia)</translation>
     </message>
 </context>
 <context>
     <name>kiv_app::SettingsView</name>
     <message>
         <source>Indentation</source>
-        <translation type="unfinished"></translation>
+        <translation>Sangría</translation>
     </message>
     <message>
         <source>Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Apariencia</translation>
     </message>
     <message>
         <source>Fonts</source>
-        <translation type="unfinished"></translation>
+        <translation>Fuentes</translation>
     </message>
     <message>
         <source>Editor</source>
-        <translation type="unfinished"></translation>
+        <translation>Editor</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivos</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Búsqueda</translation>
     </message>
     <message>
         <source>Reading and documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Lectura y documentos</translation>
     </message>
     <message>
         <source>Updates</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualizaciones</translation>
     </message>
     <message>
         <source>Dark</source>
@@ -2868,10 +2853,6 @@ Open it as text anyway?</source>
         <translation>Paneles laterales · árbol, control de versiones</translation>
     </message>
     <message>
-        <source>Indentation</source>
-        <translation>Sangría</translation>
-    </message>
-    <message>
         <source>Tabs</source>
         <translation>Tabulaciones</translation>
     </message>
@@ -2902,34 +2883,6 @@ Open it as text anyway?</source>
     <message>
         <source>Auto-indent new line</source>
         <translation>Sangría automática en las líneas nuevas</translation>
-    </message>
-    <message>
-        <source>Appearance</source>
-        <translation>Apariencia</translation>
-    </message>
-    <message>
-        <source>Fonts</source>
-        <translation>Fuentes</translation>
-    </message>
-    <message>
-        <source>Editor</source>
-        <translation>Editor</translation>
-    </message>
-    <message>
-        <source>Files</source>
-        <translation>Archivos</translation>
-    </message>
-    <message>
-        <source>Search</source>
-        <translation>Búsqueda</translation>
-    </message>
-    <message>
-        <source>Reading and documents</source>
-        <translation>Lectura y documentos</translation>
-    </message>
-    <message>
-        <source>Updates</source>
-        <translation>Actualizaciones</translation>
     </message>
     <message>
         <source>Defaults</source>
@@ -2998,6 +2951,110 @@ Open it as text anyway?</source>
     <message>
         <source>Settings</source>
         <translation>Ajustes</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Diseño</translation>
+    </message>
+    <message>
+        <source>Page width</source>
+        <translation>Ancho de página</translation>
+    </message>
+    <message>
+        <source>Default zoom</source>
+        <translation>Zoom predeterminado</translation>
+    </message>
+    <message>
+        <source>Reading colors</source>
+        <translation>Colores de lectura</translation>
+    </message>
+    <message>
+        <source>Match theme</source>
+        <translation>Según el tema</translation>
+    </message>
+    <message>
+        <source>Paper</source>
+        <translation>Papel</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Esquema predefinido</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>Comprobando…</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Downloading… %1%</source>
+        <translation>Descargando… %1 %</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Comprobar ahora</translation>
+    </message>
+    <message>
+        <source>never checked</source>
+        <translation>nunca se ha comprobado</translation>
+    </message>
+    <message>
+        <source>version %1 requires %2 or later</source>
+        <translation>la versión %1 requiere %2 o posterior</translation>
+    </message>
+    <message>
+        <source>version %1 available</source>
+        <translation>versión %1 disponible</translation>
+    </message>
+    <message>
+        <source>version %1 ready to install</source>
+        <translation>versión %1 lista para instalar</translation>
+    </message>
+    <message>
+        <source>check failed</source>
+        <translation>error en la comprobación</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Versión</translation>
+    </message>
+    <message>
+        <source>Current version</source>
+        <translation>Versión actual</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Última comprobación</translation>
+    </message>
+    <message>
+        <source>Automatic updates</source>
+        <translation>Actualizaciones automáticas</translation>
+    </message>
+    <message>
+        <source>Automatically check for and download updates</source>
+        <translation>Buscar y descargar actualizaciones automáticamente</translation>
+    </message>
+    <message>
+        <source>Installing always requires confirmation</source>
+        <translation>La instalación siempre pide confirmación</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Diaria</translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation>Semanal</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Mensual</translation>
+    </message>
+    <message>
+        <source>Check frequency</source>
+        <translation>Frecuencia de comprobación</translation>
     </message>
 </context>
 <context>
@@ -3096,7 +3153,7 @@ Open it as text anyway?</source>
         <translation>Página completa</translation>
     </message>
     <message>
-        <source>Ctrl + wheel — smooth zoom · 50㐀%</source>
+        <source>Ctrl + wheel — smooth zoom · 50–400%</source>
         <translation>Ctrl + rueda — zoom suave · 50–400 %</translation>
     </message>
 </context>
@@ -3220,79 +3277,79 @@ Open it as text anyway?</source>
     <name>kiv_app::updates</name>
     <message>
         <source>manifest is not valid JSON: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>el manifiesto no es un JSON válido: %1</translation>
     </message>
     <message>
         <source>manifest is not a JSON object</source>
-        <translation type="unfinished"></translation>
+        <translation>el manifiesto no es un objeto JSON</translation>
     </message>
     <message>
         <source>manifest has no version</source>
-        <translation type="unfinished"></translation>
+        <translation>el manifiesto no indica la versión</translation>
     </message>
     <message>
         <source>manifest has no assets array</source>
-        <translation type="unfinished"></translation>
+        <translation>el manifiesto no tiene la matriz «assets»</translation>
     </message>
     <message>
         <source>The update archive holds an entry that cannot be installed (&quot;%1&quot;). Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>El paquete de actualización contiene una entrada que no se puede instalar («%1»). Instalación cancelada.</translation>
     </message>
     <message>
         <source>The update archive holds more files or more data than an update may. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>El paquete de actualización contiene más archivos o más datos de los que admite una actualización. Instalación cancelada.</translation>
     </message>
     <message>
         <source>Could not unpack the update next to the application — there may not be enough disk space.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo descomprimir la actualización junto a la aplicación — puede que no haya suficiente espacio en el disco.</translation>
     </message>
     <message>
         <source>The application is not running from its own application folder, so it cannot update itself. Install the update manually.</source>
-        <translation type="unfinished"></translation>
+        <translation>La aplicación no se está ejecutando desde su propia carpeta, así que no puede actualizarse sola. Instale la actualización manualmente.</translation>
     </message>
     <message>
         <source>No write permission for &quot;%1&quot;, so the update cannot be installed. The downloaded archive has been kept — install it manually or contact the computer&apos;s administrator.</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay permiso de escritura en «%1», así que la actualización no se puede instalar. Se ha conservado el paquete descargado — instálelo manualmente o póngase en contacto con el administrador del equipo.</translation>
     </message>
     <message>
         <source>Could not read the current application&apos;s signature, so the update&apos;s authenticity cannot be verified. Install the update manually from the download page.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer la firma de la aplicación actual, así que no se puede comprobar la autenticidad de la actualización. Instale la actualización manualmente desde la página de descarga.</translation>
     </message>
     <message>
         <source>Could not read the downloaded update. Download it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo leer la actualización descargada. Vuelva a descargarla.</translation>
     </message>
     <message>
         <source>The downloaded update is not signed. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>La actualización descargada no está firmada. Instalación cancelada.</translation>
     </message>
     <message>
         <source>The update&apos;s signature does not match this application&apos;s release key. Installation cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>La firma de la actualización no coincide con la clave de publicación de esta aplicación. Instalación cancelada.</translation>
     </message>
     <message>
         <source>Could not create a temporary directory next to the application.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo crear una carpeta temporal junto a la aplicación.</translation>
     </message>
     <message>
         <source>The downloaded archive does not contain &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>El paquete descargado no contiene «%1».</translation>
     </message>
     <message>
         <source>Update not installed</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualización no instalada</translation>
     </message>
     <message>
         <source>The application remains at its previous version. Open Help → Check for Updates to try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La aplicación sigue en la versión anterior. Abra Ayuda → Buscar actualizaciones para volver a intentarlo.</translation>
     </message>
     <message>
         <source>Could not prepare the installation script.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo preparar el script de instalación.</translation>
     </message>
     <message>
         <source>Could not start installing the update.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo iniciar la instalación de la actualización.</translation>
     </message>
 </context>
 <context>
