@@ -972,8 +972,8 @@
     <message numerus="yes">
         <source>%Ln match(es) %1 · %2 s</source>
         <translation>
-            <numerusform>%Ln coincidencia %1 · %2 s</numerusform>
-            <numerusform>%Ln coincidencias %1 · %2 s</numerusform>
+            <numerusform>%Ln coincidencia %1 · %2 s</numerusform>
+            <numerusform>%Ln coincidencias %1 · %2 s</numerusform>
         </translation>
     </message>
     <message>
