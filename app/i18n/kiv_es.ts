@@ -972,8 +972,8 @@
     <message numerus="yes">
         <source>%Ln match(es) %1 · %2 s</source>
         <translation>
-            <numerusform>%Ln coincidencia %1 · %2 s</numerusform>
-            <numerusform>%Ln coincidencias %1 · %2 s</numerusform>
+            <numerusform>%Ln coincidencia %1 · %2&#xa0;s</numerusform>
+            <numerusform>%Ln coincidencias %1 · %2&#xa0;s</numerusform>
         </translation>
     </message>
     <message>
@@ -1848,7 +1848,7 @@ Open it as text anyway?</source>
     </message>
     <message>
         <source>File &amp;Associations…</source>
-        <translation>&amp;Asociaciones de archivos…</translation>
+        <translation>Asoc&amp;iaciones de archivos…</translation>
     </message>
 </context>
 <context>
