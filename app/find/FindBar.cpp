@@ -82,10 +82,12 @@ QFrame* field_frame(QWidget* parent, QLineEdit* edit, QToolButton* history) {
   return frame;
 }
 
-// A block of fixed width at the right end of a row.
+// A block at the right end of a row.
 QHBoxLayout* right_block(QWidget* parent, QHBoxLayout* row) {
   auto* block = new QWidget(parent);
-  block->setFixedWidth(FindBar::kBlockWidth);
+  // At least its width, so both rows' fields line up in English; wider where
+  // a translation's button texts need more room than that.
+  block->setMinimumWidth(FindBar::kBlockWidth);
   auto* layout = new QHBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
@@ -147,10 +149,11 @@ void FindBar::build_controls() {
   count_label->setObjectName(QStringLiteral("findCount"));
   count_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   find_label = new QLabel(tr("Find:"), this);
-  find_label->setFixedWidth(kFindLabelWidth);
+  // Minimum rather than fixed widths: a translated label is never cut.
+  find_label->setMinimumWidth(kFindLabelWidth);
   find_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   replace_label = new QLabel(tr("Replace:"), this);
-  replace_label->setFixedWidth(kReplaceLabelWidth);
+  replace_label->setMinimumWidth(kReplaceLabelWidth);
   replace_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

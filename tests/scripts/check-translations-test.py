@@ -72,7 +72,7 @@ CASES = [
 
 def run_check(folder):
     result = subprocess.run([sys.executable, str(CHECK), str(folder)], capture_output=True, text=True)
-    return result.returncode, [line for line in result.stdout.splitlines() if not line.startswith("kiv_es.ts")]
+    return result.returncode, result.stdout.splitlines()
 
 
 def main():
@@ -81,8 +81,8 @@ def main():
         base = pathlib.Path(scratch) / "base"
         shutil.copytree(ROOT / "app/i18n", base)
         code, lines = run_check(base)
-        if lines:
-            failures.append("the shipped Russian and English catalogues have faults:\n  " + "\n  ".join(lines))
+        if code != 0:
+            failures.append("the shipped catalogues have faults:\n  " + "\n  ".join(lines))
         for name, edit, expected in CASES:
             folder = pathlib.Path(scratch) / name.replace(" ", "-")
             shutil.copytree(base, folder)

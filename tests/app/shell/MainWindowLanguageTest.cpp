@@ -138,6 +138,7 @@ class MainWindowLanguageTest : public QObject {
   void theWindowSpeaksTheChosenLanguage_data() {
     QTest::addColumn<UiLanguage>("language");
     QTest::newRow("Russian") << UiLanguage::Russian;
+    QTest::newRow("Spanish") << UiLanguage::Spanish;
   }
 
   void theWindowSpeaksTheChosenLanguage() {
