@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,8 +27,11 @@ constexpr double kMiB = 1'048'576.0;
 
 QString big_file_size_text(std::uint64_t bytes) {
   const auto size = static_cast<double>(bytes);
-  return size >= kGiB ? BigFileBanner::tr("%1 GB").arg(QString::number(size / kGiB, 'f', 2))
-                      : BigFileBanner::tr("%1 MB").arg(QString::number(size / kMiB, 'f', 1));
+  // In the interface language's digits: "22,4 MB" in Spanish.
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return size >= kGiB ? BigFileBanner::tr("%1 GB").arg(locale.toString(size / kGiB, 'f', 2))
+                      : BigFileBanner::tr("%1 MB").arg(locale.toString(size / kMiB, 'f', 1));
 }
 
 BigFileBanner::BigFileBanner(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,7 @@
 // The table tab over real files with the real gridtext_codec plug-in: the
 // delimiter a file gets, the big-file banner and the background index of a
 // large file, reloading after changes on disk, and what the tab refuses.
+#include <QLocale>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -120,6 +121,11 @@ class CsvTableWidgetTest : public QObject {
     QCOMPARE(kiv_app::big_file_size_text(1536ull * 1024 * 1024), QStringLiteral("1.50 GB"));
     QCOMPARE(kiv_app::big_file_size_text(5ull * 1024 * 1024), QStringLiteral("5.0 MB"));
     QCOMPARE(kiv_app::big_file_size_text(1024ull * 1024 * 1024 - 1), QStringLiteral("1024.0 MB"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const QString spanish = kiv_app::big_file_size_text(1536ull * 1024 * 1024);
+    QLocale::setDefault(before);
+    QCOMPARE(spanish, QStringLiteral("1,50 GB"));
   }
 
   void aChangeOnDiskReloadsAndKeepsTheActiveCell() {
