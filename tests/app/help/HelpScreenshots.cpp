@@ -92,38 +92,32 @@ bool shoot_home(UiLanguage language, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
-  const QDir folder(QString::fromLocal8Bit(argv[1]));
-  if (!folder.mkpath(QStringLiteral("."))) return 1;
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) return 1;
 
-  {
-    kiv_app::help::ScopedHelpResourceRoot fixtures(QStringLiteral(":/help-fixture"));
-    if (!shoot_target(UiLanguage::English, {QStringLiteral("00-basics/first-steps"), QStringLiteral("far-below")},
-                      folder.filePath(QStringLiteral("help-fixture-anchor.png"))) ||
-        !shoot_target(UiLanguage::English, {QStringLiteral("00-basics/first-steps"), QString()},
-                      folder.filePath(QStringLiteral("help-fixture-article.png"))))
-      return 1;
-  }
+    {
+      kiv_app::help::ScopedHelpResourceRoot fixtures(QStringLiteral(":/help-fixture"));
+      if (!shoot_target(UiLanguage::English, {QStringLiteral("00-basics/first-steps"), QStringLiteral("far-below")},
+                        folder.filePath(QStringLiteral("help-fixture-anchor.png"))) ||
+          !shoot_target(UiLanguage::English, {QStringLiteral("00-basics/first-steps"), QString()},
+                        folder.filePath(QStringLiteral("help-fixture-article.png"))))
+        return 1;
+    }
 
-  const std::pair<UiLanguage, const char*> searches[] = {
-      {UiLanguage::English, "encoding"}, {UiLanguage::Russian, "кодировка"}, {UiLanguage::Spanish, "codificación"}};
-  for (const auto& [language, query] : searches) {
-    const QString code(kiv_app::ui_language_code(language));
-    const QString prefix = folder.filePath(QStringLiteral("help-%1-").arg(code));
-    if (!shoot_target(language, {QStringLiteral("40-large-files/large-files"), QStringLiteral("disabled-features")},
-                      prefix + QStringLiteral("large-files.png")) ||
-        !shoot_target(language, {QStringLiteral("40-large-files/large-files"), QString()},
-                      prefix + QStringLiteral("large-files-top.png")) ||
-        !shoot_home(language, prefix + QStringLiteral("home.png")) ||
-        !shoot_search(language, QString::fromUtf8(query), prefix + QStringLiteral("search.png")))
-      return 1;
-  }
-  return 0;
+    const std::pair<UiLanguage, const char*> searches[] = {
+        {UiLanguage::English, "encoding"}, {UiLanguage::Russian, "кодировка"}, {UiLanguage::Spanish, "codificación"}};
+    for (const auto& [language, query] : searches) {
+      const QString code(kiv_app::ui_language_code(language));
+      const QString prefix = folder.filePath(QStringLiteral("help-%1-").arg(code));
+      if (!shoot_target(language, {QStringLiteral("40-large-files/large-files"), QStringLiteral("disabled-features")},
+                        prefix + QStringLiteral("large-files.png")) ||
+          !shoot_target(language, {QStringLiteral("40-large-files/large-files"), QString()},
+                        prefix + QStringLiteral("large-files-top.png")) ||
+          !shoot_home(language, prefix + QStringLiteral("home.png")) ||
+          !shoot_search(language, QString::fromUtf8(query), prefix + QStringLiteral("search.png")))
+        return 1;
+    }
+    return 0;
+  });
 }

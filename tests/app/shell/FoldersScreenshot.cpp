@@ -113,44 +113,38 @@ bool save_search_scope(const QDir& base, const QString& out_folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
 
-  QTemporaryDir dir;
-  const QDir base(dir.path());
-  if (!make(base, {"kiv-sample/src/", "kiv-sample/docs/", "kiv-sample/tests/", "kiv-sample/src/main.cpp",
-                   "kiv-sample/CMakeLists.txt", "kiv-sample/README.md", "kiv-sample/notes.txt",
-                   "kiv-sample/build.log", "kiv-sample/.gitignore", "notes/", "notes/ideas.md", "notes/todo.txt",
-                   "game/engine/", "game/engine/render.cpp", "game/tools/", "game/tools/pack.py"}))
-    return 1;
+    QTemporaryDir dir;
+    const QDir base(dir.path());
+    if (!make(base, {"kiv-sample/src/", "kiv-sample/docs/", "kiv-sample/tests/", "kiv-sample/src/main.cpp",
+                     "kiv-sample/CMakeLists.txt", "kiv-sample/README.md", "kiv-sample/notes.txt",
+                     "kiv-sample/build.log", "kiv-sample/.gitignore", "notes/", "notes/ideas.md", "notes/todo.txt",
+                     "game/engine/", "game/engine/render.cpp", "game/tools/", "game/tools/pack.py"}))
+      return 1;
 
-  kiv_app::MainWindow window(nullptr, kiv_app::MainWindow::Folders::Empty);
-  kiv_app::ProjectTreePanel* panel = window.folders_side_panel();
-  panel->add_root(base.filePath("kiv-sample"));
-  panel->add_root(base.filePath("notes"));
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  kiv_app_test::settle(300);
+    kiv_app::MainWindow window(nullptr, kiv_app::MainWindow::Folders::Empty);
+    kiv_app::ProjectTreePanel* panel = window.folders_side_panel();
+    panel->add_root(base.filePath("kiv-sample"));
+    panel->add_root(base.filePath("notes"));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    kiv_app_test::settle(300);
 
-  auto* tree = panel->findChild<QTreeView*>();
-  const QModelIndex first = tree->model()->index(0, 0);
-  tree->expand(first);
-  tree->setCurrentIndex(tree->model()->index(4, 0, first));
-  const QString out_folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  QDir().mkpath(out_folder);
-  if (!save(window, out_folder, QStringLiteral("main-window-folders.png"))) return 1;
+    auto* tree = panel->findChild<QTreeView*>();
+    const QModelIndex first = tree->model()->index(0, 0);
+    tree->expand(first);
+    tree->setCurrentIndex(tree->model()->index(4, 0, first));
+    const QString out_folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    QDir().mkpath(out_folder);
+    if (!save(window, out_folder, QStringLiteral("main-window-folders.png"))) return 1;
 
-  const QString game = base.filePath("game");
-  panel->set_projects({{game + "/.kiv/.kivproject", QStringLiteral("Game"),
-                        {{game + "/engine", false}, {game + "/tools", false}}}});
-  tree->expand(tree->model()->index(1, 0));
-  if (!save(window, out_folder, QStringLiteral("folders-projects.png"))) return 1;
-  window.hide();
-  return save_search_scope(base, out_folder) ? 0 : 1;
+    const QString game = base.filePath("game");
+    panel->set_projects({{game + "/.kiv/.kivproject", QStringLiteral("Game"),
+                          {{game + "/engine", false}, {game + "/tools", false}}}});
+    tree->expand(tree->model()->index(1, 0));
+    if (!save(window, out_folder, QStringLiteral("folders-projects.png"))) return 1;
+    window.hide();
+    return save_search_scope(base, out_folder) ? 0 : 1;
+  });
 }

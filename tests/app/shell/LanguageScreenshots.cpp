@@ -69,17 +69,11 @@ bool shoot(const QString& code, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <folder> <language code>...\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
-  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  if (!QDir().mkpath(folder)) return 1;
-  for (int i = 2; i < argc; ++i)
-    if (!shoot(QString::fromLocal8Bit(argv[i]), folder)) return 1;
-  return 0;
+  return kiv_app_test::run_screenshot_program(argc, argv, 2, "<folder> <language code>...", [&]() -> int {
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (!QDir().mkpath(folder)) return 1;
+    for (int i = 2; i < argc; ++i)
+      if (!shoot(QString::fromLocal8Bit(argv[i]), folder)) return 1;
+    return 0;
+  });
 }

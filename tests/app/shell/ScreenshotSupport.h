@@ -1,15 +1,18 @@
-// What the screenshot programs share: the looks start-up gives the
-// application before its first window, a pause that lets a shown window lay
-// itself out and paint, and saving a window as it is on the screen.
+// What the screenshot programs share: their start (a fresh home, the
+// application with the looks start-up gives it before its first window), a
+// pause that lets a shown window lay itself out and paint, and saving a
+// window as it is on the screen.
 //
-//   QApplication app(argc, argv);
-//   kiv_app_test::name_application();
-//   kiv_app_test::prepare_looks();
-//   window.show();
-//   kiv_app_test::settle(1000);
-//   if (!kiv_app_test::save_window(window, folder, "window.png", "window screenshot")) return 1;
+//   int main(int argc, char** argv) {
+//     return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
+//       window.show();
+//       kiv_app_test::settle(1000);
+//       return kiv_app_test::save_window(window, folder, "window.png", "window screenshot") ? 0 : 1;
+//     });
+//   }
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,9 +24,11 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/settings/FontManager.h"
 #include "app/theme/ThemeManager.h"
+#include "AppTestEnvironment.h"
 
 namespace kiv_app_test {
 
@@ -33,6 +38,23 @@ inline void prepare_looks() {
   kiv_app::ThemeManager::instance().initFromSettings();
   kiv_app::FontManager::registerUserFonts();
   kiv_app::FontManager::instance().applyGlobal();
+}
+
+// A screenshot program's start: with fewer than `min_arguments` after the
+// program's name, "usage: <program> <usage>" and 2; else a fresh home, the
+// application, its name and looks, and `shoot`, whose result is the exit
+// status.
+inline int run_screenshot_program(int argc, char** argv, int min_arguments, const char* usage,
+                                  const std::function<int()>& shoot) {
+  if (argc < min_arguments + 1) {
+    std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+    return 2;
+  }
+  isolate_environment();
+  QApplication app(argc, argv);
+  name_application();
+  prepare_looks();
+  return shoot();
 }
 
 // Runs the event loop for `ms`, so deferred layout and painting happen.

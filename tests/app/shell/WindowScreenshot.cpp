@@ -47,40 +47,34 @@ QByteArray generated_source(int functions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <png path>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<png path>", [&]() -> int {
 
-  QTemporaryDir dir;
-  const QString source = dir.filePath(QStringLiteral("sample.cpp"));
-  QFile file(source);
-  const QByteArray text = generated_source(50);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return 1;
-  file.close();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("sample.cpp"));
+    QFile file(source);
+    const QByteArray text = generated_source(50);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return 1;
+    file.close();
 
-  kiv_app::MainWindow window;
-  auto* tab = new kiv_app::EditorWidget(kiv_app::MainWindow::plugin_manager(), nullptr);
-  if (!tab->load_file(kiv_app::to_fs_path(source))) return 1;
-  window.findChild<kiv_app::EditorTabWidget*>()->addTab(tab, kiv_app::MainWindow::display_name(tab));
-  // The second function's signature selected.
-  const qsizetype start = text.indexOf("std::int64_t sum_1(");
-  tab->view()->carets().set_primary_range(static_cast<std::uint64_t>(start),
-                                          static_cast<std::uint64_t>(text.indexOf('\n', start)));
-  tab->show_find();
-  window.update_status_segments();
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  kiv_app_test::settle(1000);
+    kiv_app::MainWindow window;
+    auto* tab = new kiv_app::EditorWidget(kiv_app::MainWindow::plugin_manager(), nullptr);
+    if (!tab->load_file(kiv_app::to_fs_path(source))) return 1;
+    window.findChild<kiv_app::EditorTabWidget*>()->addTab(tab, kiv_app::MainWindow::display_name(tab));
+    // The second function's signature selected.
+    const qsizetype start = text.indexOf("std::int64_t sum_1(");
+    tab->view()->carets().set_primary_range(static_cast<std::uint64_t>(start),
+                                            static_cast<std::uint64_t>(text.indexOf('\n', start)));
+    tab->show_find();
+    window.update_status_segments();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    kiv_app_test::settle(1000);
 
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  QDir().mkpath(QFileInfo(out).absolutePath());
-  if (shot.isNull() || !shot.save(out, "PNG")) return 1;
-  std::printf("main window screenshot: %s\n", qPrintable(out));
-  return 0;
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    if (shot.isNull() || !shot.save(out, "PNG")) return 1;
+    std::printf("main window screenshot: %s\n", qPrintable(out));
+    return 0;
+  });
 }

@@ -150,15 +150,9 @@ bool pdf_window(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
-  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  if (!QDir().mkpath(folder)) return 1;
-  return zoom_menu(folder) && pdf_highlights(folder) && pdf_toolbar(folder) && pdf_window(folder) ? 0 : 1;
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (!QDir().mkpath(folder)) return 1;
+    return zoom_menu(folder) && pdf_highlights(folder) && pdf_toolbar(folder) && pdf_window(folder) ? 0 : 1;
+  });
 }

@@ -118,103 +118,97 @@ QByteArray book_with_picture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
-  const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  QDir().mkpath(folder);
-  for (const char* name : {"bookzip_codec.so", "xmlbook_codec.so", "richrun_codec.so"})
-    if (kiv_app::MainWindow::plugin_manager().load_one(std::filesystem::path(KIV_PLUGIN_DIR) / name) == nullptr)
-      return 1;
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    QDir().mkpath(folder);
+    for (const char* name : {"bookzip_codec.so", "xmlbook_codec.so", "richrun_codec.so"})
+      if (kiv_app::MainWindow::plugin_manager().load_one(std::filesystem::path(KIV_PLUGIN_DIR) / name) == nullptr)
+        return 1;
 
-  {
-    auto window = window_with(QStringLiteral(KIV_PACKAGING_GUIDE_EPUB));
-    if (!window || rich_tab(*window) == nullptr) return 1;
-    while (rich_tab(*window)->is_loading()) QCoreApplication::processEvents();
-    show_second_chapter(*rich_tab(*window));
-    kiv_app_test::settle(800);
-    if (!save(*window, folder, QStringLiteral("rich-epub.png"))) return 1;
-  }
-  {
-    QTemporaryDir dir;
-    auto window = window_with(rich_tab_test::write_file(dir, "long.epub", rich_tab_test::epub_of_chapters(400)));
-    if (!window || rich_tab(*window) == nullptr || !rich_tab(*window)->is_loading()) return 1;
-    // A few batches in, far from the end.
-    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
-    if (!rich_tab(*window)->is_loading() || !save(*window, folder, QStringLiteral("rich-loading.png"))) return 1;
-  }
-  {
-    QTemporaryDir dir;
-    const QString path = write_letter(dir);
-    editor::recovery::Record record;
     {
-      editor::PluginManager& plugins = kiv_app::MainWindow::plugin_manager();
-      kiv_app::RichEditorWidget edited(kiv_app::rich_plugin_codec_for(plugins, "rtf"), plugins);
-      if (!edited.load_file(kiv_app::to_fs_path(path))) return 1;
-      QTextCursor(edited.document()).insertText(QStringLiteral("Dear reader, "));
-      record = edited.capture_recovery().record;
+      auto window = window_with(QStringLiteral(KIV_PACKAGING_GUIDE_EPUB));
+      if (!window || rich_tab(*window) == nullptr) return 1;
+      while (rich_tab(*window)->is_loading()) QCoreApplication::processEvents();
+      show_second_chapter(*rich_tab(*window));
+      kiv_app_test::settle(800);
+      if (!save(*window, folder, QStringLiteral("rich-epub.png"))) return 1;
     }
-    // Changed on disk since the changes were made.
-    QFile file(path);
-    if (!file.open(QIODevice::Append) || file.write("\n") != 1) return 1;
-    file.close();
-    auto window = window_with(path);
-    if (!window || rich_tab(*window) == nullptr) return 1;
-    rich_tab(*window)->restore_recovery(record);
-    kiv_app_test::settle(600);
-    if (!save(*window, folder, QStringLiteral("rich-recovery.png"))) return 1;
-  }
-  {
-    QTemporaryDir dir;
-    auto window = window_with(write_letter(dir));
-    if (!window || rich_tab(*window) == nullptr) return 1;
-    kiv_app::RichEditorWidget& tab = *rich_tab(*window);
-    tab.show_find();
-    tab.find_bar()->setNeedle(QStringLiteral("one"));
-    tab.rich_navigate(1);
-    kiv_app_test::settle(600);
-    if (!save(*window, folder, QStringLiteral("rich-find.png"))) return 1;
-  }
-  {
-    QTemporaryDir dir;
-    auto window = window_with(rich_tab_test::write_file(dir, "harbour.epub", book_with_picture()));
-    if (!window || rich_tab(*window) == nullptr) return 1;
-    kiv_app_test::settle(600);
-    if (!save(*window, folder, QStringLiteral("rich-picture.png"))) return 1;
-    kiv_app::RichEditorWidget& tab = *rich_tab(*window);
-    const QTextCursor found = tab.document()->find(QStringLiteral("tide tables"));
-    if (found.isNull()) return 1;
-    QTextCursor caret(tab.document());
-    caret.setPosition(found.selectionStart() + 3);
-    tab.paper_view()->setTextCursor(caret);
-    tab.open_link_popover();
-    kiv_app_test::settle(600);
-    if (!save(*window, folder, QStringLiteral("rich-toolbar.png"))) return 1;
-    tab.link_popover()->hide();
     {
-      kiv_app::LinkDialog dialog(QStringLiteral("the tide tables"), QStringLiteral("https://example.org/tides"), true,
-                                 &tab);
-      dialog.show();
+      QTemporaryDir dir;
+      auto window = window_with(rich_tab_test::write_file(dir, "long.epub", rich_tab_test::epub_of_chapters(400)));
+      if (!window || rich_tab(*window) == nullptr || !rich_tab(*window)->is_loading()) return 1;
+      // A few batches in, far from the end.
+      for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+      if (!rich_tab(*window)->is_loading() || !save(*window, folder, QStringLiteral("rich-loading.png"))) return 1;
+    }
+    {
+      QTemporaryDir dir;
+      const QString path = write_letter(dir);
+      editor::recovery::Record record;
+      {
+        editor::PluginManager& plugins = kiv_app::MainWindow::plugin_manager();
+        kiv_app::RichEditorWidget edited(kiv_app::rich_plugin_codec_for(plugins, "rtf"), plugins);
+        if (!edited.load_file(kiv_app::to_fs_path(path))) return 1;
+        QTextCursor(edited.document()).insertText(QStringLiteral("Dear reader, "));
+        record = edited.capture_recovery().record;
+      }
+      // Changed on disk since the changes were made.
+      QFile file(path);
+      if (!file.open(QIODevice::Append) || file.write("\n") != 1) return 1;
+      file.close();
+      auto window = window_with(path);
+      if (!window || rich_tab(*window) == nullptr) return 1;
+      rich_tab(*window)->restore_recovery(record);
       kiv_app_test::settle(600);
-      if (!save(*window, folder, QStringLiteral("rich-link-dialog.png"))) return 1;
+      if (!save(*window, folder, QStringLiteral("rich-recovery.png"))) return 1;
     }
     {
-      QImage picture(900, 600, QImage::Format_RGB32);
-      picture.fill(QColor(0x3a, 0x7c, 0xa5));
-      const QString picture_path = dir.filePath(QStringLiteral("harbour.png"));
-      if (!picture.save(picture_path, "PNG")) return 1;
-      kiv_app::ImageDialog dialog(&tab);
-      dialog.load_path(picture_path);
-      dialog.caption_field()->setText(QStringLiteral("The harbour at dawn"));
-      dialog.show();
+      QTemporaryDir dir;
+      auto window = window_with(write_letter(dir));
+      if (!window || rich_tab(*window) == nullptr) return 1;
+      kiv_app::RichEditorWidget& tab = *rich_tab(*window);
+      tab.show_find();
+      tab.find_bar()->setNeedle(QStringLiteral("one"));
+      tab.rich_navigate(1);
       kiv_app_test::settle(600);
-      if (!save(*window, folder, QStringLiteral("rich-image-dialog.png"))) return 1;
+      if (!save(*window, folder, QStringLiteral("rich-find.png"))) return 1;
     }
-  }
-  return 0;
+    {
+      QTemporaryDir dir;
+      auto window = window_with(rich_tab_test::write_file(dir, "harbour.epub", book_with_picture()));
+      if (!window || rich_tab(*window) == nullptr) return 1;
+      kiv_app_test::settle(600);
+      if (!save(*window, folder, QStringLiteral("rich-picture.png"))) return 1;
+      kiv_app::RichEditorWidget& tab = *rich_tab(*window);
+      const QTextCursor found = tab.document()->find(QStringLiteral("tide tables"));
+      if (found.isNull()) return 1;
+      QTextCursor caret(tab.document());
+      caret.setPosition(found.selectionStart() + 3);
+      tab.paper_view()->setTextCursor(caret);
+      tab.open_link_popover();
+      kiv_app_test::settle(600);
+      if (!save(*window, folder, QStringLiteral("rich-toolbar.png"))) return 1;
+      tab.link_popover()->hide();
+      {
+        kiv_app::LinkDialog dialog(QStringLiteral("the tide tables"), QStringLiteral("https://example.org/tides"), true,
+                                   &tab);
+        dialog.show();
+        kiv_app_test::settle(600);
+        if (!save(*window, folder, QStringLiteral("rich-link-dialog.png"))) return 1;
+      }
+      {
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(QColor(0x3a, 0x7c, 0xa5));
+        const QString picture_path = dir.filePath(QStringLiteral("harbour.png"));
+        if (!picture.save(picture_path, "PNG")) return 1;
+        kiv_app::ImageDialog dialog(&tab);
+        dialog.load_path(picture_path);
+        dialog.caption_field()->setText(QStringLiteral("The harbour at dawn"));
+        dialog.show();
+        kiv_app_test::settle(600);
+        if (!save(*window, folder, QStringLiteral("rich-image-dialog.png"))) return 1;
+      }
+    }
+    return 0;
+  });
 }

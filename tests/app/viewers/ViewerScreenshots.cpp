@@ -52,49 +52,43 @@ bool save_window(kiv_app::MainWindow& window, const QDir& folder, const QString&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  kiv_app_test::isolate_environment();
-  QApplication app(argc, argv);
-  kiv_app_test::name_application();
-  kiv_app_test::prepare_looks();
-  if (!kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/gridtext_codec.so") ||
-      !kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/pixel_codec.so"))
-    return 1;
-  const QDir folder(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
-  QDir().mkpath(folder.path());
+  return kiv_app_test::run_screenshot_program(argc, argv, 1, "<folder>", [&]() -> int {
+    if (!kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/gridtext_codec.so") ||
+        !kiv_app::MainWindow::plugin_manager().load_one(KIV_PLUGIN_DIR "/pixel_codec.so"))
+      return 1;
+    const QDir folder(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
+    QDir().mkpath(folder.path());
 
-  QTemporaryDir dir;
-  const QString table_path = dir.filePath(QStringLiteral("parts.csv"));
-  QFile file(table_path);
-  const QByteArray table = generated_table(10'000);
-  if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size()) return 1;
-  file.close();
+    QTemporaryDir dir;
+    const QString table_path = dir.filePath(QStringLiteral("parts.csv"));
+    QFile file(table_path);
+    const QByteArray table = generated_table(10'000);
+    if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size()) return 1;
+    file.close();
 
-  kiv_app::MainWindow window;
-  window.resize(1280, 800);
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  if (!window.open_path(table_path)) return 1;
-  auto* tab = qobject_cast<kiv_app::CsvTableWidget*>(window.current_tab());
-  if (tab == nullptr) return 1;
-  tab->view()->set_active_cell(4, 2);
-  window.update_status_segments();
-  if (!save_window(window, folder, QStringLiteral("csv-table.png"))) return 1;
+    kiv_app::MainWindow window;
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (!window.open_path(table_path)) return 1;
+    auto* tab = qobject_cast<kiv_app::CsvTableWidget*>(window.current_tab());
+    if (tab == nullptr) return 1;
+    tab->view()->set_active_cell(4, 2);
+    window.update_status_segments();
+    if (!save_window(window, folder, QStringLiteral("csv-table.png"))) return 1;
 
-  // A photo larger than the window, fitted; a small picture with
-  // transparent parts at 100 %, centred over the checkerboard.
-  const QString photo = dir.filePath(QStringLiteral("photo.png"));
-  const QString badge = dir.filePath(QStringLiteral("badge.png"));
-  if (!picture_tools::run(QStringLiteral("convert"), {"-size", "2400x1600", "plasma:fractal", photo}) ||
-      !picture_tools::run(QStringLiteral("convert"),
-                                 {"-size", "240x160", "xc:none", "-fill", "#e06030", "-draw", "circle 120,80 120,10",
-                                  badge}))
-    return 1;
-  if (!window.open_path(photo) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
-  if (!save_window(window, folder, QStringLiteral("image-fit.png"))) return 1;
-  if (!window.open_path(badge) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
-  return save_window(window, folder, QStringLiteral("image-actual.png")) ? 0 : 1;
+    // A photo larger than the window, fitted; a small picture with
+    // transparent parts at 100 %, centred over the checkerboard.
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    const QString badge = dir.filePath(QStringLiteral("badge.png"));
+    if (!picture_tools::run(QStringLiteral("convert"), {"-size", "2400x1600", "plasma:fractal", photo}) ||
+        !picture_tools::run(QStringLiteral("convert"),
+                                   {"-size", "240x160", "xc:none", "-fill", "#e06030", "-draw", "circle 120,80 120,10",
+                                    badge}))
+      return 1;
+    if (!window.open_path(photo) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
+    if (!save_window(window, folder, QStringLiteral("image-fit.png"))) return 1;
+    if (!window.open_path(badge) || qobject_cast<kiv_app::ImageViewerWidget*>(window.current_tab()) == nullptr) return 1;
+    return save_window(window, folder, QStringLiteral("image-actual.png")) ? 0 : 1;
+  });
 }
