@@ -1,14 +1,19 @@
 #include "plugins/sheetview/KivPrintDelegate.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTimer>
 #include <QWebEnginePage>
 
 namespace sheetview {
 namespace {
 
 constexpr qreal kMarginPt = 36;
+// How long a quit waits for the prints of views whose widgets are gone.
+constexpr int kQuitWaitMs = 10000;
 
 // A4 portrait with the same margin on every side.
 QPageLayout page_layout() {
@@ -30,7 +35,19 @@ void KivPrintDelegate::print(const QString& path, std::function<void(bool)> on_d
 void KivPrintDelegate::retireWith(QObject* holder) {
   setParent(holder);
   retired_holder_ = holder;
+  // A page still there when the engine shuts down at exit takes the program
+  // down with it, so a quit lets the prints end first.
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &KivPrintDelegate::finishBeforeQuit);
   releaseWhenIdle();
+}
+
+void KivPrintDelegate::finishBeforeQuit() {
+  if (!printing()) return;
+  QEventLoop loop;
+  connect(this, &KivPrintDelegate::idle, &loop, &QEventLoop::quit);
+  QTimer::singleShot(kQuitWaitMs, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void KivPrintDelegate::startNext() {
@@ -47,8 +64,10 @@ void KivPrintDelegate::printingFinished(const QString& path, bool success) {
 }
 
 void KivPrintDelegate::releaseWhenIdle() {
+  if (!retired_holder_ || printing()) return;
   // Later, not inside the engine's report of the print.
-  if (retired_holder_ && !printing()) retired_holder_->deleteLater();
+  retired_holder_->deleteLater();
+  emit idle();
 }
 
 }  // namespace sheetview

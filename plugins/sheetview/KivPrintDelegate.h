@@ -37,13 +37,19 @@ class KivPrintDelegate : public QObject {
 
   // Takes the place of this delegate's owner: becomes a child of holder
   // (which holds the page) and deletes holder once no print is left, at once
-  // when none is.
+  // when none is. A quit of the application waits (a while) for those
+  // prints to end.
   void retireWith(QObject* holder);
+
+ signals:
+  // Retired, with no print left: holder is on its way out.
+  void idle();
 
  private:
   void startNext();
   void printingFinished(const QString& path, bool success);
   void releaseWhenIdle();
+  void finishBeforeQuit();
 
   QPointer<QWebEnginePage> page_;
   // The print running first, then those waiting.

@@ -21,7 +21,7 @@ namespace session = kiv_app::session;
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 30000;
+using kiv_app_test::kProgramTimeoutMs;
 
 // One run of kiv, offscreen like the tests, in the tests' home; its output
 // is collected as it comes.
@@ -33,7 +33,7 @@ class Run {
   }
   ~Run() { kill(); }
 
-  bool started() { return process_.waitForStarted(kProcessTimeoutMs); }
+  bool started() { return process_.waitForStarted(kProgramTimeoutMs); }
   const QString& output() {
     output_ += QString::fromUtf8(process_.readAll());
     return output_;
@@ -42,7 +42,7 @@ class Run {
   bool kill() {
     if (process_.state() == QProcess::NotRunning) return true;
     process_.kill();
-    return process_.waitForFinished(kProcessTimeoutMs);
+    return process_.waitForFinished(kProgramTimeoutMs);
   }
 
  private:
@@ -87,14 +87,14 @@ class CrashQuarantineTest : public QObject {
     {
       Run opening({file});
       QVERIFY(opening.started());
-      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProcessTimeoutMs);
+      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProgramTimeoutMs);
       QVERIFY(opening.kill());
     }
 
     Run next({});
     QVERIFY(next.started());
-    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProcessTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(quarantine_on_disk().size(), 1, kProcessTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProgramTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quarantine_on_disk().size(), 1, kProgramTimeoutMs);
     const QJsonObject entry = quarantine_on_disk().first().toObject();
     QCOMPARE(entry.value("path").toString(), file);
     QCOMPARE(entry.value("strikes").toInt(), 1);
@@ -111,8 +111,8 @@ class CrashQuarantineTest : public QObject {
     {
       Run shown({file});
       QVERIFY(shown.started());
-      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProcessTimeoutMs);
-      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProcessTimeoutMs);
+      QTRY_COMPARE_WITH_TIMEOUT(pending_on_disk(), file, kProgramTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProgramTimeoutMs);
       QVERIFY(shown.kill());
     }
 
@@ -120,10 +120,10 @@ class CrashQuarantineTest : public QObject {
     // the quarantine step; its session restore brings FILE back beside OTHER.
     Run next({other});
     QVERIFY(next.started());
-    QTRY_VERIFY_WITH_TIMEOUT(!pending_on_disk().isEmpty(), kProcessTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProcessTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!pending_on_disk().isEmpty(), kProgramTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(next.output().contains("Previous run did not exit cleanly"), kProgramTimeoutMs);
     QVERIFY(quarantine_on_disk().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(session_paths_on_disk(), (QStringList{file, other}), kProcessTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session_paths_on_disk(), (QStringList{file, other}), kProgramTimeoutMs);
   }
 };
 

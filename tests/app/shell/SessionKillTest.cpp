@@ -27,8 +27,7 @@ namespace recovery_store = kiv_app::recovery_store;
 
 namespace {
 
-// A start under AddressSanitizer, with the plug-ins loading, takes seconds.
-constexpr int kProcessTimeoutMs = 60000;
+using kiv_app_test::kProgramTimeoutMs;
 
 // One start of the helper with `paths`; it reads what the helper prints as
 // it comes.
@@ -60,14 +59,14 @@ class Start {
   bool kill() {
     if (process_.state() == QProcess::NotRunning) return true;
     process_.kill();
-    return process_.waitForFinished(kProcessTimeoutMs) && process_.exitStatus() == QProcess::CrashExit;
+    return process_.waitForFinished(kProgramTimeoutMs) && process_.exitStatus() == QProcess::CrashExit;
   }
 
  private:
   // Reads lines up to `last`, collecting the "tab" lines into `tabs`; false
   // (with a warning) when it did not come in time.
   bool read_until(const QByteArray& last, QList<QJsonObject>* tabs = nullptr) {
-    const QDeadlineTimer deadline(kProcessTimeoutMs);
+    const QDeadlineTimer deadline(kProgramTimeoutMs);
     for (;;) {
       while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
@@ -136,9 +135,9 @@ class SessionKillTest : public QObject {
       QVERIFY(first.tell("type edited "));
       QVERIFY(first.tell("new"));
       QVERIFY(first.tell("type untitled\\ntext"));
-      QTRY_COMPARE_WITH_TIMEOUT(record_files().size(), 2, kProcessTimeoutMs);
+      QTRY_COMPARE_WITH_TIMEOUT(record_files().size(), 2, kProgramTimeoutMs);
       // A kill while the open marker still names FILE would quarantine it.
-      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProcessTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProgramTimeoutMs);
       before = first.tabs();
       QVERIFY(first.kill());
     }
@@ -166,8 +165,8 @@ class SessionKillTest : public QObject {
       Start first({letter}, helper);
       QCOMPARE(first.restored().size(), 1);
       QVERIFY(first.tell("type Edited "));
-      QTRY_COMPARE_WITH_TIMEOUT(record_files().size(), 1, kProcessTimeoutMs);
-      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProcessTimeoutMs);
+      QTRY_COMPARE_WITH_TIMEOUT(record_files().size(), 1, kProgramTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(pending_on_disk().isEmpty(), kProgramTimeoutMs);
       before = first.tabs();
       QVERIFY(first.kill());
     }
@@ -185,7 +184,7 @@ class SessionKillTest : public QObject {
       Start first({file});
       QCOMPARE(first.restored().size(), 1);
       QVERIFY(first.tell("open " + other.toUtf8()));
-      QTRY_COMPARE_WITH_TIMEOUT(session_paths_on_disk(), QStringList({file, other}), kProcessTimeoutMs);
+      QTRY_COMPARE_WITH_TIMEOUT(session_paths_on_disk(), QStringList({file, other}), kProgramTimeoutMs);
       QCOMPARE(pending_on_disk(), other);
       QVERIFY(first.kill());
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 30000;
+using kiv_app_test::kProgramTimeoutMs;
 
 QString socket_path() {
   return kiv_app::SingleInstance(kiv_app::single_instance_name()).socket_path();
@@ -34,7 +34,7 @@ class StartUpTest : public QObject {
     QProcess first;
     first.start(QStringLiteral(KIV_SINGLE_INSTANCE_HELPER), {kiv_app::single_instance_name()});
     QVERIFY(first.waitForStarted());
-    QVERIFY(first.waitForReadyRead(kProcessTimeoutMs));
+    QVERIFY(first.waitForReadyRead(kProgramTimeoutMs));
     QCOMPARE(first.readLine(), QByteArray("listening\n"));
 
     QTemporaryDir folder;
@@ -42,32 +42,32 @@ class StartUpTest : public QObject {
     QProcess second;
     second.setWorkingDirectory(folder.path());
     second.start(QStringLiteral(KIV_PROGRAM), {"b.txt", "sub/a.txt", "b.txt", "/elsewhere/c"});
-    QVERIFY(second.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(second.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
     const QString expected = QStringList{folder.filePath("b.txt"), folder.filePath("sub/a.txt"),
                                          folder.filePath("b.txt"), "/elsewhere/c"}
                                  .join(QLatin1Char('|'));
-    QVERIFY(first.canReadLine() || first.waitForReadyRead(kProcessTimeoutMs));
+    QVERIFY(first.canReadLine() || first.waitForReadyRead(kProgramTimeoutMs));
     QCOMPARE(QString::fromUtf8(first.readLine()).trimmed(), expected);
     first.kill();
-    QVERIFY(first.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(first.waitForFinished(kProgramTimeoutMs));
   }
 
   void theFirstStartListensAndASecondOneEndsAtOnce() {
     QProcess first;
     first.start(QStringLiteral(KIV_PROGRAM), QStringList{});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(instance_answers(), kProcessTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(instance_answers(), kProgramTimeoutMs);
 
     QProcess second;
     second.start(QStringLiteral(KIV_PROGRAM), QStringList{});
-    QVERIFY(second.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(second.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
-    QVERIFY(first.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(first.waitForFinished(kProgramTimeoutMs));
   }
 
   void earlierSettingsAreMigratedBeforeTheLanguageIsRead() {
@@ -78,7 +78,7 @@ class StartUpTest : public QObject {
 
     QProcess help;
     help.start(QStringLiteral(KIV_PROGRAM), {"--help"});
-    QVERIFY(help.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(help.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     QVERIFY2(text.contains("Editor de texto multiplataforma y extensible"), qPrintable(text));
@@ -99,14 +99,14 @@ class StartUpTest : public QObject {
     environment.insert("KIV_RESTART_MARKER", marker);
     helper.setProcessEnvironment(environment);
     helper.start(QStringLiteral(KIV_STARTUP_HELPER), {"--restart"});
-    QVERIFY(helper.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(helper.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     const auto written = [&marker] {
       QFile file(marker);
       return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(written(), QByteArray("primary"), kProcessTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(written(), QByteArray("primary"), kProgramTimeoutMs);
   }
 };
 

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 30000;
+using kiv_app_test::kProgramTimeoutMs;
 
 // The names of the screen's top-level windows, as the X server lists them.
 QString window_names() {
   QProcess list;
   list.start(QStringLiteral("xwininfo"), {"-root", "-tree"});
-  return list.waitForFinished(kProcessTimeoutMs) ? QString::fromUtf8(list.readAllStandardOutput())
+  return list.waitForFinished(kProgramTimeoutMs) ? QString::fromUtf8(list.readAllStandardOutput())
                                                  : QString();
 }
 
@@ -57,27 +57,27 @@ class TwoStartsTest : public QObject {
     first.start(QStringLiteral(KIV_PROGRAM), {first_file});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY2_WITH_TIMEOUT(shows_window(QString::fromUtf8("first.txt — Kiv")),
-                              qPrintable(window_names()), kProcessTimeoutMs);
+                              qPrintable(window_names()), kProgramTimeoutMs);
 
     QProcess second;
     second.start(QStringLiteral(KIV_PROGRAM), {second_file});
-    QVERIFY(second.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(second.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
     QTRY_VERIFY2_WITH_TIMEOUT(shows_window(QString::fromUtf8("second.txt — Kiv")),
-                              qPrintable(window_names()), kProcessTimeoutMs);
+                              qPrintable(window_names()), kProgramTimeoutMs);
     QCOMPARE(first.state(), QProcess::Running);
 
     QVERIFY(QDir().mkpath(QFileInfo(QStringLiteral(KIV_TWO_STARTS_SCREENSHOT)).path()));
     QProcess shot;
     shot.start(QStringLiteral("import"),
                {"-window", "root", QStringLiteral(KIV_TWO_STARTS_SCREENSHOT)});
-    QVERIFY(shot.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(shot.waitForFinished(kProgramTimeoutMs));
     QCOMPARE(shot.exitCode(), 0);
     std::printf("Two starts screenshot: %s\n", KIV_TWO_STARTS_SCREENSHOT);
 
     first.kill();
-    QVERIFY(first.waitForFinished(kProcessTimeoutMs));
+    QVERIFY(first.waitForFinished(kProgramTimeoutMs));
   }
 };
 

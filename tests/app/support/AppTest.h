@@ -37,6 +37,11 @@ inline void install_english_catalogue(QTranslator& translator) {
   if (translator.load(QStringLiteral(":/i18n/kiv_en.qm"))) QCoreApplication::installTranslator(&translator);
 }
 
+// How long a test waits on a run of the program kiv or of a helper around
+// its window: under AddressSanitizer, with the plug-ins loading on a machine
+// busy with the rest of the suite, a start alone can take over half a minute.
+inline constexpr int kProgramTimeoutMs = 120000;
+
 }  // namespace kiv_app_test
 
 // `before_application` runs after the environment is isolated and before the

@@ -51,6 +51,13 @@ struct Results {
   }
 };
 
+// The web views kept on their own, their widgets gone, until their prints end.
+int kept_views() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) count += qobject_cast<QWebEngineView*>(widget) != nullptr;
+  return count;
+}
+
 // The export's time-out: the one timer the view itself holds.
 QTimer* watchdog_of(QWidget* view) { return view->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly); }
 
@@ -179,6 +186,30 @@ class PrintTest : public QObject {
                                       pdfPath(QStringLiteral("clock")), timed.record());
     QTRY_COMPARE_WITH_TIMEOUT(timed.calls, QList<bool>{true}, kTimeout);
     QCOMPARE(orphaned.calls, QList<bool>());
+    QTRY_COMPARE_WITH_TIMEOUT(kept_views(), 0, kTimeout);
+  }
+
+  // The engine does not survive a page left when it shuts down at exit: a
+  // quit waits for the print. Last, as nothing runs after a quit.
+  void aQuitWaitsForTheViewKeptForItsPrint() {
+    auto doomed = std::make_unique<Host>();
+    doomed->show();
+    const QString path = pdfPath(QStringLiteral("kept"));
+    renderer()->set_message_handler(doomed->view, [&](const QString& json) {
+      if (json != u"\"rendered\"") return;
+      QTimer::singleShot(0, [&] {
+        delete doomed->view;
+        doomed->view = nullptr;
+      });
+    });
+    renderer()->render_and_export_pdf(doomed->view, export_page(QStringLiteral("kept"), kRenderThenSay), base(), path,
+                                      [](bool) {});
+    QTRY_VERIFY_WITH_TIMEOUT(!doomed->view, kTimeout);
+    QCOMPARE(kept_views(), 1);
+
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(pdf_text(path).contains(QStringLiteral("kept end")));
+    QTRY_COMPARE_WITH_TIMEOUT(kept_views(), 0, kTimeout);
   }
 };
 
