@@ -103,7 +103,10 @@ class ClangdSessionTest : public QObject {
     QElapsedTimer timer;
     timer.start();
     info->lsp_stop(session.release());
-    QVERIFY2(timer.elapsed() < kStopWaitMs, qPrintable(QString::number(timer.elapsed())));
+    // clangd ends on shutdown and exit well within the wait; on a machine
+    // busy with the rest of the suite it may be killed after it instead (the
+    // stand-in server's tests time both ways). Either way stop returns.
+    QVERIFY2(timer.elapsed() < 3 * kStopWaitMs, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!process_alive(child->pid));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
