@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "AppTest.h"
+#include "WorkerReports.h"
 #include "app/search/FileSets.h"
 #include "app/search/FindInFilesDock.h"
 #include "app/search/FindInFilesWorker.h"
@@ -24,6 +25,8 @@
 #include "editor/plugins/PluginManager.h"
 
 Q_DECLARE_METATYPE(kiv_app::ProjectRule)
+
+using kiv_app_test::WorkerReports;
 
 namespace kiv_app {
 
@@ -87,16 +90,10 @@ class FindInFilesDockFiltersTest : public QObject {
   }
   // The names of the files a search of `query` finds, sorted.
   static QStringList search(FindInFilesDock& panel, const QString& query) {
-    QSignalSpy finished(panel.worker_, &FindInFilesWorker::scanFinished);
+    WorkerReports reports(panel.worker_);
     panel.search_edit_->setText(query);
     panel.start_search();
-    const quint64 epoch = panel.epoch_;
-    if (!QTest::qWaitFor([&] {
-          for (const QList<QVariant>& arguments : finished)
-            if (arguments.value(0).toULongLong() == epoch) return true;
-          return false;
-        }, 20000))
-      return {QStringLiteral("<no end>")};
+    if (!reports.wait_finished(panel.epoch_, 20000)) return {QStringLiteral("<no end>")};
     if (!QTest::qWaitFor([&] { return !panel.running_; })) return {QStringLiteral("<still running>")};
     QStringList names;
     const SearchResultStore& store = panel.model_->store();

@@ -22,6 +22,7 @@
 
 #include "../services/FileTableTestSupport.h"
 #include "AppTest.h"
+#include "WorkerReports.h"
 #include "app/projects/ProjectFile.h"
 #include "app/search/FindInFilesDock.h"
 #include "app/search/FindInFilesWorker.h"
@@ -39,6 +40,8 @@
 #include "app/theme/ThemeManager.h"
 #include "editor/find/SearchEngine.h"
 #include "editor/plugins/PluginManager.h"
+
+using kiv_app_test::WorkerReports;
 
 namespace kiv_app {
 
@@ -99,14 +102,8 @@ class FindInFilesDockTest : public QObject {
     panel.epoch_ = epoch;
     panel.show_running(true);
   }
-  static bool search_over(QSignalSpy& finished, quint64 epoch) {
-    return QTest::qWaitFor(
-        [&] {
-          for (const QList<QVariant>& arguments : finished)
-            if (arguments.value(0).toULongLong() == epoch) return true;
-          return false;
-        },
-        file_table_test::kScanTimeoutMs);
+  static bool search_over(WorkerReports& reports, quint64 epoch) {
+    return reports.wait_finished(epoch, file_table_test::kScanTimeoutMs);
   }
 
  private slots:
@@ -634,15 +631,14 @@ class FindInFilesDockTest : public QObject {
     FindInFilesDock panel(plugins_);
     panel.resize(320, 600);
     panel.show();
-    QSignalSpy progress(panel.worker_, &FindInFilesWorker::scanProgress);
-    QSignalSpy finished(panel.worker_, &FindInFilesWorker::scanFinished);
+    WorkerReports reports(panel.worker_);
     panel.set_folders(root, {root}, {}, QString(), QString());
     QTest::keyClicks(panel.search_edit_, QStringLiteral("needle"));
     QTest::keyClick(panel.search_edit_, Qt::Key_Return);
     QVERIFY(panel.running_);
-    QVERIFY(search_over(finished, panel.epoch_));
-    QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.front().value(2).toLongLong(), 300);  // the table knows how many files there are
+    QVERIFY(search_over(reports, panel.epoch_));
+    QVERIFY(!reports.progress.isEmpty());
+    QCOMPARE(reports.progress.front().files_total, 300);  // the table knows how many files there are
     QTRY_VERIFY(!panel.running_);
     QVERIFY(panel.status_label_->text().startsWith(QStringLiteral("90 matches in 30 files · ")));
     QVERIFY(panel.status_label_->text().endsWith(QStringLiteral(" s")));
@@ -673,13 +669,12 @@ class FindInFilesDockTest : public QObject {
     QTRY_VERIFY(Tables::instance().is_watched(root));
 
     FindInFilesDock panel(plugins_);
-    QSignalSpy progress(panel.worker_, &FindInFilesWorker::scanProgress);
-    QSignalSpy finished(panel.worker_, &FindInFilesWorker::scanFinished);
+    WorkerReports reports(panel.worker_);
     panel.set_folders(root, {root}, {}, QString(), QString());
     panel.search_edit_->setText(QStringLiteral("rare_marker_word"));
     panel.start_search();
-    QVERIFY(search_over(finished, panel.epoch_));
-    QCOMPARE(progress.front().value(2).toLongLong(), 3);  // only the files the index holds the word in
+    QVERIFY(search_over(reports, panel.epoch_));
+    QCOMPARE(reports.progress.front().files_total, 3);  // only the files the index holds the word in
     QTRY_VERIFY(!panel.running_);
     QCOMPARE(panel.model_->store().file_count(), 3);
     Tables::instance().release(&owner);
@@ -689,14 +684,14 @@ class FindInFilesDockTest : public QObject {
     QTemporaryDir temp;
     write_tree(temp.path(), 50, [](int) { return QByteArray("needle\n"); });
     FindInFilesDock panel(plugins_);
-    QSignalSpy finished(panel.worker_, &FindInFilesWorker::scanFinished);
+    WorkerReports reports(panel.worker_);
     panel.set_folders(temp.path(), {temp.path()}, {}, QString(), QString());
     panel.search_edit_->setText(QStringLiteral("needle"));
     panel.start_search();
     const quint64 first = panel.epoch_;
     panel.start_search();
     QCOMPARE(panel.epoch_, first + 1);
-    QVERIFY(search_over(finished, first + 1));
+    QVERIFY(search_over(reports, first + 1));
     QTRY_VERIFY(!panel.running_);
     // Both runs reported all 50 files; the list holds them once.
     QCOMPARE(panel.model_->store().file_count(), 50);
@@ -804,7 +799,7 @@ class FindInFilesDockTest : public QObject {
     for (int line = 0; line < 400; ++line) text += "needle needle needle in a long line of hay\n";
     write_tree(temp.path(), 3000, [&](int) { return text; });
     auto panel = std::make_unique<FindInFilesDock>(plugins_);
-    QSignalSpy progress(panel->worker_, &FindInFilesWorker::scanProgress);
+    WorkerReports reports(panel->worker_);
     bool thread_finished = false;
     bool worker_deleted = false;
     connect(panel->worker_thread_, &QThread::finished, this, [&] { thread_finished = true; }, Qt::DirectConnection);
@@ -812,7 +807,7 @@ class FindInFilesDockTest : public QObject {
     panel->set_folders(temp.path(), {temp.path()}, {}, QString(), QString());
     panel->search_edit_->setText(QStringLiteral("needle"));
     panel->start_search();
-    QTRY_VERIFY(progress.count() >= 2);
+    QTRY_VERIFY(reports.progress.count() >= 2);
     QVERIFY(panel->running_);
     panel.reset();
     QVERIFY(thread_finished);
