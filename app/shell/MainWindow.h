@@ -1306,9 +1306,8 @@ class MainWindow : public QMainWindow {
   // --- The diff tabs (MainWindowDiffTabs.cpp) and their models
   // (MainWindowDiffModel.cpp) ---
  public:
-  // The largest file a diff tab opens, and the head searched for a NUL, bytes.
+  // The largest file a diff tab opens, bytes.
   static constexpr qint64 kMaxDiffBytes = 16 * 1024 * 1024;
-  static constexpr qint64 kBinaryProbeBytes = 8192;
   // How long the report of a tab left stale by a discard stays, ms.
   static constexpr int kStaleTabReportMs = 6000;
 

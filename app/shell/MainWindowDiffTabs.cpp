@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStatusBar>
 #include <algorithm>
+#include <string_view>
 
 #include "app/editor/EditorWidget.h"
 #include "app/io/FsPath.h"
@@ -14,6 +15,7 @@
 #include "app/vcs/DiffView.h"
 #include "app/viewers/CsvTableWidget.h"
 #include "app/viewers/RichEditorWidget.h"
+#include "editor/encoding/BinaryGate.h"
 
 namespace kiv_app {
 
@@ -59,7 +61,8 @@ void MainWindow::open_diff_tab(const QString& path, int mode) {
     statusBar()->showMessage(tr("Cannot read %1").arg(path), kStatusMessageMs);
     return;
   }
-  if (file.read(kBinaryProbeBytes).contains('\0')) {
+  const QByteArray head = file.read(static_cast<qint64>(editor::kBinarySniffBytes));
+  if (editor::looks_binary(std::string_view(head.constData(), head.size()))) {
     statusBar()->showMessage(tr("Binary file \u2014 no text diff"), kStatusMessageMs);
     return;
   }
