@@ -319,14 +319,16 @@ void MainWindow::restore_next_tab() {
     if (file.isEmpty()) file = recovery_store::find(queued.owner, tab.recovery);
   }
   const bool opens_file = !tab.path.isEmpty() && QFileInfo(tab.path).isFile();
-  const bool file_shown = opens_file && tab_showing(tab.path) != nullptr;
+  // Read once: nothing below changes the tabs before the file is opened.
+  DocumentTab* const showing = opens_file ? tab_showing(tab.path) : nullptr;
+  const bool file_shown = showing != nullptr;
   const auto next_turn = [this] { restore_next_tab(); };
   if (opens_file && !file_shown && !journal::is_quarantined(tab.path) && !journal::marks(tab.path)) {
     journal::mark_later(tab.path, this, next_turn);
     return;
   }
   if (!file.isEmpty() && file_shown) {
-    const auto* editor = qobject_cast<const EditorWidget*>(tab_showing(tab.path));
+    const auto* editor = qobject_cast<const EditorWidget*>(showing);
     if (editor != nullptr && editor->recovery_base_pending()) {
       QTimer::singleShot(kRestoreBasePollMs, this, next_turn);
       return;
