@@ -98,10 +98,9 @@ void MainWindow::sync_search_roots() {
   const OpenProject* project = projects.find(project_file);
   find_dock->set_folders(project_tree->active_root(), project_tree->roots(), roots_of_project(project_file),
                          project != nullptr ? project->name : QString(), project_file);
-  if (closing) return;
+  if (closing || !document_set_ready()) return;
   const RootHolders holders = search_root_holders();
   const QList<FileTableService::Root> roots = search_roots(holders);
-  if (!document_set_ready()) return;
   QHash<QString, std::shared_ptr<const editor::RootRules>> rules;
   QHash<QString, QList<ProjectRule>> locks;
   for (const FileTableService::Root& root : roots) {
