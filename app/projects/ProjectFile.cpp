@@ -206,6 +206,8 @@ bool is_project_file(const QString& path) {
   return QFileInfo(own_folder.absolutePath()).fileName().compare(kOwnDirName, Qt::CaseInsensitive) != 0;
 }
 
+bool opens_as_project(const QString& path) { return is_project_file(path) && !QFileInfo(path).isDir(); }
+
 QString default_name(const QString& path) {
   if (!is_project_file(path))
     return QFileInfo(path).fileName();

@@ -76,6 +76,10 @@ bool ensure_own_directory(const QString& project_file);
 // in all three: this recognises a place, it is not an identity).
 bool is_project_file(const QString& path);
 
+// Whether opening `path` opens a project: a project file's place, and not a
+// folder (a folder there opens as a folder). Touches the disk.
+bool opens_as_project(const QString& path);
+
 // For a project file, its base folder's name, or the base folder's path
 // when that is a file-system root; for any other path, its file name.
 QString default_name(const QString& path);

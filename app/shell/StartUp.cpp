@@ -98,7 +98,7 @@ std::unique_ptr<MainWindow> start_main_window(EditorApplication& app, SingleInst
   QStringList projects;
   QStringList others;
   for (const QString& path : paths)
-    (project::is_project_file(path) && !QFileInfo(path).isDir() ? projects : others) << path;
+    (project::opens_as_project(path) ? projects : others) << path;
   window->open_startup_projects(projects);
   quarantine_crashed_open(*window);
   // The restore runs once the event loop turns, after the files below.
