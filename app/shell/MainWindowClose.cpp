@@ -8,7 +8,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/DocumentTab.h"
 #include "app/tabs/EditorTabWidget.h"
-#include "app/updates/UpdatePlatform.h"
 #include "app/updates/UpdateService.h"
 
 namespace kiv_app {
@@ -16,9 +15,7 @@ namespace kiv_app {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // An armed restart asked every window before it was armed; so did an
   // update whose installer now waits for the program to end.
-  const bool installing = updates::updates_supported() &&
-                          updates::UpdateService::instance().state() == updates::State::Installing;
-  if (!app_restart::armed() && !installing && !save_or_discard_dirty_tabs()) {
+  if (!app_restart::armed() && !updates::installing() && !save_or_discard_dirty_tabs()) {
     event->ignore();
     return;
   }

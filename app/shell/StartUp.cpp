@@ -149,8 +149,7 @@ void connect_quit_handler(QCoreApplication& app) {
 }
 
 void relaunch_if_armed(SingleInstance& instance, std::unique_ptr<MainWindow>& window) {
-  const bool installing =
-      updates::updates_supported() && updates::UpdateService::instance().state() == updates::State::Installing;
+  const bool installing = updates::installing();
   if (!installing && !app_restart::armed()) return;
   instance.stop();
   window.reset();

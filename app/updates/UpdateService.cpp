@@ -226,4 +226,6 @@ void UpdateService::installing_timed_out() {
   set_state(State::Failed);
 }
 
+bool installing() { return updates_supported() && UpdateService::instance().state() == State::Installing; }
+
 }  // namespace kiv_app::updates

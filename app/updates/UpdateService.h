@@ -200,6 +200,10 @@ class UpdateService : public QObject {
   qint64 backoff_deadline_ms_ = 0;  // memory only; 0: none
 };
 
+// The build updates itself and the program's service is installing: its
+// installer waits for the program to end.
+bool installing();
+
 }  // namespace kiv_app::updates
 
 Q_DECLARE_METATYPE(kiv_app::updates::State)
