@@ -1172,6 +1172,12 @@ class MainWindow : public QMainWindow {
   // A directory from a modal dialog titled `caption`, starting at `start`;
   // empty when none was chosen.
   QString ask_directory(const QString& caption, const QString& start);
+  // A project read well joins the registry (its key returned), the panel's
+  // sections, the stored open projects and the recent projects.
+  QString add_open_project(const QString& project_file, const project::Result& loaded);
+  // After a project opened, was made or closed: every window's search
+  // roots, then this window's title, source control and language servers.
+  void follow_project_change();
 
   QHash<QString, UnsavedOverrides> project_overrides;  // by project file, exact
   // A project is being opened or closed; another open or close is refused.

@@ -87,10 +87,7 @@ bool MainWindow::close_project(const QString& project_file) {
   }
   persist_open_projects();
   persist_active_root();
-  sync_all_search_roots();
-  update_title();
-  refresh_source_control();
-  schedule_lsp_root_check();
+  follow_project_change();
   retract_status_line(close_refused_message());
   return true;
 }

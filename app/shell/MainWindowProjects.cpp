@@ -139,11 +139,7 @@ bool MainWindow::open_project(const QString& project_file) {
   const bool restore_tabs = session_restored || !session_owner;
   if (restore_tabs) restore_started = true;
 
-  const QString key = projects.add(file, loaded.folders, loaded.name)->file;
-  note_project_policy(key, loaded);
-  show_project_sections();
-  persist_open_projects();
-  RecentFiles::projects().push(key);
+  const QString key = add_open_project(file, loaded);
   if (restore_tabs) {
     append_project_restore(key, was_restoring);
   } else {
@@ -151,10 +147,7 @@ bool MainWindow::open_project(const QString& project_file) {
     startup_project = key;
     activate_folder_of(key, {});
   }
-  sync_all_search_roots();
-  update_title();
-  refresh_source_control();
-  schedule_lsp_root_check();
+  follow_project_change();
   retract_status_line(open_refused_message());
   return true;
 }
@@ -183,11 +176,7 @@ bool MainWindow::create_project(const QString& project_file) {
     // is the user's pick of an active root.
     const bool was_held = std::exchange(session_writes_held, true);
     const auto release = qScopeGuard([this, was_held] { session_writes_held = was_held; });
-    key = projects.add(file, created.folders, created.name)->file;
-    note_project_policy(key, created);
-    show_project_sections();
-    persist_open_projects();
-    RecentFiles::projects().push(key);
+    key = add_open_project(file, created);
     if (project_tree != nullptr) {
       project_tree->remove_root(base);
       project_tree->set_active_root(base);
@@ -195,11 +184,24 @@ bool MainWindow::create_project(const QString& project_file) {
   }
   if (restore_tabs) append_project_restore(key, was_restoring);
   persist_active_root();
+  follow_project_change();
+  return true;
+}
+
+QString MainWindow::add_open_project(const QString& project_file, const project::Result& loaded) {
+  const QString key = projects.add(project_file, loaded.folders, loaded.name)->file;
+  note_project_policy(key, loaded);
+  show_project_sections();
+  persist_open_projects();
+  RecentFiles::projects().push(key);
+  return key;
+}
+
+void MainWindow::follow_project_change() {
   sync_all_search_roots();
   update_title();
   refresh_source_control();
   schedule_lsp_root_check();
-  return true;
 }
 
 bool MainWindow::open_project_in(const QString& folder) {
