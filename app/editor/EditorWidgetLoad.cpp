@@ -82,7 +82,8 @@ int EditorWidget::load_file_unguarded(const std::filesystem::path& path,
   const std::int64_t stamp_taken_ns = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 
   std::error_code size_error;
-  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+  const std::uintmax_t size =
+      stamp ? static_cast<std::uintmax_t>(stamp->size) : std::filesystem::file_size(path, size_error);
   if (!size_error && size >= kBusyLoadBytes) {
     busy.set();
     emit statusMessage(tr("Opening %1…").arg(to_qstring(path.filename())));
