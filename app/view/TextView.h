@@ -639,7 +639,8 @@ class TextView : public QAbstractScrollArea {
   void discard_selection_chains();
   void request_tick();
   void repaint_viewport();
-  // Copies of the lines [first, end) without their terminators.
+  // Copies of the lines [first, end) without their terminators; long lines
+  // (laid out in cells by the layout manager) come empty.
   std::vector<std::string> copy_lines(editor::LineNumber first, editor::LineNumber end) const;
   LayoutStamps current_layout_stamps() const;
   ShapingSettings current_shaping_settings() const;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/view/TextView.h"
+#include "editor/layout/Columns.h"
 
 namespace kiv_app {
 namespace {
@@ -120,23 +121,44 @@ std::vector<std::string> TextView::copy_lines(editor::LineNumber first, editor::
   std::vector<std::string> lines;
   if (first >= end) return lines;
   lines.reserve(end - first);
+  // Long lines go over empty: the layout manager lays them out in cells from
+  // its column marks and takes neither a layout nor a count for them, so a
+  // copy of one would only be thrown away.
   if (table.progressive()) {
     // Line starts beyond the indexed blocks are estimates that need not
     // fall after a line break: each line is what the layout manager reads.
-    for (editor::LineNumber line = first; line < end; ++line) lines.push_back(layout_->line_text(line));
+    for (editor::LineNumber line = first; line < end; ++line) {
+      lines.push_back(layout_->is_long(line) ? std::string() : layout_->line_text(line));
+    }
     return lines;
   }
-  // One copy of the whole range, cut at its line breaks.
-  const std::uint64_t from = table.offset_of_line(first);
-  const std::uint64_t to = end < table.line_count() ? table.offset_of_line(end) : table.size();
-  const std::string bytes = table.substr(from, to > from ? to - from : 0);
-  std::size_t position = 0;
-  for (editor::LineNumber line = first; line < end; ++line) {
-    const std::size_t newline = std::min(bytes.find('\n', position), bytes.size());
-    std::string_view text(bytes.data() + position, newline - position);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    lines.emplace_back(text);
-    position = std::min(newline + 1, bytes.size());
+  const auto line_start = [&](editor::LineNumber line) {
+    return line < table.line_count() ? table.offset_of_line(line) : table.size();
+  };
+  // One copy of each stretch of lines between long ones, cut at its breaks.
+  editor::LineNumber line = first;
+  while (line < end) {
+    const std::uint64_t from = line_start(line);
+    std::uint64_t to = from;
+    editor::LineNumber stop = line;
+    for (; stop < end; ++stop) {
+      const std::uint64_t next = line_start(stop + 1);
+      if (next - to > editor::layout::kLongParagraphBytes && layout_->is_long(stop)) break;
+      to = next;
+    }
+    const std::string bytes = table.substr(from, to - from);
+    std::size_t position = 0;
+    for (; line < stop; ++line) {
+      const std::size_t newline = std::min(bytes.find('\n', position), bytes.size());
+      std::string_view text(bytes.data() + position, newline - position);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      lines.emplace_back(text);
+      position = std::min(newline + 1, bytes.size());
+    }
+    if (line < end) {
+      lines.emplace_back();
+      ++line;
+    }
   }
   return lines;
 }

@@ -465,7 +465,11 @@ std::size_t LayoutManager::ingest_row_counts(std::uint32_t first, const std::vec
   std::size_t updated = 0;
   for (std::size_t i = 0; i < counts.size() && first + std::uint64_t{i} < lines; ++i) {
     const auto paragraph = static_cast<std::uint32_t>(first + i);
-    index_.update(paragraph, is_hidden(paragraph) ? 0 : std::max(counts[i], 1));
+    // A long paragraph's rows come from the column marks, whatever the
+    // worker was handed for it.
+    index_.update(paragraph, is_long(paragraph) ? effective_rows(paragraph)
+                             : is_hidden(paragraph) ? 0
+                                                    : std::max(counts[i], 1));
     ++updated;
   }
   return updated;

@@ -156,8 +156,9 @@ class LayoutManager {
   bool ingest(std::uint32_t paragraph, ParagraphLayout layout, std::uint64_t text_version, float width,
               std::uint64_t font_generation, std::uint64_t indent_stamp);
   // A worker's row counts of paragraphs first, first + 1, ... under the same
-  // stamp tests; hidden paragraphs get 0, counts below 1 count 1. Returns
-  // the number of paragraphs updated; caches nothing.
+  // stamp tests; hidden paragraphs get 0, counts below 1 count 1, long
+  // paragraphs keep the rows of their cells. Returns the number of
+  // paragraphs updated; caches nothing.
   std::size_t ingest_row_counts(std::uint32_t first, const std::vector<int>& counts, std::uint64_t text_version,
                                 float width, std::uint64_t font_generation, std::uint64_t indent_stamp);
 

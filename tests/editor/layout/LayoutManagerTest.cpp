@@ -674,7 +674,7 @@ TEST_F(LayoutManagerTest, ALongParagraphWrapsIntoRowsOfWholeCells) {
   const std::uint64_t total = editor::layout::tally_bytes(text, 0, text.size()).cells_with_tabs(4);
   const int rows = manager_->effective_rows(0);
   EXPECT_EQ(rows, static_cast<int>((total + 99) / 100));
-  ingest_counts(0, {rows});  // as the row-count worker would
+  ingest_counts(0, {1});  // as the row-count worker counts the empty copy a long line goes over as
   ASSERT_EQ(manager_->total_rows(), rows);
   std::uint64_t expected_start = 0;
   for (int r = 0; r < rows; ++r) {
