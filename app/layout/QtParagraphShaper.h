@@ -16,12 +16,14 @@
 #include <string_view>
 
 #include "app/layout/CellSnapCache.h"
+#include "editor/layout/Columns.h"
 #include "editor/layout/ParagraphLayout.h"
 
 namespace kiv_app {
 
-// The longest paragraph the shaper is used for.
-inline constexpr std::size_t kMaxShapedParagraphBytes = 8192;
+// The longest paragraph the shaper is used for: longer ones the layout
+// manager lays out in cells.
+inline constexpr std::size_t kMaxShapedParagraphBytes = editor::layout::kLongParagraphBytes;
 
 class QtParagraphShaper {
  public:

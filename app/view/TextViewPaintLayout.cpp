@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include "app/layout/FontTraits.h"
-#include "app/layout/QtParagraphShaper.h"
 #include "app/layout/Utf8Mapping.h"
 #include "app/theme/SyntaxTheme.h"
 #include "app/theme/ThemeTokens.h"
@@ -28,9 +27,6 @@ namespace {
 constexpr qreal kMeasuringLineWidth = 1000000.0;
 // Advances closer than this count as equal.
 constexpr qreal kDriftTolerance = 0.01;
-// A line of kMaxShapedParagraphBytes bytes with "\r\n" after it is the
-// longest raw line that can still get a layout.
-constexpr std::uint64_t kMaxPaintLayoutRawBytes = kMaxShapedParagraphBytes + 2;
 
 bool is_bold(const QTextCharFormat& format) {
   return format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
@@ -86,21 +82,12 @@ QTextLayout* TextView::ensure_paint_layout(editor::LineNumber line) {
       entry.span_generation == span_generation_) {
     return entry.layout.get();
   }
-  const std::uint64_t start = table.offset_of_line(line);
-  const std::uint64_t next = std::uint64_t{line} + 1 < table.line_count() ? table.offset_of_line(line + 1) : table.size();
-  const std::uint64_t raw = next > start ? next - start : 0;
-  if (raw > kMaxPaintLayoutRawBytes) {
+  // Long lines are drawn row by row from the layout manager's cells.
+  if (layout_->is_long(line)) {
     entry.layout.reset();
     return nullptr;
   }
-  // The layout manager's text of the line: one "\n" and then one "\r" off.
-  std::string text = table.substr(start, raw);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  if (text.size() > kMaxShapedParagraphBytes) {
-    entry.layout.reset();
-    return nullptr;
-  }
+  const std::string text = layout_->line_text(line);
   entry.layout = build_paint_layout(text, spans_of_line(line), wrap_width);
   entry.layout_generation = epoch;
   entry.measurer_generation = measurer_generation;
