@@ -296,7 +296,7 @@ RowRef LayoutManager::row_at(std::int64_t visual_row) const {
     const int limit = long_row_limit(paragraph, *line);
     const int row = clamp_row(visual_row - index_.visual_lines_before(paragraph), static_cast<std::size_t>(limit));
     const CellRows rows = long_rows(*line);
-    const std::uint64_t count = long_row_count(*line);
+    const std::uint64_t count = long_row_count(*line, rows);
     RowRef ref;
     ref.line = paragraph;
     ref.paragraph = paragraph;
@@ -379,7 +379,7 @@ std::uint64_t LayoutManager::byte_at_x(std::uint32_t paragraph, int row, double 
   if (const std::optional<LongLine> line = long_line(paragraph)) {
     if (row < 0 || row >= long_row_limit(paragraph, *line)) return 0;
     const CellRows rows = long_rows(*line);
-    const std::uint64_t count = long_row_count(*line);
+    const std::uint64_t count = long_row_count(*line, rows);
     const std::uint64_t start = wrap_enabled_ && std::uint64_t(row) < count ? long_row_start(*line, rows, row) : 0;
     const std::uint64_t end =
         wrap_enabled_ && std::uint64_t(row) + 1 < count ? long_row_start(*line, rows, row + 1) : line->length;
@@ -418,8 +418,8 @@ VisualPos LayoutManager::move_visual(std::uint32_t paragraph, int row, std::uint
 VisualPos LayoutManager::home_end_visual(std::uint32_t paragraph, int row, bool end) const {
   if (const std::optional<LongLine> line = long_line(paragraph)) {
     const int clamped = clamp_row(row, static_cast<std::size_t>(long_row_limit(paragraph, *line)));
-    const std::uint64_t count = long_row_count(*line);
     const CellRows rows = long_rows(*line);
+    const std::uint64_t count = long_row_count(*line, rows);
     if (!end) return VisualPos{paragraph, clamped, std::uint64_t(clamped) < count ? long_row_start(*line, rows, clamped) : line->length};
     return VisualPos{paragraph, clamped,
                      std::uint64_t(clamped) + 1 < count ? long_row_start(*line, rows, clamped + 1) : line->length};
@@ -631,7 +631,13 @@ float LayoutManager::long_indent(const LongLine& line) const {
   if (wrap_indent_mode_ == WrapIndentMode::None) return 0.f;
   // The indent is at most half the width, which far fewer bytes of leading
   // blanks than this already reach.
-  const std::string head = document_.table().substr(line.start, std::min<std::uint64_t>(line.length, 4096));
+  // Only the leading blanks are read, so most lines give an empty head.
+  std::string head;
+  document_.table().for_each_chunk(line.start, std::min<std::uint64_t>(line.length, 4096), [&](std::string_view run) {
+    const std::size_t blanks = std::min(run.find_first_not_of(" \t"), run.size());
+    head.append(run.substr(0, blanks));
+    return blanks == run.size();
+  });
   return wrap_indent_px(head, effective_wrap_width(), measurer_.space_advance(), tab_width_, wrap_indent_mode_);
 }
 
@@ -640,8 +646,12 @@ std::uint64_t LayoutManager::long_cells(const LongLine& line, std::uint64_t byte
 }
 
 std::uint64_t LayoutManager::long_row_count(const LongLine& line) const {
+  return long_row_count(line, long_rows(line));
+}
+
+std::uint64_t LayoutManager::long_row_count(const LongLine& line, const CellRows& rows) const {
   if (!wrap_enabled_) return 1;
-  return long_rows(line).rows_for(long_cells(line, line.length));
+  return rows.rows_for(long_cells(line, line.length));
 }
 
 std::uint64_t LayoutManager::long_row_start(const LongLine& line, const CellRows& rows, std::uint64_t row) const {
@@ -666,7 +676,7 @@ void LayoutManager::visit_long_row(std::uint32_t paragraph, int row, double x_fr
   const std::optional<LongLine> line = long_line(paragraph);
   if (!line || row < 0 || row >= long_row_limit(paragraph, *line)) return;
   const CellRows rows = long_rows(*line);
-  const std::uint64_t count = long_row_count(*line);
+  const std::uint64_t count = long_row_count(*line, rows);
   if (std::uint64_t(row) >= count) return;
   const std::uint64_t start = long_row_start(*line, rows, row);
   const std::uint64_t end = std::uint64_t(row) + 1 < count ? long_row_start(*line, rows, row + 1) : line->length;

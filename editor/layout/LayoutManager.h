@@ -265,8 +265,10 @@ class LayoutManager {
   std::uint64_t long_cells(const LongLine& line, std::uint64_t byte) const;
   // The continuation rows' indent.
   float long_indent(const LongLine& line) const;
-  // Row count, and the first byte (line-relative) of sub-row `row`.
+  // Row count (from `rows`, the line's long_rows, where a caller has them),
+  // and the first byte (line-relative) of sub-row `row`.
   std::uint64_t long_row_count(const LongLine& line) const;
+  std::uint64_t long_row_count(const LongLine& line, const CellRows& rows) const;
   std::uint64_t long_row_start(const LongLine& line, const CellRows& rows, std::uint64_t row) const;
   // The rows the index may hold for it: its geometry clamped by the index.
   int long_row_limit(std::uint32_t paragraph, const LongLine& line) const;
