@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "editor/layout/Wrap.h"
@@ -29,6 +31,17 @@ std::uint64_t nearest_boundary(const VisualLine& row, float x) {
   // earliest of them wins.
   while (k > 0 && row.xs[k - 1] == row.xs[k]) --k;
   return row.offsets[k];
+}
+
+// Calls fn(buffer, offset in that buffer, run) for each run of the table's
+// [from, from + length) in order until it returns false.
+template <typename Fn>
+void for_each_run(const PieceTable& table, std::uint64_t from, std::uint64_t length, Fn&& fn) {
+  const auto thunk = [](void* context, BufferKind buffer, std::uint64_t offset, std::string_view run) -> bool {
+    return (*static_cast<std::remove_reference_t<Fn>*>(context))(buffer, offset, run);
+  };
+  PieceTable::walk_runs(table.snapshot().root, table.buffer_view(BufferKind::Original),
+                        table.buffer_view(BufferKind::Added), from, length, thunk, &fn);
 }
 
 }  // namespace
@@ -557,13 +570,11 @@ CellTally LayoutManager::tally_range(std::uint64_t from, std::uint64_t to) const
   const std::string_view added = table.buffer_view(BufferKind::Added);
   CellTally tally;
   if (to <= from) return tally;
-  table.for_each_chunk(from, to - from, [&](std::string_view run) {
-    if (!original.empty() && run.data() >= original.data() && run.data() < original.data() + original.size()) {
-      const auto offset = static_cast<std::uint64_t>(run.data() - original.data());
+  for_each_run(table, from, to - from, [&](BufferKind kind, std::uint64_t offset, std::string_view run) {
+    if (kind == BufferKind::Original) {
       tally += original_known_ ? original_marks_.between(original, offset, offset + run.size())
                                : estimate_tally(run.size());
     } else {
-      const auto offset = static_cast<std::uint64_t>(run.data() - added.data());
       tally += added_marks_.between(added, offset, offset + run.size());
     }
     return true;
@@ -582,11 +593,9 @@ LayoutManager::DocumentStop LayoutManager::find_cell_in(std::uint64_t from, std:
   std::uint64_t cells = 0;
   std::uint64_t at = from;
   bool done = false;
-  table.for_each_chunk(from, to - from, [&](std::string_view run) {
-    const bool in_original =
-        !original.empty() && run.data() >= original.data() && run.data() < original.data() + original.size();
+  for_each_run(table, from, to - from, [&](BufferKind kind, std::uint64_t offset, std::string_view run) {
+    const bool in_original = kind == BufferKind::Original;
     const std::string_view buffer = in_original ? original : added;
-    const auto offset = static_cast<std::uint64_t>(run.data() - buffer.data());
     const std::uint64_t end = offset + run.size();
     const std::uint64_t left = target - cells;
     if (in_original && !original_known_) {
@@ -686,23 +695,20 @@ void LayoutManager::visit_long_row(std::uint32_t paragraph, int row, double x_fr
   if (first.length == 0) return;
   refresh_columns();
   const PieceTable& table = document_.table();
-  const std::string_view original = table.buffer_view(BufferKind::Original);
   std::uint64_t cells = first.cells_before;
   std::uint64_t at = first.offset;
-  table.for_each_chunk(first.offset, line->start + end - first.offset, [&](std::string_view run) {
-    const bool in_original =
-        !original.empty() && run.data() >= original.data() && run.data() < original.data() + original.size();
-    const bool estimated = in_original && !original_known_;
-    const std::string_view buffer = in_original ? original : table.buffer_view(BufferKind::Added);
-    const auto offset = static_cast<std::uint64_t>(run.data() - buffer.data());
+  const std::uint64_t length = line->start + end - first.offset;
+  for_each_run(table, first.offset, length, [&](BufferKind kind, std::uint64_t offset, std::string_view run) {
+    const bool estimated = kind == BufferKind::Original && !original_known_;
+    const std::string_view buffer = table.buffer_view(kind);
     const std::uint64_t run_end = offset + run.size();
     for (std::uint64_t i = first_char_from(buffer, offset, run_end); i < run_end;) {
       const CellChar character = cell_char_at(buffer, i);
       const std::uint64_t width = estimated ? character.length : character.tally.cells_with_tabs(tab_width_);
       const double x = static_cast<double>(cells) * cell;
       if (x >= x_to) return false;
-      const std::uint64_t length = std::min(character.length, buffer.size() - i);
-      visit({at + (i - offset) - line->start, buffer.substr(i, length), x, width});
+      visit({at + (i - offset) - line->start, buffer.substr(i, std::min(character.length, buffer.size() - i)), x,
+             width});
       cells += width;
       i += character.length;
     }
