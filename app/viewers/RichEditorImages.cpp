@@ -19,19 +19,6 @@
 
 namespace kiv_app {
 
-namespace {
-
-// The file suffix an EPUB's new picture of `mime` is stored under.
-QString epub_suffix_for(const QString& mime) {
-  if (mime == QLatin1String("image/gif")) return QStringLiteral("gif");
-  if (mime == QLatin1String("image/svg+xml")) return QStringLiteral("svg");
-  if (mime == QLatin1String("image/jpeg")) return QStringLiteral("jpg");
-  if (mime == QLatin1String("image/webp")) return QStringLiteral("webp");
-  return QStringLiteral("png");
-}
-
-}  // namespace
-
 void RichEditorWidget::insert_image_dialog() {
   if (!page_in_use()) return;
   ImageDialog dialog(this);
@@ -74,7 +61,9 @@ void RichEditorWidget::insert_image(const QByteArray& bytes, const QString& mime
   const QString scheme = codec_ != nullptr ? codec_->image_scheme() : QString();
   const int number = next_image_index();
   const bool epub = scheme == QLatin1String("epub");
-  const QString name = epub ? QStringLiteral("OEBPS/images/inserted-%1.%2").arg(number).arg(epub_suffix_for(mime))
+  const QString name = epub ? QStringLiteral("OEBPS/images/inserted-%1.%2")
+                                   .arg(number)
+                                   .arg(image_suffix_for_mime(mime, QStringLiteral("png")))
                             : QStringLiteral("img_inserted_%1").arg(number);
   const QString url = (scheme.isEmpty() ? QStringLiteral("img") : scheme) + QLatin1Char(':') + name;
   QTextDocument* page = paper_->document();
