@@ -14,6 +14,7 @@
 #include "app/shell/Modal.h"
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/DocIcon.h"
+#include "app/viewers/FileSizeText.h"
 #include "app/viewers/ImageDropZone.h"
 #include "app/viewers/ImageTransfer.h"
 
@@ -32,13 +33,6 @@ QString first_image_path(const QMimeData* data) {
 }
 
 }  // namespace
-
-QString human_size(qint64 bytes) {
-  const double kilobytes = bytes / 1024.0;
-  if (kilobytes < 1024)
-    return QStringLiteral("%1 KB").arg(kilobytes, 0, 'f', kilobytes < 10 ? 1 : 0);
-  return QStringLiteral("%1 MB").arg(kilobytes / 1024, 0, 'f', 1);
-}
 
 ImageDialog::ImageDialog(QWidget* parent) : RichDialogCard(kCardWidth, parent), drop_zone_(new ImageDropZone(card())) {
   setAcceptDrops(true);
@@ -87,7 +81,7 @@ void ImageDialog::load_path(const QString& path) {
   }
   set_loaded(file.bytes, mime,
              QStringLiteral("%1 \u00b7 %2 \u00b7 %3\u00d7%4")
-                 .arg(info.fileName(), human_size(file.bytes.size()))
+                 .arg(info.fileName(), file_size_text(file.bytes.size()))
                  .arg(image.width())
                  .arg(image.height()));
 }
@@ -128,7 +122,10 @@ void ImageDialog::dropEvent(QDropEvent* event) {
   const QByteArray png = encode_png(image);
   if (png.isEmpty()) return;
   set_loaded(png, QStringLiteral("image/png"),
-             QStringLiteral("%1 \u00b7 %2\u00d7%3").arg(human_size(png.size())).arg(image.width()).arg(image.height()));
+             QStringLiteral("%1 \u00b7 %2\u00d7%3")
+                 .arg(file_size_text(png.size()))
+                 .arg(image.width())
+                 .arg(image.height()));
   event->acceptProposedAction();
 }
 

@@ -24,9 +24,6 @@ namespace kiv_app {
 
 class ImageDropZone;
 
-// A byte count as the File field shows it: "1.5 KB", "20 KB", "3.0 MB".
-QString human_size(qint64 bytes);
-
 class ImageDialog : public RichDialogCard {
   Q_OBJECT
 

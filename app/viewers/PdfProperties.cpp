@@ -8,6 +8,8 @@
 #include <QPdfDocument>
 #include <cmath>
 
+#include "app/viewers/FileSizeText.h"
+
 namespace kiv_app {
 
 namespace {
@@ -42,14 +44,6 @@ QString page_size_text(const QSizeF& points) {
   return QStringLiteral("%1 \u00d7 %2 mm")
       .arg(std::lround(points.width() * kMillimetresPerPoint))
       .arg(std::lround(points.height() * kMillimetresPerPoint));
-}
-
-QString file_size_text(qint64 bytes) {
-  if (bytes < 1) return {};
-  const double kilobytes = bytes / 1024.0;
-  if (kilobytes < 1024)
-    return QStringLiteral("%1 KB").arg(QString::number(kilobytes, 'f', kilobytes < 10 ? 1 : 0));
-  return QStringLiteral("%1 MB").arg(QString::number(kilobytes / 1024, 'f', 1));
 }
 
 QString pdf_version_of(const QString& path) {

@@ -27,8 +27,6 @@ QString fmt_datetime(const QVariant& value);
 QString created_text(const QVariant& creation_date, const QString& creator);
 // "%1 × %2 mm" of a size in points, rounded to whole millimetres.
 QString page_size_text(const QSizeF& points);
-// "4.9 KB", "20 KB", "3.0 MB"; empty below one byte.
-QString file_size_text(qint64 bytes);
 // The three characters after "%PDF-" in the first 64 bytes of the file,
 // trimmed; empty without the marker or when the file cannot be read.
 QString pdf_version_of(const QString& path);

@@ -14,6 +14,7 @@
 #include "ViewerTestSupport.h"
 #include "app/shell/Modal.h"
 #include "app/theme/ThemeManager.h"
+#include "app/viewers/FileSizeText.h"
 #include "app/viewers/ImageDialog.h"
 #include "app/viewers/ImageDropZone.h"
 #include "app/viewers/ImageTransfer.h"
@@ -120,14 +121,15 @@ class ImageDialogTest : public QObject {
     QTest::newRow("a folder is refused") << true << Offer{{"folder"}} << false << "" << "" << "";
     QTest::newRow("a text file is refused") << true << Offer{{"notes.txt"}} << false << "" << "" << "";
     QTest::newRow("two pictures: the first") << true << Offer{{"a.png", "b.png"}} << true
-                                             << "a.png" + dot + kiv_app::human_size(QFileInfo(dir.filePath("a.png")).size()) +
+                                             << "a.png" + dot +
+                                                    kiv_app::file_size_text(QFileInfo(dir.filePath("a.png")).size()) +
                                                     dot + "30\u00d720"
                                              << "image/png" << "a.png";
     // An SVG is measured as rendered for the page: scaled up to a longer
     // side of 1280.
     QTest::newRow("an SVG stays SVG text")
         << true << Offer{{"c.svg"}} << true
-        << "c.svg" + dot + kiv_app::human_size(QFileInfo(dir.filePath("c.svg")).size()) + dot + "1280\u00d7853"
+        << "c.svg" + dot + kiv_app::file_size_text(QFileInfo(dir.filePath("c.svg")).size()) + dot + "1280\u00d7853"
         << "image/svg+xml" << "c.svg";
     QTest::newRow("a JPEG as chosen") << false << Offer{{"photo.jpg"}} << true
                                       << "photo.jpg" + dot + "240 KB" + dot + "900\u00d7600" << "image/jpeg"
@@ -158,7 +160,7 @@ class ImageDialogTest : public QObject {
       const QImage decoded = QImage::fromData(dialog.bytes(), "PNG");
       QCOMPARE(decoded.size(), QSize(40, 30));
       QCOMPARE(dialog.file_field()->text(),
-               QStringLiteral("%1 \u00b7 40\u00d730").arg(kiv_app::human_size(dialog.bytes().size())));
+               QStringLiteral("%1 \u00b7 40\u00d730").arg(kiv_app::file_size_text(dialog.bytes().size())));
     } else {
       QVERIFY(dialog.bytes().isEmpty());
     }
@@ -217,7 +219,7 @@ class ImageDialogTest : public QObject {
   void sizesAreShownInKilobytesAndMegabytes() {
     QFETCH(qint64, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(kiv_app::human_size(bytes), shown);
+    QCOMPARE(kiv_app::file_size_text(bytes), shown);
   }
 
   void theDropZoneIsStripedWithADashedOutline() {

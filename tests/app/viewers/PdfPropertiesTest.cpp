@@ -5,6 +5,7 @@
 
 #include "AppTest.h"
 #include "PdfFixtures.h"
+#include "app/viewers/FileSizeText.h"
 #include "app/viewers/PdfProperties.h"
 
 using namespace kiv_app;
