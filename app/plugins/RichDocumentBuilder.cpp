@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "app/plugins/ClosedTextDocument.h"
-#include "app/plugins/ImageDecodeDetail.h"
+#include "app/plugins/ImageDecode.h"
 #include "plugins/richtext/RichText.h"
 
 namespace kiv_app {
@@ -25,14 +25,6 @@ QByteArray copy_bytes(const void* data, std::size_t size) {
 }
 
 QString copy_text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
-
-QImage decode_image(const RichDocumentBuilder::Image& image) {
-  QImage decoded;
-  if (image_decode_detail::looks_like_svg(image.bytes, image.mime))
-    decoded = image_decode_detail::render_svg(image.bytes);
-  if (decoded.isNull()) decoded = QImage::fromData(image.bytes);
-  return decoded;
-}
 
 }  // namespace
 
@@ -76,7 +68,7 @@ void RichDocumentBuilder::begin() {
   QVariantHash image_bytes;
   QVariantHash image_mimes;
   for (const Image& image : images_) {
-    const QImage decoded = decode_image(image);
+    const QImage decoded = decode_image(image.bytes, image.mime);
     if (decoded.isNull()) {
       qWarning("RichDocumentBuilder: skipped undecodable image \"%s\"", qUtf8Printable(image.name));
     } else {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/plugins/ImageDecode.h"
 #include "app/shell/Modal.h"
 #include "app/theme/ThemeManager.h"
 #include "app/viewers/DocIcon.h"

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "app/plugins/ImageDecodeDetail.h"
 #include "app/viewers/PaperTextEdit.h"
 
 namespace kiv_app {
@@ -46,14 +45,6 @@ ImageFile read_image_file(const QString& path) {
   if (file.error() != QFileDevice::NoError) return {};
   if (bytes.size() > kMaxImageFileBytes) return {ImageFile::TooLarge, {}};
   return {ImageFile::Read, std::move(bytes)};
-}
-
-QImage decode_image(const QByteArray& bytes, const QString& mime) {
-  if (image_decode_detail::looks_like_svg(bytes, mime)) {
-    const QImage rendered = image_decode_detail::render_svg(bytes);
-    if (!rendered.isNull()) return rendered;
-  }
-  return QImage::fromData(bytes);
 }
 
 QByteArray encode_png(const QImage& image) {

@@ -66,11 +66,6 @@ struct ImageFile {
 // The bytes of the regular file at `path`, at most kMaxImageFileBytes.
 ImageFile read_image_file(const QString& path);
 
-// The picture `bytes` hold: an SVG (by `mime` or its content) rendered
-// large enough to stay sharp on the page, falling back to Qt's decoders;
-// a null image when nothing decodes them.
-QImage decode_image(const QByteArray& bytes, const QString& mime);
-
 // `image` encoded as PNG, the form a bitmap without a file of its own is
 // kept in; empty for a null image or when encoding fails.
 QByteArray encode_png(const QImage& image);

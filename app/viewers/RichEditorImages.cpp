@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/plugins/ImageDecode.h"
 #include "app/shell/Modal.h"
 #include "app/viewers/ImageDialog.h"
 #include "app/viewers/ImageTransfer.h"
