@@ -12,6 +12,7 @@
 #include "app/tabs/FileTypeMarks.h"
 #include "app/theme/ThemeManager.h"
 #include "app/theme/ThemeStyle.h"
+#include "app/widgets/MonoFont.h"
 
 namespace kiv_app {
 
@@ -36,17 +37,6 @@ int row_height(const QStyleOptionViewItem& option, bool root) {
   const bool dense = ThemeManager::instance().tokens().density == QLatin1String("dense");
   const int base = root ? (dense ? kDenseRootRowHeight : kRootRowHeight) : (dense ? kDenseRowHeight : kRowHeight);
   return std::max(base, QFontMetrics(option.font).height() + kTextMargin);
-}
-
-// The families of a font list such as `"JetBrains Mono", monospace`.
-QStringList font_families(const QString& list) {
-  QStringList families;
-  for (const QString& part : list.split(QLatin1Char(','))) {
-    QString family = part.trimmed();
-    family.remove(QLatin1Char('"'));
-    if (!family.isEmpty()) families << family;
-  }
-  return families;
 }
 
 void paint_folder_glyph(QPainter& painter, int x, int top, int h, int cy, bool open, bool active,

@@ -1,7 +1,5 @@
 #include "app/widgets/MonoFont.h"
 
-#include <QStringList>
-
 namespace kiv_app {
 
 QFont mono_font(int pixel_size) {
@@ -13,15 +11,20 @@ QFont mono_font(int pixel_size) {
 
 QFont mono_font(const QString& families, int pixel_size) {
   QFont font = mono_font(pixel_size);
+  const QStringList names = font_families(families);
+  if (!names.isEmpty()) font.setFamilies(names);
+  return font;
+}
+
+QStringList font_families(const QString& list) {
   QStringList names;
-  for (const QString& part : families.split(u',')) {
+  for (const QString& part : list.split(u',')) {
     QString name = part.trimmed();
     name.remove(u'"');
     name.remove(u'\'');
     if (!name.isEmpty()) names.append(name);
   }
-  if (!names.isEmpty()) font.setFamilies(names);
-  return font;
+  return names;
 }
 
 }  // namespace kiv_app

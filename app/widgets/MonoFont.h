@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace kiv_app {
 
@@ -17,5 +18,9 @@ QFont mono_font(int pixel_size);
 // The same from a style-sheet family list such as the theme's mono token
 // (`"JetBrains Mono", ui-monospace, monospace`), quotes and blanks dropped.
 QFont mono_font(const QString& families, int pixel_size);
+
+// The families of a style-sheet font list such as the theme's mono token,
+// each trimmed and unquoted; empty names left out.
+QStringList font_families(const QString& list);
 
 }  // namespace kiv_app

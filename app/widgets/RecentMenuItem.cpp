@@ -10,6 +10,7 @@
 
 #include "app/tabs/FileTypeMarks.h"
 #include "app/theme/ThemeManager.h"
+#include "app/widgets/MonoFont.h"
 
 namespace kiv_app {
 
@@ -54,11 +55,7 @@ void RecentMenuItem::show_project(const QString& project_name, const QString& pr
 
 QFont RecentMenuItem::mono_font() {
   QFont font;
-  QStringList families;
-  for (QString piece : ThemeManager::instance().tokens().mono.split(u',')) {
-    piece = piece.trimmed().remove(u'"');
-    if (!piece.isEmpty()) families << piece;
-  }
+  const QStringList families = font_families(ThemeManager::instance().tokens().mono);
   if (!families.isEmpty()) font.setFamilies(families);
   font.setPixelSize(kMonoPixelSize);
   return font;
