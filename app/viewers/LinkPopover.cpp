@@ -8,6 +8,7 @@
 
 #include "app/theme/ThemeManager.h"
 #include "app/theme/ThemeStyle.h"
+#include "app/viewers/LinkIcon.h"
 #include "app/widgets/MonoFont.h"
 #include "app/widgets/PopupCard.h"
 #include "app/widgets/PopupDismissal.h"
@@ -17,11 +18,7 @@ namespace kiv_app {
 namespace {
 
 constexpr int kFieldMonoPixels = 11;
-constexpr int kShortcutMonoPixels = 10;
 constexpr int kRowIcon = 14;
-constexpr int kIconLeft = 13;
-constexpr int kLabelLeft = 36;
-constexpr int kRightInset = 12;
 const QRect kFieldRect{10, 8, 244, 28};
 
 }  // namespace
@@ -118,27 +115,6 @@ void LinkPopover::showEvent(QShowEvent* event) {
   edit_->selectAll();
 }
 
-void LinkPopover::paint_row(QPainter& painter, const QRect& rect, LinkGlyph glyph, const QColor& icon_color,
-                            const QString& label, const QColor& label_color, const QString& shortcut,
-                            bool hovered) const {
-  const ThemeTokens& tokens = ThemeManager::instance().tokens();
-  if (hovered) painter.fillRect(rect, tokens.hover);
-  const QRect icon_box(rect.x() + kIconLeft, rect.y() + (rect.height() - kRowIcon) / 2, kRowIcon, kRowIcon);
-  painter.drawPixmap(icon_box, link_icon(glyph, icon_color, kRowIcon).pixmap(kRowIcon, kRowIcon));
-
-  QFont label_font = font();
-  label_font.setPixelSize(tokens.uiFont);
-  painter.setFont(label_font);
-  painter.setPen(label_color);
-  const QRect label_rect(rect.x() + kLabelLeft, rect.y(), rect.width() - kLabelLeft - kRightInset, rect.height());
-  painter.drawText(label_rect, Qt::AlignLeft | Qt::AlignVCenter, label);
-
-  if (shortcut.isEmpty()) return;
-  painter.setFont(mono_font(kShortcutMonoPixels));
-  painter.setPen(tokens.textFaint);
-  painter.drawText(rect.adjusted(0, 0, -kRightInset, 0), Qt::AlignRight | Qt::AlignVCenter, shortcut);
-}
-
 void LinkPopover::paintEvent(QPaintEvent*) {
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
   QPainter painter(this);
@@ -146,13 +122,13 @@ void LinkPopover::paintEvent(QPaintEvent*) {
 
   paint_popup_card(painter, rect(), tokens);
 
-  paint_row(painter, action_rect(OpenRow), LinkGlyph::OpenExternal, tokens.textDim, tr("Open in browser"), tokens.text,
-            {}, hover_ == OpenRow);
-  paint_row(painter, action_rect(CopyRow), LinkGlyph::Copy, tokens.textDim, tr("Copy address"), tokens.text, {},
-            hover_ == CopyRow);
+  paint_menu_row(painter, action_rect(OpenRow), link_icon(LinkGlyph::OpenExternal, tokens.textDim, kRowIcon), font(),
+                 tr("Open in browser"), tokens.text, {}, hover_ == OpenRow, tokens);
+  paint_menu_row(painter, action_rect(CopyRow), link_icon(LinkGlyph::Copy, tokens.textDim, kRowIcon), font(),
+                 tr("Copy address"), tokens.text, {}, hover_ == CopyRow, tokens);
   painter.fillRect(QRect(1, kDividerY, kWidth - 1, 1), tokens.border);
-  paint_row(painter, break_rect(), LinkGlyph::Unlink, tokens.danger, tr("Break link"), tokens.danger,
-            QStringLiteral("Ctrl \u21e7 K"), hover_ == BreakRow);
+  paint_menu_row(painter, break_rect(), link_icon(LinkGlyph::Unlink, tokens.danger, kRowIcon), font(), tr("Break link"),
+                 tokens.danger, QStringLiteral("Ctrl \u21e7 K"), hover_ == BreakRow, tokens);
 }
 
 }  // namespace kiv_app

@@ -17,11 +17,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/viewers/LinkIcon.h"
-
 class QAction;
 class QLineEdit;
-class QPainter;
 
 namespace kiv_app {
 
@@ -74,8 +71,6 @@ class LinkPopover : public QWidget {
 
  private:
   static int row_at(const QPoint& point);
-  void paint_row(QPainter& painter, const QRect& rect, LinkGlyph glyph, const QColor& icon_color, const QString& label,
-                 const QColor& label_color, const QString& shortcut, bool hovered) const;
   void finish();
 
   QLineEdit* edit_;

@@ -17,9 +17,6 @@ namespace {
 constexpr int kMonoPixels = 10;
 constexpr int kRowIcon = 14;
 constexpr int kIconColumn = 16;
-constexpr int kIconLeft = 12;
-constexpr int kLabelLeft = 36;
-constexpr int kRightInset = 12;
 constexpr int kCheckGap = 8;
 constexpr int kDividerLeft = 1;
 constexpr int kDividerRight = 237;
@@ -113,24 +110,9 @@ void ZoomMenu::paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, 
                          const QString& label, const QColor& label_color, const QString& shortcut, bool hovered,
                          bool selected) const {
   const ThemeTokens& tokens = ThemeManager::instance().tokens();
-  if (hovered) painter.fillRect(rect, tokens.hover);
-  paint_icon(painter, rect.x() + kIconLeft, rect, glyph, icon_color);
-
-  QFont label_font = font();
-  label_font.setPixelSize(tokens.uiFont);
-  painter.setFont(label_font);
-  painter.setPen(label_color);
-  const QRect label_rect(rect.x() + kLabelLeft, rect.y(), rect.width() - kLabelLeft - kRightInset, rect.height());
-  painter.drawText(label_rect, Qt::AlignLeft | Qt::AlignVCenter, label);
-  if (selected) {
-    const int check_left = rect.x() + kLabelLeft + painter.fontMetrics().horizontalAdvance(label) + kCheckGap;
-    paint_icon(painter, check_left, rect, ZoomGlyph::Check, tokens.accent);
-  }
-
-  if (shortcut.isEmpty()) return;
-  painter.setFont(mono_font(kMonoPixels));
-  painter.setPen(tokens.textFaint);
-  painter.drawText(rect.adjusted(0, 0, -kRightInset, 0), Qt::AlignRight | Qt::AlignVCenter, shortcut);
+  const int label_end = paint_menu_row(painter, rect, zoom_icon(glyph, icon_color, kRowIcon), font(), label,
+                                       label_color, shortcut, hovered, tokens);
+  if (selected) paint_icon(painter, label_end + kCheckGap, rect, ZoomGlyph::Check, tokens.accent);
 }
 
 void ZoomMenu::paint_divider(QPainter& painter, int y) const {

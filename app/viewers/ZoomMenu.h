@@ -77,8 +77,8 @@ class ZoomMenu : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // One command or fit row: the hover fill, the icon column, the label, the
-  // check mark of a selected row and the right-aligned shortcut.
+  // One command or fit row (paint_menu_row), with the check mark of a
+  // selected row after its label.
   void paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, const QColor& icon_color,
                  const QString& label, const QColor& label_color, const QString& shortcut, bool hovered,
                  bool selected) const;
