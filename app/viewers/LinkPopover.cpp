@@ -57,6 +57,9 @@ void LinkPopover::apply_theme() {
                            .arg(tokens.radius - 1)
                            .arg(css_rgba(tokens.accentDim), tokens.text.name()));
   lead_action_->setIcon(link_icon(LinkGlyph::Link, tokens.accent, kRowIcon));
+  open_icon_ = link_icon(LinkGlyph::OpenExternal, tokens.textDim, kRowIcon);
+  copy_icon_ = link_icon(LinkGlyph::Copy, tokens.textDim, kRowIcon);
+  break_icon_ = link_icon(LinkGlyph::Unlink, tokens.danger, kRowIcon);
   update();
 }
 
@@ -122,13 +125,13 @@ void LinkPopover::paintEvent(QPaintEvent*) {
 
   paint_popup_card(painter, rect(), tokens);
 
-  paint_menu_row(painter, action_rect(OpenRow), link_icon(LinkGlyph::OpenExternal, tokens.textDim, kRowIcon), font(),
-                 tr("Open in browser"), tokens.text, {}, hover_ == OpenRow, tokens);
-  paint_menu_row(painter, action_rect(CopyRow), link_icon(LinkGlyph::Copy, tokens.textDim, kRowIcon), font(),
-                 tr("Copy address"), tokens.text, {}, hover_ == CopyRow, tokens);
+  paint_menu_row(painter, action_rect(OpenRow), open_icon_, font(), tr("Open in browser"), tokens.text, {},
+                 hover_ == OpenRow, tokens);
+  paint_menu_row(painter, action_rect(CopyRow), copy_icon_, font(), tr("Copy address"), tokens.text, {},
+                 hover_ == CopyRow, tokens);
   painter.fillRect(QRect(1, kDividerY, kWidth - 1, 1), tokens.border);
-  paint_menu_row(painter, break_rect(), link_icon(LinkGlyph::Unlink, tokens.danger, kRowIcon), font(), tr("Break link"),
-                 tokens.danger, QStringLiteral("Ctrl \u21e7 K"), hover_ == BreakRow, tokens);
+  paint_menu_row(painter, break_rect(), break_icon_, font(), tr("Break link"), tokens.danger,
+                 QStringLiteral("Ctrl \u21e7 K"), hover_ == BreakRow, tokens);
 }
 
 }  // namespace kiv_app

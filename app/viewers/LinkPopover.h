@@ -13,6 +13,7 @@
 // only.
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -42,7 +43,7 @@ class LinkPopover : public QWidget {
   void set_url(const QString& url);
   // The field's text without surrounding white space.
   QString current_url() const;
-  // Restyles the field and its icon from the theme; runs on every change.
+  // Restyles the field and the icons from the theme; runs on every change.
   void apply_theme();
 
   // The open (0) and copy (1) rows, and the break row below the divider.
@@ -76,6 +77,11 @@ class LinkPopover : public QWidget {
   QLineEdit* edit_;
   QAction* lead_action_;
   PopupDismissal* dismissal_;
+  // The rows' icons in the theme's colours, made by apply_theme: each is an
+  // SVG parsed and rendered, too much for every paint.
+  QIcon open_icon_;
+  QIcon copy_icon_;
+  QIcon break_icon_;
   int hover_ = NoRow;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/theme/ThemeManager.h"
+#include "app/viewers/ZoomIcon.h"
 #include "app/widgets/MonoFont.h"
 #include "app/widgets/PopupCard.h"
 #include "app/widgets/PopupDismissal.h"
@@ -31,10 +32,10 @@ int index_at(const QPoint& point, int count, RectOf rect_of) {
   return -1;
 }
 
-// The icon of `glyph`, centred in the 16 px column that starts at `left`.
-void paint_icon(QPainter& painter, int left, const QRect& row, ZoomGlyph glyph, const QColor& color) {
+// `icon`, centred in the 16 px column that starts at `left`.
+void paint_icon(QPainter& painter, int left, const QRect& row, const QIcon& icon) {
   const QRect box(left + (kIconColumn - kRowIcon) / 2, row.y() + (row.height() - kRowIcon) / 2, kRowIcon, kRowIcon);
-  zoom_icon(glyph, color, kRowIcon).paint(&painter, box);
+  icon.paint(&painter, box);
 }
 
 }  // namespace
@@ -46,6 +47,21 @@ ZoomMenu::ZoomMenu(QWidget* parent)
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setFixedSize(kWidth, kTotalHeight);
+  apply_theme();
+  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ZoomMenu::apply_theme);
+}
+
+void ZoomMenu::apply_theme() {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  command_icons_ = {zoom_icon(ZoomGlyph::Plus, tokens.textDim, kRowIcon),
+                    zoom_icon(ZoomGlyph::Minus, tokens.textDim, kRowIcon),
+                    zoom_icon(ZoomGlyph::Magnifier, tokens.textDim, kRowIcon)};
+  fit_icons_ = {zoom_icon(ZoomGlyph::FitWidth, tokens.textDim, kRowIcon),
+                zoom_icon(ZoomGlyph::WholePage, tokens.textDim, kRowIcon)};
+  chosen_fit_icons_ = {zoom_icon(ZoomGlyph::FitWidth, tokens.accent, kRowIcon),
+                       zoom_icon(ZoomGlyph::WholePage, tokens.accent, kRowIcon)};
+  check_icon_ = zoom_icon(ZoomGlyph::Check, tokens.accent, kRowIcon);
+  update();
 }
 
 void ZoomMenu::set_state(int zoom, FitMode fit) {
@@ -106,13 +122,11 @@ void ZoomMenu::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void ZoomMenu::paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, const QColor& icon_color,
-                         const QString& label, const QColor& label_color, const QString& shortcut, bool hovered,
-                         bool selected) const {
-  const ThemeTokens& tokens = ThemeManager::instance().tokens();
-  const int label_end = paint_menu_row(painter, rect, zoom_icon(glyph, icon_color, kRowIcon), font(), label,
-                                       label_color, shortcut, hovered, tokens);
-  if (selected) paint_icon(painter, label_end + kCheckGap, rect, ZoomGlyph::Check, tokens.accent);
+void ZoomMenu::paint_row(QPainter& painter, const QRect& rect, const QIcon& icon, const QString& label,
+                         const QColor& label_color, const QString& shortcut, bool hovered, bool selected) const {
+  const int label_end = paint_menu_row(painter, rect, icon, font(), label, label_color, shortcut, hovered,
+                                       ThemeManager::instance().tokens());
+  if (selected) paint_icon(painter, label_end + kCheckGap, rect, check_icon_);
 }
 
 void ZoomMenu::paint_divider(QPainter& painter, int y) const {
@@ -146,12 +160,12 @@ void ZoomMenu::paintEvent(QPaintEvent*) {
 
   paint_popup_card(painter, rect(), tokens);
 
-  paint_row(painter, top_row_rect(0), ZoomGlyph::Plus, tokens.textDim, tr("Zoom in"), tokens.text,
-            QStringLiteral("Ctrl +"), hover_top_ == 0, false);
-  paint_row(painter, top_row_rect(1), ZoomGlyph::Minus, tokens.textDim, tr("Zoom out"), tokens.text,
-            QStringLiteral("Ctrl \u2212"), hover_top_ == 1, false);
-  paint_row(painter, top_row_rect(2), ZoomGlyph::Magnifier, tokens.textDim, tr("Actual size"), tokens.text,
-            QStringLiteral("Ctrl 0"), hover_top_ == 2, false);
+  paint_row(painter, top_row_rect(0), command_icons_[0], tr("Zoom in"), tokens.text, QStringLiteral("Ctrl +"),
+            hover_top_ == 0, false);
+  paint_row(painter, top_row_rect(1), command_icons_[1], tr("Zoom out"), tokens.text, QStringLiteral("Ctrl \u2212"),
+            hover_top_ == 1, false);
+  paint_row(painter, top_row_rect(2), command_icons_[2], tr("Actual size"), tokens.text, QStringLiteral("Ctrl 0"),
+            hover_top_ == 2, false);
   paint_divider(painter, div1_y());
 
   paint_presets(painter);
@@ -159,12 +173,10 @@ void ZoomMenu::paintEvent(QPaintEvent*) {
 
   const bool width_fit = fit_ == FitMode::Width;
   const bool page_fit = fit_ == FitMode::Page;
-  paint_row(painter, fit_row_rect(0), ZoomGlyph::FitWidth, width_fit ? tokens.accent : tokens.textDim,
-            tr("Fit width"), width_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 1"), hover_fit_ == 0,
-            width_fit);
-  paint_row(painter, fit_row_rect(1), ZoomGlyph::WholePage, page_fit ? tokens.accent : tokens.textDim,
-            tr("Whole page"), page_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 2"), hover_fit_ == 1,
-            page_fit);
+  paint_row(painter, fit_row_rect(0), width_fit ? chosen_fit_icons_[0] : fit_icons_[0], tr("Fit width"),
+            width_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 1"), hover_fit_ == 0, width_fit);
+  paint_row(painter, fit_row_rect(1), page_fit ? chosen_fit_icons_[1] : fit_icons_[1], tr("Whole page"),
+            page_fit ? tokens.accent : tokens.text, QStringLiteral("Ctrl 2"), hover_fit_ == 1, page_fit);
   paint_divider(painter, div3_y());
 
   painter.setFont(mono_font(kMonoPixels));

@@ -13,12 +13,12 @@
 // the choice. Every geometry below is in widget pixels. GUI thread only.
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <array>
 
-#include "app/viewers/ZoomIcon.h"
 #include "app/viewers/ZoomModel.h"
 
 class QPainter;
@@ -77,11 +77,12 @@ class ZoomMenu : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Remakes the icons in the theme's colours; runs on every change.
+  void apply_theme();
   // One command or fit row (paint_menu_row), with the check mark of a
   // selected row after its label.
-  void paint_row(QPainter& painter, const QRect& rect, ZoomGlyph glyph, const QColor& icon_color,
-                 const QString& label, const QColor& label_color, const QString& shortcut, bool hovered,
-                 bool selected) const;
+  void paint_row(QPainter& painter, const QRect& rect, const QIcon& icon, const QString& label,
+                 const QColor& label_color, const QString& shortcut, bool hovered, bool selected) const;
   void paint_divider(QPainter& painter, int y) const;
   void paint_presets(QPainter& painter) const;
 
@@ -91,6 +92,13 @@ class ZoomMenu : public QWidget {
   int hover_fit_ = -1;
   int hover_preset_ = -1;
   PopupDismissal* dismissal_;
+  // The icons in the theme's colours, made by apply_theme: each is an SVG
+  // parsed and rendered, too much for every paint. A fit row has one for
+  // each state, its mode chosen or not.
+  std::array<QIcon, kCommandRows> command_icons_;
+  std::array<QIcon, kFitRows> fit_icons_;
+  std::array<QIcon, kFitRows> chosen_fit_icons_;
+  QIcon check_icon_;
 };
 
 }  // namespace kiv_app
