@@ -115,6 +115,7 @@ const QList<QSizeF>& LinkedPdfView::page_sizes() {
     page_sizes_.clear();
     page_sizes_.reserve(count);
     for (int page = 0; page < count; ++page) page_sizes_.append(doc->pagePointSize(page));
+    slots_input_.reset();
   }
   return page_sizes_;
 }
@@ -133,10 +134,18 @@ pdf_highlight::LayoutInput LinkedPdfView::layout_input() {
   return input;
 }
 
+const QHash<int, pdf_highlight::PageSlot>& LinkedPdfView::page_slots() {
+  pdf_highlight::LayoutInput input = layout_input();
+  if (!slots_input_ || *slots_input_ != input) {
+    page_slots_ = pdf_highlight::layout_pages(input);
+    slots_input_ = std::move(input);
+  }
+  return page_slots_;
+}
+
 int LinkedPdfView::shown_percent() {
-  const pdf_highlight::LayoutInput input = layout_input();
-  const QHash<int, pdf_highlight::PageSlot> places = pdf_highlight::layout_pages(input);
-  const auto slot = places.constFind(input.current_page);
+  const QHash<int, pdf_highlight::PageSlot>& places = page_slots();
+  const auto slot = places.constFind(slots_input_->current_page);
   if (slot == places.cend() || screen_scale_ <= 0) return 0;
   return static_cast<int>(std::lround(slot->scale / screen_scale_ * 100));
 }
@@ -146,10 +155,9 @@ PdfLinkTarget LinkedPdfView::link_at(const QPoint& point) {
   // The pages where the highlights are: Qt 6.4's view keeps its zoom factor
   // at the last custom value while it fits the pages, so the factor alone
   // would miss the links in the fit modes.
-  const pdf_highlight::LayoutInput input = layout_input();
-  const QHash<int, pdf_highlight::PageSlot> places = pdf_highlight::layout_pages(input);
+  const QHash<int, pdf_highlight::PageSlot>& places = page_slots();
   const QPoint content = point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  for (int page = 0; page < input.page_sizes.size(); ++page) {
+  for (int page = 0; page < slots_input_->page_sizes.size(); ++page) {
     const auto slot = places.constFind(page);
     if (slot == places.cend() || !slot->rect.contains(content) || slot->scale <= 0) continue;
     const QPointF on_page = QPointF(content - slot->rect.topLeft()) / slot->scale;
@@ -232,7 +240,7 @@ void LinkedPdfView::paintEvent(QPaintEvent* event) {
       doc->status() != QPdfDocument::Status::Ready)
     return;
 
-  const QHash<int, pdf_highlight::PageSlot> places = pdf_highlight::layout_pages(layout_input());
+  const QHash<int, pdf_highlight::PageSlot>& places = page_slots();
   const int scroll_x = horizontalScrollBar()->value();
   const int scroll_y = verticalScrollBar()->value();
   const QRect visible(scroll_x, scroll_y, viewport()->width(), viewport()->height());

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/viewers/PdfHighlightLayout.h"
 #include "app/viewers/PdfLinkSource.h"
@@ -95,6 +96,9 @@ class LinkedPdfView : public QPdfView {
   // count.
   const QList<QSizeF>& page_sizes();
   pdf_highlight::LayoutInput layout_input();
+  // The pages' places as the view lays them out now, laid out again only
+  // when what they depend on changed: hovering asks at every mouse move.
+  const QHash<int, pdf_highlight::PageSlot>& page_slots();
   // The line bands of every result on `page`, in page points, made once
   // per change of the results.
   const QList<QRectF>& page_bands(QPdfSearchModel& model, int page);
@@ -109,6 +113,10 @@ class LinkedPdfView : public QPdfView {
   QPointer<QPdfSearchModel> highlight_model_;
   QMetaObject::Connection status_connection_;
   QList<QSizeF> page_sizes_;
+  // What page_slots_ were laid out from; none until the first layout and
+  // after the page sizes were read again.
+  std::optional<pdf_highlight::LayoutInput> slots_input_;
+  QHash<int, pdf_highlight::PageSlot> page_slots_;
   QHash<int, QList<QRectF>> bands_;
   // Made on a worker thread, then used here only; null until it is.
   std::shared_ptr<PdfLinkSource> links_;

@@ -33,6 +33,8 @@ struct LayoutInput {
   int page_spacing = 0;
   QPdfView::PageMode page_mode = QPdfView::PageMode::MultiPage;
   int current_page = 0;  // used in SinglePage mode
+
+  friend bool operator==(const LayoutInput&, const LayoutInput&) = default;
 };
 
 // The place of one page: its rectangle in content pixels (before
