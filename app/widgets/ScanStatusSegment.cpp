@@ -59,8 +59,12 @@ ScanStatusSegment::ScanStatusSegment(FileTableService& tables_, ContentIndexServ
     index_progress = indexes.progress();
     update_shown();
   });
-  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ScanStatusSegment::apply_theme);
+  connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+    apply_theme();
+    apply_popup_theme();
+  });
   apply_theme();
+  apply_popup_theme();
   refresh();
 }
 
@@ -139,6 +143,16 @@ void ScanStatusSegment::apply_theme() {
                     .arg(css_rgba(tokens.textDim), background));
 }
 
+void ScanStatusSegment::apply_popup_theme() {
+  const ThemeTokens& tokens = ThemeManager::instance().tokens();
+  popup->setStyleSheet(
+      QStringLiteral("#foldersPopup{background:%1; border:1px solid %2;}QLabel{background:transparent; color:%3;}"
+                     "#folderPath,#folderState,#foldersHeader{color:%4;}QProgressBar{background:%2; border:none;}"
+                     "QProgressBar::chunk{background:%5;}")
+          .arg(css_rgba(tokens.elevated), css_rgba(tokens.border), css_rgba(tokens.text), css_rgba(tokens.textDim),
+               css_rgba(tokens.accent)));
+}
+
 void ScanStatusSegment::rebuild_popup() {
   auto* layout = static_cast<QVBoxLayout*>(popup->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -147,12 +161,6 @@ void ScanStatusSegment::rebuild_popup() {
   }
   layout->setContentsMargins(10, 8, 10, 8);
   layout->setSpacing(8);
-  const ThemeTokens& tokens = ThemeManager::instance().tokens();
-  popup->setStyleSheet(
-      QStringLiteral("#foldersPopup{background:%1; border:1px solid %2;}QLabel{background:transparent; color:%3;}"
-                     "#folderPath,#folderState,#foldersHeader{color:%4;}QProgressBar{background:%2; border:none;}"
-                     "QProgressBar::chunk{background:%5;}")
-          .arg(css_rgba(tokens.elevated), css_rgba(tokens.border), css_rgba(tokens.text), css_rgba(tokens.textDim), css_rgba(tokens.accent)));
 
   auto* header = new QLabel(tr("Folders").toUpper(), popup);
   header->setObjectName(QStringLiteral("foldersHeader"));

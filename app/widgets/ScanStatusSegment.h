@@ -59,6 +59,9 @@ class ScanStatusSegment : public QToolButton {
   QString number_text() const;
   // Icon and style sheet from the current theme.
   void apply_theme();
+  // The popup's style sheet from the current theme: set once per theme, not
+  // at each rebuild, which runs at every progress report while it shows.
+  void apply_popup_theme();
   // Builds the popup from the listed folders.
   void rebuild_popup();
   // Puts the popup just above the anchor's top-left corner (the segment
