@@ -21,6 +21,7 @@
 #include "app/viewers/PdfPageList.h"
 #include "app/viewers/PdfProperties.h"
 #include "app/viewers/PdfToolbar.h"
+#include "app/viewers/ZoomShortcuts.h"
 
 namespace kiv_app {
 
@@ -136,11 +137,7 @@ void PdfViewerWidget::build_shortcuts() {
     return QKeySequence::keyBindings(key) << extra;
   };
   add({QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { toolbar_->focus_page_field(); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom_->actual_size(); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { zoom_->request_fit(FitMode::Width); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { zoom_->request_fit(FitMode::Page); });
-  add(platform(QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)), [this] { zoom_->step_up(); });
-  add(platform(QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)), [this] { zoom_->step_down(); });
+  taken += add_zoom_shortcuts(this, zoom_);
   add(platform(QKeySequence::FindNext, QKeySequence(Qt::Key_F3)), [this] { step_match(1); });
   add(platform(QKeySequence::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3)), [this] { step_match(-1); });
 }

@@ -8,6 +8,7 @@
 #include "app/viewers/PaperTextEdit.h"
 #include "app/viewers/RichEditorWidget.h"
 #include "app/viewers/ZoomControl.h"
+#include "app/viewers/ZoomShortcuts.h"
 
 namespace kiv_app {
 
@@ -21,28 +22,17 @@ void RichEditorWidget::setup_zoom() {
     if (zoom_model_->fit() != FitMode::None) recompute_fit(zoom_model_->fit());
   });
 
-  // Only while the focus is inside this tab: another tab's editor keeps
-  // its own meaning of these keys.
-  const auto add = [this](const QList<QKeySequence>& wanted, auto slot) {
-    // A platform whose standard sequence is the fixed one gets it once:
-    // Qt treats a sequence given twice as ambiguous and runs neither.
-    QList<QKeySequence> keys;
-    for (const QKeySequence& key : wanted)
-      if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+  add_zoom_shortcuts(this, zoom_model_);
+  // Like the zoom keys, only while the focus is inside this tab.
+  const auto add = [this](const QKeySequence& key, auto slot) {
     auto* action = new QAction(this);
-    action->setShortcuts(keys);
+    action->setShortcut(key);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(action, &QAction::triggered, this, slot);
     addAction(action);
   };
-  add({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { zoom_model_->actual_size(); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { zoom_model_->request_fit(FitMode::Width); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { zoom_model_->request_fit(FitMode::Page); });
-  add({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoom_model_->step_up(); });
-  add({QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)},
-      [this] { zoom_model_->step_down(); });
-  add({QKeySequence(Qt::CTRL | Qt::Key_K)}, [this] { link_action(); });
-  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, [this] { remove_link(); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { link_action(); });
+  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { remove_link(); });
 }
 
 void RichEditorWidget::on_zoom_changed(int percent, FitMode) { paper_->set_zoom_percent(percent); }
