@@ -2,21 +2,9 @@
 
 #include <QByteArray>
 
+#include "app/vcs/VcsHostCalls.h"
+
 namespace kiv_app {
-
-namespace {
-
-QString branch_of(const EditorPluginInfo& provider, const char* folder) {
-  EditorBuffer buffer{};
-  QString branch;
-  if (provider.vcs_current_branch(folder, &buffer) == EDITOR_OK && buffer.data != nullptr)
-    branch = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data));
-  // The provider may have set the buffer up before it failed.
-  if (buffer.free != nullptr) buffer.free(&buffer);
-  return branch;
-}
-
-}  // namespace
 
 QList<ChangeItem> build_change_items(const EditorVcsChangeList* list, const QString& repo_root) {
   QList<ChangeItem> items;
@@ -55,7 +43,7 @@ void SourceControlWorker::refresh(quintptr info_ptr, const QString& ctx_path, co
         if (provider->vcs_free_changes != nullptr) provider->vcs_free_changes(list);
       }
     }
-    if (provider->vcs_current_branch != nullptr) branch = branch_of(*provider, folder.constData());
+    branch = current_branch(*provider, folder.toStdString());
   }
   emit refreshed(items, branch, listed, epoch);
 }

@@ -40,6 +40,8 @@ std::vector<TextView::DiffMarker> line_markers(const EditorPluginInfo& provider,
   return markers;
 }
 
+}  // namespace
+
 QString current_branch(const EditorPluginInfo& provider, const std::string& path) {
   if (provider.vcs_current_branch == nullptr) return {};
   EditorBuffer buffer{};
@@ -52,8 +54,6 @@ QString current_branch(const EditorPluginInfo& provider, const std::string& path
   if (buffer.free != nullptr) buffer.free(&buffer);
   return branch;
 }
-
-}  // namespace
 
 VcsResult run_vcs_diff_job(const EditorPluginInfo& provider, const std::string& path, const std::string& text,
                            std::uint32_t line_count) {

@@ -73,6 +73,12 @@ struct VcsPeek {
 VcsResult run_vcs_diff_job(const EditorPluginInfo& provider, const std::string& path, const std::string& text,
                            std::uint32_t line_count);
 
+// The branch the provider names for `path` (UTF-8): its `size` bytes as
+// UTF-8, read up to the first NUL when the low 32 bits of `size` are
+// negative; empty when vcs_current_branch is missing, fails or gives no
+// bytes. The buffer is released through its own free entry.
+QString current_branch(const EditorPluginInfo& provider, const std::string& path);
+
 // The provider's block at `line`, read from a zeroed record that is released
 // after the call; nothing when vcs_peek_hunk is missing, fails or gives no
 // committed text.

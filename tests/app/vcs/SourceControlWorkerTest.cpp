@@ -71,6 +71,7 @@ class SourceControlWorkerTest : public QObject {
     scripted_.add_change("src/a.c", 1, 0);
     scripted_.add_change("b.txt", 0, 4);
     std::strcpy(scripted_.script->branch, "topic");
+    scripted_.script->branch_size = 5;
     const QList<QVariant> answer = refresh_once(provider(), 42);
     QCOMPARE(answer.size(), 4);
     const auto items = answer[0].value<QList<ChangeItem>>();
