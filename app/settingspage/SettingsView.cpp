@@ -40,16 +40,6 @@ bool updates_on_offer() {
   return probe ? probe() : updates::updates_supported();
 }
 
-SettingsView::UpdatesProbe& install_probe() {
-  static SettingsView::UpdatesProbe probe = nullptr;
-  return probe;
-}
-
-bool installs_in_place() {
-  const SettingsView::UpdatesProbe probe = install_probe();
-  return probe ? probe() : updates::can_install();
-}
-
 // The page's corners: the theme's radius less 2, never below 0.
 int corner_radius() { return std::max(ThemeManager::instance().tokens().radius - 2, 0); }
 
@@ -98,15 +88,11 @@ SettingsView::UpdatesProbe SettingsView::set_updates_probe(UpdatesProbe probe) {
   return std::exchange(updates_probe(), probe);
 }
 
-SettingsView::UpdatesProbe SettingsView::set_install_probe(UpdatesProbe probe) {
-  return std::exchange(install_probe(), probe);
-}
-
 void SettingsView::on_updates_button() {
   updates::UpdateService& service = updates::UpdateService::instance();
   const updates::State state = service.state();
   if (state == updates::State::Available || state == updates::State::Ready) {
-    if (installs_in_place())
+    if (service.install_possible())
       emit updateRequested();
     else
       QDesktopServices::openUrl(updates::download_page_url());

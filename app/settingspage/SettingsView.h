@@ -68,10 +68,6 @@ class SettingsView : public QWidget {
   // returns the previous one.
   static UpdatesProbe set_updates_probe(UpdatesProbe probe);
 
-  // Whether a downloaded update installs in place; the updates button
-  // opens the download page otherwise. Installed like the updates probe.
-  static UpdatesProbe set_install_probe(UpdatesProbe probe);
-
   explicit SettingsView(QWidget* parent = nullptr);
 
   // Shows the category `id` (one of kCats; "updates" only while updates are

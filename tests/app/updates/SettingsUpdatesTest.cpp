@@ -27,7 +27,6 @@ namespace kiv_app {
 namespace {
 
 bool yes() { return true; }
-bool no() { return false; }
 
 QString local_time(qint64 ms) { return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat); }
 
@@ -49,8 +48,8 @@ class SettingsUpdatesTest : public QObject {
                         Qt::NoModifier);
     QCoreApplication::sendEvent(button(), &release);
   }
-  void show_updates(SettingsView::UpdatesProbe install = &yes) {
-    SettingsView::set_install_probe(install);
+  void show_updates(bool install = true) {
+    instance_recorder().install_possible = install;
     view = std::make_unique<SettingsView>();
     view->show_category("updates");
     QVERIFY(button());
@@ -72,7 +71,6 @@ class SettingsUpdatesTest : public QObject {
   }
   void cleanup() {
     view.reset();
-    SettingsView::set_install_probe(nullptr);
   }
 
   void captionAndStatusOfEachState_data() {
@@ -154,7 +152,7 @@ class SettingsUpdatesTest : public QObject {
     QFETCH(bool, in_place);
     serve_update(instance_server(), asset_bytes());
     QVERIFY(reach(UpdateService::instance(), State::Available));
-    show_updates(in_place ? &yes : &no);
+    show_updates(in_place);
     QCOMPARE(caption(), QStringLiteral("Update"));
     QVERIFY(status().endsWith(QStringLiteral(" · version 2.0 available")));
     QSignalSpy requested(view.get(), &SettingsView::updateRequested);
