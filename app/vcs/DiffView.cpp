@@ -41,14 +41,14 @@ void DiffView::set_model(const DiffModel& model) {
 }
 
 void DiffView::setActionsBlocked(bool blocked, const QString& message) {
+  // Called for every diff tab whenever any tab's dirty state changes; the
+  // block only changes what is painted, never the layout.
+  if (blocked == blocked_ && message == body_->blocked_message) return;
   blocked_ = blocked;
-  blocked_message_ = message;
   top_bar_->blocked = blocked;
   body_->blocked = blocked;
   body_->blocked_message = message;
   top_bar_->update();
-  body_->rebuild_layout();
-  body_->update_scrollbars();
   body_->viewport()->update();
 }
 

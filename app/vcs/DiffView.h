@@ -79,13 +79,12 @@ class DiffView : public DocumentTab {
   // The top bar's button: the whole file staged or unstaged.
   void on_file_action();
   void on_hunk_action(int op, int hunk);
-  // The bars repainted and the body laid out again (a model, block or
-  // theme change).
+  // The bars repainted and the body laid out again (a model or theme
+  // change).
   void refresh_parts();
 
   DiffModel model_;
   bool blocked_ = false;
-  QString blocked_message_;
   DiffTopBar* top_bar_ = nullptr;
   DiffColumnsHeader* header_ = nullptr;
   DiffBody* body_ = nullptr;
