@@ -76,8 +76,7 @@ QString EditorTabBar::mark_extension(int index) const {
   QString name = tabToolTip(index);
   if (name.isEmpty()) name = tabText(index);
   while (name.endsWith(QLatin1Char('*'))) name.chop(1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : name.mid(dot + 1);
+  return mark_extension_of(name);
 }
 
 void EditorTabBar::paintEvent(QPaintEvent*) {

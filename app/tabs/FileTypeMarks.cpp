@@ -117,6 +117,11 @@ QColor tab_dot_color(const QString& extension, ThemeMode mode) {
   return file_dot_color(extension, mode, ThemeManager::instance().tokens());
 }
 
+QString mark_extension_of(const QString& file_name) {
+  const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : file_name.mid(dot + 1);
+}
+
 QString file_type_glyph(const QString& extension) {
   return QString(QChar(glyph_table().value(extension.toLower(), kDefaultFileGlyph)));
 }

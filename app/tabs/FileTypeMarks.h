@@ -42,6 +42,10 @@ QColor file_dot_color(const QString& extension, ThemeMode mode);
 // file_dot_color with the current theme's tokens.
 QColor tab_dot_color(const QString& extension, ThemeMode mode);
 
+// The extension a mark is drawn for: what follows the last "." of
+// `file_name`, as written; empty without a ".".
+QString mark_extension_of(const QString& file_name);
+
 // One character of the symbol font; kDefaultFileGlyph for an unknown
 // extension.
 QString file_type_glyph(const QString& extension);

@@ -41,11 +41,6 @@ QFont header_font(QFont font) {
   return font;
 }
 
-QString extension_of(const QString& file_name) {
-  const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : file_name.mid(dot + 1);
-}
-
 }  // namespace
 
 ChangeRowDelegate::ChangeRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -112,7 +107,7 @@ void ChangeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
   const QString file_name = index.data(ChangeListModel::kFileNameRole).toString();
   painter->setFont(option.font);
-  draw_file_type_mark(*painter, rect.left() + 12, mid, extension_of(file_name), theme.mode(), tokens);
+  draw_file_type_mark(*painter, rect.left() + 12, mid, mark_extension_of(file_name), theme.mode(), tokens);
 
   const QFontMetrics metrics(option.font);
   const int baseline = mid - 1 + metrics.ascent() / 2;

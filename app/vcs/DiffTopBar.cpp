@@ -12,15 +12,6 @@
 
 namespace kiv_app {
 
-namespace {
-
-QString extension_of(const QString& file_name) {
-  const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : file_name.mid(dot + 1);
-}
-
-}  // namespace
-
 DiffTopBar::DiffTopBar(const DiffModel* model, QWidget* parent) : QWidget(parent), model_(model) {
   setFixedHeight(kHeight);
   setMouseTracking(true);
@@ -42,7 +33,7 @@ void DiffTopBar::paintEvent(QPaintEvent*) {
   painter.setPen(tokens.border);
   painter.drawLine(0, h - 1, w - 1, h - 1);
 
-  draw_file_type_mark(painter, 14, cy, extension_of(model_->file_name), theme.mode(), tokens);
+  draw_file_type_mark(painter, 14, cy, mark_extension_of(model_->file_name), theme.mode(), tokens);
 
   QFont name_font = font();
   name_font.setPixelSize(13);
