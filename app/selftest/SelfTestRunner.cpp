@@ -1,6 +1,9 @@
 #include "app/selftest/SelfTestRunner.h"
 
 #include "app/editor/EditorWidget.h"
+#include "app/io/AtomicFile.h"
+#include "app/io/FsPath.h"
+#include "app/projects/ProjectPaths.h"
 #include "app/shell/MainWindow.h"
 #include "app/tabs/DocumentTab.h"
 #include "app/viewers/CsvTableWidget.h"
@@ -16,16 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace kiv_app {
 
@@ -47,14 +48,14 @@ QStringList split_names(const char* list) {
   return QString::fromLatin1(list).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-bool write_report(const QString& path, const QList<Check>& checks) {
+bool write_report(const QString& path, const QJsonObject& report) {
   const QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return false;
-  QSaveFile file(info.absoluteFilePath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QJsonDocument(self_test::make_report(QCoreApplication::applicationVersion(), checks))
-                 .toJson(QJsonDocument::Indented));
-  return file.commit();
+  return write_file_atomically(info.absoluteFilePath(), QJsonDocument(report).toJson(QJsonDocument::Indented));
+}
+
+QJsonObject report_of(const QList<Check>& checks) {
+  return self_test::make_report(QCoreApplication::applicationVersion(), checks);
 }
 
 // Copies the samples out of the resources into `folder`, writable by the
@@ -66,12 +67,6 @@ bool unpack_samples(const QString& folder) {
     if (!QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner)) return false;
   }
   return true;
-}
-
-bool same_file(const std::filesystem::path& a, const QString& b) {
-  std::error_code error;
-  const bool same = std::filesystem::equivalent(a, std::filesystem::path(QFile::encodeName(b).toStdString()), error);
-  return same && !error;
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ template <class Tab>
 Check SelfTestRunner::check_open_as(MainWindow& window, const QString& name, const QString& path) {
   window.open_path(path);
   DocumentTab* tab = window.current_tab();
-  if (tab == nullptr || tab->path_empty() || !same_file(tab->current_path(), path))
+  if (tab == nullptr || tab->path_empty() || !same_file(to_qstring(tab->current_path()), path))
     return fail(name, QStringLiteral("file did not open"));
   if (qobject_cast<Tab*>(tab) != nullptr) return ok(name);
   return fail(name, QStringLiteral("opened as %1, expected %2")
@@ -161,7 +156,7 @@ int SelfTestRunner::run(MainWindow& window, const QString& report_path) {
     const QString after = checks->isEmpty() ? QString() : QStringLiteral(", after ") + checks->last().name;
     checks->append(fail(QStringLiteral("timeout"),
                         QStringLiteral("self-test did not finish in %1 s%2").arg(kWatchdogMs / 1000).arg(after)));
-    write_report(report_path, *checks);
+    write_report(report_path, report_of(*checks));
     std::fflush(stderr);
     // A check is stuck inside the window: nothing may run its clean-up.
     std::_Exit(1);
@@ -185,15 +180,12 @@ int SelfTestRunner::run(MainWindow& window, const QString& report_path) {
   }
 
   watchdog.stop();
-  if (!write_report(report_path, *checks)) {
+  const QJsonObject report = report_of(*checks);
+  if (!write_report(report_path, report)) {
     std::fprintf(stderr, "[ERROR][self-test] cannot write %s\n", report_path.toLocal8Bit().constData());
     return 1;
   }
-  return self_test::make_report(QCoreApplication::applicationVersion(), *checks)
-                 .value(QStringLiteral("ok"))
-                 .toBool()
-             ? 0
-             : 1;
+  return report.value(QStringLiteral("ok")).toBool() ? 0 : 1;
 }
 
 }  // namespace kiv_app
