@@ -63,7 +63,6 @@ void SettingsView::reset_current_category() {
     SearchRuleFiles* files = SearchRuleFiles::instance();
     files->reset_factory(RuleFile::Excludes);
     files->reset_factory(RuleFile::Sets);
-    files->reload();
   }
   if (current_category == QLatin1StringView("appearance")) {
     ThemeManager::instance().setDirection(ThemeDirection::slate);
