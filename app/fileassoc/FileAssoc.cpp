@@ -16,7 +16,6 @@
 namespace kiv_app::file_assoc {
 namespace {
 
-constexpr char kProjectType[] = "application/x-kivproject";
 constexpr int kMimeDatabaseTimeoutMs = 30000;
 
 QString write_failure(const QString& path) {
@@ -78,10 +77,8 @@ QByteArray desktop_entry(const QStringList& types) {
 // entry reads the same whatever order the types were registered in.
 QStringList in_table_order(const QStringList& wanted) {
   QStringList ordered;
-  for (const SupportedFileType& row : supported_file_types()) {
-    const QString type = mime_type_for(row.extension);
-    if (wanted.contains(type) && !ordered.contains(type)) ordered.append(type);
-  }
+  for (const SupportedFileType& row : supported_file_types())
+    if (wanted.contains(row.mime_type) && !ordered.contains(row.mime_type)) ordered.append(row.mime_type);
   return ordered;
 }
 
@@ -138,15 +135,8 @@ std::optional<QStringList> types_of(const QStringList& extensions, QString* erro
 }  // namespace
 
 QString mime_type_for(const QString& extension) {
-  static const struct {
-    const char* extension;
-    const char* type;
-  } kTypes[] = {{"txt", "text/plain"},       {"md", "text/markdown"},
-                {"markdown", "text/markdown"}, {"csv", "text/csv"},
-                {"tsv", "text/tab-separated-values"}, {"log", "text/x-log"},
-                {"rtf", "application/rtf"},  {"kivproject", kProjectType}};
-  for (const auto& row : kTypes)
-    if (extension == QLatin1StringView(row.extension)) return QString::fromLatin1(row.type);
+  for (const SupportedFileType& row : supported_file_types())
+    if (row.extension == extension) return row.mime_type;
   return {};
 }
 
@@ -163,7 +153,7 @@ bool register_types(const QStringList& extensions, QString* error) {
     if (list_after != list_before) restore_file(list_path, list_before);
   };
 
-  if (types->contains(QLatin1StringView(kProjectType)) && read_file(project_package_path()) != project_package()) {
+  if (types->contains(QLatin1StringView(kProjectMimeType)) && read_file(project_package_path()) != project_package()) {
     if (!write_file(project_package_path(), project_package(), error) || !update_mime_database(error)) {
       undo_list();
       return false;
@@ -195,7 +185,7 @@ bool unregister_types(const QStringList& extensions, QString* error) {
   for (const QString& type : *types) entry_types.removeAll(type);
   if (!write_desktop_entry(entry_types, error)) return false;
 
-  if (types->contains(QLatin1StringView(kProjectType)) && QFile::exists(project_package_path())) {
+  if (types->contains(QLatin1StringView(kProjectMimeType)) && QFile::exists(project_package_path())) {
     if (!QFile::remove(project_package_path())) {
       if (error) *error = write_failure(project_package_path());
       return false;

@@ -10,9 +10,13 @@
 
 namespace kiv_app {
 
+// The MIME type of project files, which the system's database lacks.
+inline constexpr char kProjectMimeType[] = "application/x-kivproject";
+
 struct SupportedFileType {
   QString extension;    // without the dot: "txt"
   QString description;  // in the interface language where it is translated
+  QString mime_type;    // what the desktop registers; md and markdown share one
 };
 
 // The rows in the order the dialog shows them: txt, md, markdown, csv, tsv,
