@@ -108,6 +108,9 @@ void SourceControlPanel::set_empty_state(const QString& text) {
 void SourceControlPanel::set_branch(const QString& branch) {
   branch_ = branch.isEmpty() ? QString::fromLatin1(kDefaultBranch) : branch;
   message_->setPlaceholderText(tr("Message (Ctrl+Enter to commit on %1)").arg(branch_));
+  // The box repaints only its caret's strip when the placeholder changes
+  // while it shows, which left the old branch on the screen.
+  message_->viewport()->update();
 }
 
 void SourceControlPanel::clear_message() { message_->clear(); }

@@ -173,6 +173,31 @@ class SourceControlPanelTest : public QObject {
     QCOMPARE(panel.message_box()->placeholderText(), QStringLiteral("Message (Ctrl+Enter to commit on main)"));
   }
 
+  // The box shows its placeholder already when the branch comes in; the
+  // new text must reach the screen too, not only the property: the whole
+  // box is painted again, not only the caret's strip.
+  void aNewBranchRepaintsTheShownPlaceholder() {
+    struct PaintRecorder : QObject {
+      QRegion painted;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+      }
+    };
+    SourceControlPanel panel;
+    panel.resize(300, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.activateWindow();
+    panel.message_box()->setFocus();
+    QTRY_VERIFY(panel.message_box()->hasFocus());
+    QWidget* viewport = panel.message_box()->viewport();
+    PaintRecorder recorder;
+    viewport->installEventFilter(&recorder);
+    panel.set_branch(QStringLiteral("topic"));
+    QTRY_VERIFY((QRegion(viewport->rect()) - recorder.painted).isEmpty());
+  }
+
   void aReleaseOnAFileRowsButtonStagesElsewhereItOpensTheDiff() {
     Shown shown(sample_items());
     const int right = shown.row_rect(1).right();
