@@ -54,11 +54,11 @@ class MainWindowSourceControlActionsTest : public QObject {
   }
   // A refresh run to its answer: the path lists are the provider's.
   static bool refreshed(MainWindow& window) {
-    const quint64 before = window.vcs_epoch;
-    window.refresh_source_control();
-    QSignalSpy answered(window.vcs_worker, &SourceControlWorker::refreshed);
-    return QTest::qWaitFor([&] { return window.vcs_epoch > before && !answered.isEmpty(); }, 10000) &&
-           QTest::qWaitFor([&] { QCoreApplication::processEvents(); return true; });
+    return vcs_test::refresh_and_wait(window, [&window]() -> SourceControlWorker* {
+      if (window.pending_vcs_info == nullptr) return nullptr;
+      window.vcs_refresh_timer->stop();
+      return window.vcs_worker;
+    });
   }
   // No diff job of the tab's gutter runs or waits for its timer.
   static bool settled(const EditorWidget& editor) {

@@ -57,18 +57,12 @@ class MainWindowSourceControlTest : public QObject {
   }
   bool open(const QString& path) { return window->open_file_in_tab(path); }
 
-  // Refreshes now (no debounce) and waits for the worker's answer to reach
-  // the window.
   bool refresh_and_wait() {
-    window->refresh_source_control();
-    if (window->pending_vcs_info == nullptr) return true;
-    int answers = 0;
-    QObject context;
-    // Connected after the window, so it runs after the window's handler.
-    connect(window->vcs_worker, &SourceControlWorker::refreshed, &context, [&] { ++answers; });
-    window->vcs_refresh_timer->stop();
-    window->dispatch_source_control_refresh();
-    return QTest::qWaitFor([&] { return answers > 0; }, 10000);
+    return vcs_test::refresh_and_wait(*window, [this]() -> SourceControlWorker* {
+      if (window->pending_vcs_info == nullptr) return nullptr;
+      window->vcs_refresh_timer->stop();
+      return window->vcs_worker;
+    });
   }
 
  private slots:

@@ -11,9 +11,12 @@
 // Needs KIV_TEST_VCS_SCRIPT_PLUGIN and KIV_GIT_PROVIDER_PLUGIN.
 #pragma once
 
+#include <QObject>
+#include <QtTest>
 #include <string_view>
 
 #include "app/shell/MainWindow.h"
+#include "app/vcs/SourceControlWorker.h"
 #include "editor/plugins/PluginManager.h"
 #include "tests/app/editor/fixtures/VcsScriptHandle.h"
 
@@ -62,5 +65,24 @@ struct Providers {
     manager.set_enabled(kScriptId, script_on);
   }
 };
+
+// Refreshes `window` now (no debounce) and waits for the worker's answer to
+// reach the window. `take_pending` stops the window's debounce timer and
+// returns its worker, or null when no request is pending (without a provider
+// or a folder the message shows at once): those are the window's own, which
+// only its friend tests reach. The answer is counted through a context on
+// the GUI thread, connected after the window so it runs after the window's
+// handler; a signal spy on the worker would append on the worker's thread.
+template <class TakePending>
+bool refresh_and_wait(kiv_app::MainWindow& window, TakePending take_pending) {
+  window.refresh_source_control();
+  kiv_app::SourceControlWorker* const worker = take_pending();
+  if (worker == nullptr) return true;
+  int answers = 0;
+  QObject context;
+  QObject::connect(worker, &kiv_app::SourceControlWorker::refreshed, &context, [&] { ++answers; });
+  window.dispatch_source_control_refresh();
+  return QTest::qWaitFor([&] { return answers > 0; }, 10000);
+}
 
 }  // namespace vcs_test
