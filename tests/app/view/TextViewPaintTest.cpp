@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TextViewTestSupport.h"
+#include "PixelChecks.h"
 #include "app/layout/QtParagraphShaper.h"
 #include "app/settings/EditorSettings.h"
 #include "app/settings/SettingsDefaults.h"
@@ -35,17 +36,8 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// `top` painted over `bottom`.
-QColor over(const QColor& top, const QColor& bottom) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                          static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                          static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-int distance(const QColor& a, const QColor& b) {
-  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-}
+using kiv_app_test::distance;
+using kiv_app_test::over;
 
 bool near(const QColor& a, const QColor& b, int tolerance = 3) { return distance(a, b) <= tolerance; }
 
