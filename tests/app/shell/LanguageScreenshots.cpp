@@ -53,15 +53,14 @@ bool shoot(const QString& code, const QString& folder) {
     kiv_app_test::settle(400);
     // The menu is a window of its own: the shot is of the screen, cut to
     // the main window and the menu.
-    const QRect area = window.frameGeometry().united(menu->geometry());
-    const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString name = QStringLiteral("main-window-%1-%2.png").arg(code).arg(i + 1);
+    const bool saved = kiv_app_test::save_screen_area(window.frameGeometry().united(menu->geometry()), folder, name,
+                                                      "language screenshot");
     menu->hide();
-    const QString out = QDir(folder).filePath(QStringLiteral("main-window-%1-%2.png").arg(code).arg(i + 1));
-    if (shot.isNull() || !shot.save(out, "PNG")) {
-      std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+    if (!saved) {
+      std::fprintf(stderr, "could not write %s\n", qPrintable(QDir(folder).filePath(name)));
       return false;
     }
-    std::printf("%s\n", qPrintable(out));
   }
   return true;
 }

@@ -30,13 +30,8 @@ bool save_dialog(const QWidget& dialog, const QString& name) {
   if (!QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR))) return false;
   const QRect frame = dialog.isWindow() ? dialog.frameGeometry()
                                         : QRect(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
-  const QRect area = frame.adjusted(-12, -12, 12, 12);
-  const QPixmap shot =
-      QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  const QString path = QStringLiteral(KIV_SCREENSHOT_DIR "/") + name;
-  if (shot.isNull() || !shot.save(path, "PNG")) return false;
-  std::printf("screenshot: %s\n", qPrintable(path));
-  return true;
+  return kiv_app_test::save_screen_area(frame.adjusted(-12, -12, 12, 12), QStringLiteral(KIV_SCREENSHOT_DIR), name,
+                                        "screenshot");
 }
 
 }  // namespace

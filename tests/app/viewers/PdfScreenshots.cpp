@@ -40,12 +40,8 @@ namespace {
 // windows of their own, so the whole screen is grabbed.
 bool save(QWidget& window, const QSize& size, const QString& folder, const QString& name) {
   kiv_app_test::settle(600);
-  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QPixmap shot = window.screen()->grabWindow(0, origin.x(), origin.y(), size.width(), size.height());
-  const QString out = QDir(folder).filePath(name);
-  if (shot.isNull() || !shot.save(out, "PNG")) return false;
-  std::printf("viewers screenshot: %s\n", qPrintable(out));
-  return true;
+  return kiv_app_test::save_screen_area(QRect(window.mapToGlobal(QPoint(0, 0)), size), folder, name,
+                                        "viewers screenshot");
 }
 
 bool zoom_menu(const QString& folder) {
@@ -140,11 +136,7 @@ bool pdf_window(const QString& folder) {
   tab->find_bar()->setNeedle(QStringLiteral("word"));
   if (!QTest::qWaitFor([&] { return tab->search_model()->rowCount({}) == 6; })) return false;
   kiv_app_test::settle(800);
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  const QString out = QDir(folder).filePath(QStringLiteral("pdf-window.png"));
-  if (shot.isNull() || !shot.save(out, "PNG")) return false;
-  std::printf("viewers screenshot: %s\n", qPrintable(out));
-  return true;
+  return kiv_app_test::save_window(window, folder, QStringLiteral("pdf-window.png"), "viewers screenshot");
 }
 
 }  // namespace

@@ -48,11 +48,7 @@
 namespace {
 
 bool save(kiv_app::MainWindow& window, const QString& folder, const QString& name) {
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  const QString out = QDir(folder).filePath(name);
-  if (shot.isNull() || !shot.save(out, "PNG")) return false;
-  std::printf("rich-text screenshot: %s\n", qPrintable(out));
-  return true;
+  return kiv_app_test::save_window(window, folder, name, "rich-text screenshot");
 }
 
 // A window with the format plug-ins, `path` opened in it and shown; null

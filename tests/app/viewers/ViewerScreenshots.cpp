@@ -42,11 +42,7 @@ QByteArray generated_table(int rows) {
 
 bool save_window(kiv_app::MainWindow& window, const QDir& folder, const QString& name) {
   kiv_app_test::settle(800);
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  const QString out = folder.absoluteFilePath(name);
-  if (shot.isNull() || !shot.save(out, "PNG")) return false;
-  std::printf("viewer screenshot: %s\n", qPrintable(out));
-  return true;
+  return kiv_app_test::save_window(window, folder.absolutePath(), name, "viewer screenshot");
 }
 
 }  // namespace
