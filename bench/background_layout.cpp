@@ -38,8 +38,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -77,14 +75,6 @@ const kiv_bench::LogLinesFile& sweep_input() {
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// CPU time of the calling thread: a tick's own cost, whatever else the
-// machine runs meanwhile.
-double thread_cpu_milliseconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Runs the event loop until `done` holds.
@@ -234,10 +224,10 @@ void BM_ScrollTick(benchmark::State& state) {
   for (auto _ : state) {
     bar->setValue(static_cast<int>(std::int64_t{bar->maximum()} * (step++ % kScrollSteps) / kScrollSteps));
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = thread_cpu_milliseconds();
+    const double cpu_start = kiv_bench::thread_cpu_ms();
     view->on_viewport_tick();
     const double spent = milliseconds_since(start);
-    longest_cpu = std::max(longest_cpu, thread_cpu_milliseconds() - cpu_start);
+    longest_cpu = std::max(longest_cpu, kiv_bench::thread_cpu_ms() - cpu_start);
     state.SetIterationTime(spent / 1000.0);
     longest = std::max(longest, spent);
     // The results of this step arrive before the next one.

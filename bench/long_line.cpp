@@ -35,8 +35,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -61,12 +59,6 @@ constexpr int kViewHeight = 800;
 constexpr int kLoads = 3;
 
 QFont bench_font() { return QFont(QStringLiteral("DejaVu Sans Mono"), 11); }
-
-double thread_cpu_ms() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -140,9 +132,9 @@ struct Shown {
 template <class Step>
 double timed(double& cpu_ms, Step&& step) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = thread_cpu_ms();
+  const double cpu_start = kiv_bench::thread_cpu_ms();
   step();
-  cpu_ms += thread_cpu_ms() - cpu_start;
+  cpu_ms += kiv_bench::thread_cpu_ms() - cpu_start;
   return seconds_since(start);
 }
 

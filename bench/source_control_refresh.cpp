@@ -20,8 +20,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -107,13 +105,6 @@ struct Workspace {
   }
 };
 
-// The calling thread's CPU time, ms.
-double thread_cpu_ms() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 Workspace* shared = nullptr;
 
 Workspace& workspace() {
@@ -139,10 +130,10 @@ void BM_RefreshToPanelFilled(benchmark::State& state) {
     ticks.setInterval(1);
     QElapsedTimer since_tick;
     qint64 stall = 0;
-    double last_cpu = thread_cpu_ms();
+    double last_cpu = kiv_bench::thread_cpu_ms();
     QObject::connect(&ticks, &QTimer::timeout, [&] {
       stall = std::max(stall, since_tick.restart());
-      const double cpu = thread_cpu_ms();
+      const double cpu = kiv_bench::thread_cpu_ms();
       worst_work_ms = std::max(worst_work_ms, cpu - last_cpu);
       last_cpu = cpu;
     });

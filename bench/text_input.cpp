@@ -39,8 +39,6 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -83,22 +81,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// CPU time of the calling (GUI) thread: what a step costs it, whatever else
-// the machine runs meanwhile.
-double thread_cpu_ms() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // Times one step in wall time (the benchmark's) and in GUI-thread CPU time
 // (the gui_cpu_ms counter, a mean).
 template <class Step>
 void time_step(benchmark::State& state, double& cpu_ms, Step&& step) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = thread_cpu_ms();
+  const double cpu_start = kiv_bench::thread_cpu_ms();
   step();
-  cpu_ms += thread_cpu_ms() - cpu_start;
+  cpu_ms += kiv_bench::thread_cpu_ms() - cpu_start;
   state.SetIterationTime(seconds_since(start));
 }
 
