@@ -66,12 +66,6 @@ void write_tree(const QString& base, int count, const std::function<QByteArray(i
   }
 }
 
-QString folder_in(const QTemporaryDir& temp, const QString& name) {
-  const QString path = temp.filePath(name);
-  QDir().mkpath(path);
-  return path;
-}
-
 // The pixels of row 0 that hold some colour, as "first..last".
 QString filled_span(const QImage& image) {
   int first = -1;
@@ -412,7 +406,7 @@ class FindInFilesDockTest : public QObject {
 
   void choosingAScopeSearchesAtOnce() {
     QTemporaryDir temp;
-    const QStringList all{folder_in(temp, "a"), folder_in(temp, "b")};
+    const QStringList all{file_table_test::made_folder(temp, "a", {}), file_table_test::made_folder(temp, "b", {})};
     FindInFilesDock panel(plugins_);
     panel.set_folders(all[0], all, {}, QString(), QString());
     QPoint opened_at;
@@ -711,7 +705,8 @@ class FindInFilesDockTest : public QObject {
 
   void noticesFollowTheChecks() {
     QTemporaryDir temp;
-    const QStringList roots{folder_in(temp, "alpha"), folder_in(temp, "beta")};
+    const QStringList roots{file_table_test::made_folder(temp, "alpha", {}),
+                            file_table_test::made_folder(temp, "beta", {})};
     for (const QString& root : roots) write_tree(root, 5, [](int) { return QByteArray("needle\n"); });
     Tables& tables = Tables::instance();
     QObject owner;

@@ -25,7 +25,7 @@ namespace {
 
 using kiv_app_test::GitRepo;
 using vcs_test::Questions;
-using vcs_test::read;
+using editor_tab_test::read_file;
 using vcs_test::text_of;
 using vcs_test::write;
 
@@ -201,7 +201,7 @@ class MainWindowDiffTabsTest : public QObject {
     Questions questions(QMessageBox::Yes);
     window->discard_file(path);
     QCOMPARE(questions.asked.size(), 1);
-    QCOMPARE(read(path), QByteArray("committed\n"));
+    QCOMPARE(read_file(path), QByteArray("committed\n"));
     QCOMPARE(text_of(editor), unsaved);
     QVERIFY(editor->is_dirty());
     QCOMPARE(status(), QStringLiteral("Could not reload x.txt after discard — its tab may be stale"));
@@ -249,7 +249,7 @@ class MainWindowDiffTabsTest : public QObject {
     QTest::keyClicks(window->current_editor()->view(), QStringLiteral("new text"));
     QVERIFY(window->save_current_tab_as(path));  // an unanswered refusal would fail the test
     // A text tab is written in the background.
-    QTRY_COMPARE(read(path), QByteArray("new text"));
+    QTRY_COMPARE(read_file(path), QByteArray("new text"));
   }
 };
 

@@ -27,7 +27,7 @@ namespace {
 
 using kiv_app_test::GitRepo;
 using vcs_test::Questions;
-using vcs_test::read;
+using editor_tab_test::read_file;
 using vcs_test::text_of;
 using vcs_test::write;
 
@@ -224,7 +224,7 @@ class MainWindowSourceControlActionsTest : public QObject {
     }
     QCOMPARE(count(script().discard_calls), 0);
     QCOMPARE(count(script().apply_calls), 0);
-    QCOMPARE(read(a), QByteArray("a\n"));
+    QCOMPARE(read_file(a), QByteArray("a\n"));
     QCOMPARE(text_of(editor), edited);
     QCOMPARE(window->tabs->count(), 1);
   }

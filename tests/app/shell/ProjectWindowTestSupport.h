@@ -20,14 +20,13 @@
 
 #include "app/projects/ProjectFile.h"
 #include "app/shell/Modal.h"
+#include "tests/app/services/FileTableTestSupport.h"
 
 namespace project_window_test {
 
 // Writes `bytes` as the whole file, its folder made first.
 inline bool write_file(const QString& path, const QByteArray& bytes = "text\n") {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+  return file_table_test::write_file(path, bytes);
 }
 
 // A project whose base folder is `base` (made), listing `folders` (the base

@@ -1,5 +1,5 @@
-// Steps the tests of a main window's source control share: files written
-// and read, a text tab's text, the questions a window asks recorded and
+// Steps the tests of a main window's source control share: files written,
+// a text tab's text, the questions a window asks recorded and
 // answered.
 //
 //   const QString path = vcs_test::write(dir.filePath("a.txt"), "a\n");
@@ -23,25 +23,18 @@
 #include "app/shell/Modal.h"
 #include "app/vcs/SourceControlWorker.h"
 #include "tests/app/editor/EditorTabTestSupport.h"
+#include "tests/app/services/FileTableTestSupport.h"
 
 namespace vcs_test {
 
 // Writes `bytes` to `path`, making its folder; the path, empty on failure.
 inline QString write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return {};
-  return path;
+  return file_table_test::write_file(path, bytes) ? path : QString();
 }
 
 // The text of a text tab's buffer.
 inline QString text_of(const kiv_app::EditorWidget* editor) {
   return QString::fromStdString(editor_tab_test::text_of(*editor));
-}
-
-inline QByteArray read(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Each message box asked while it lives, answered with `answer`; the box

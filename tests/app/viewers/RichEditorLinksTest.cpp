@@ -12,6 +12,7 @@
 
 #include "AppTest.h"
 #include "RichTabTestSupport.h"
+#include "TestPictures.h"
 #include "app/io/FsPath.h"
 #include "app/shell/Modal.h"
 #include "app/viewers/ImageDialog.h"
@@ -25,16 +26,6 @@ using kiv_app::RichEditorWidget;
 using kiv_app::to_fs_path;
 
 namespace {
-
-QByteArray png_bytes(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkRed);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 void put_caret(RichEditorWidget& tab, int position, int anchor = -1) {
   QTextCursor caret(tab.document());
@@ -203,7 +194,7 @@ class RichEditorLinksTest : public QObject {
     add_named_picture(page, QStringLiteral("epub:OEBPS/images/inserted-3.png"));
     add_named_picture(page, QStringLiteral("img:img_inserted_7"));
     QCOMPARE(tab->next_image_index(), 8);
-    const QByteArray png = png_bytes(40, 20);
+    const QByteArray png = test_pictures::png(Qt::darkRed, 40, 20);
     put_caret(*tab, 1);
     tab->insert_image(png, QStringLiteral("image/png"), QStringLiteral("A red square"));
     QVERIFY(picture_names(page).contains(QStringLiteral("epub:OEBPS/images/inserted-8.png")));
@@ -240,14 +231,14 @@ class RichEditorLinksTest : public QObject {
 
   void picturesWithoutASchemeAndInFb2() {
     auto plain = tab_with("<p>text</p>");
-    plain->insert_image(png_bytes(10, 10), QStringLiteral("image/png"), {});
+    plain->insert_image(test_pictures::png(Qt::darkRed, 10, 10), QStringLiteral("image/png"), {});
     QCOMPARE(picture_names(plain->document()), QStringList{"img:img_inserted_1"});
     QVERIFY(!plain->document()->property(richtext::kPropFb2BinData).isValid());
     QVERIFY(!plain->document()->property(richtext::kPropEpubNewImages).isValid());
 
     kiv_app::PluginRichCodec* fb2 = plugins->codec("fb2");
     auto book = tab_with("<p>text</p>", fb2);
-    const QByteArray png = png_bytes(12, 12);
+    const QByteArray png = test_pictures::png(Qt::darkRed, 12, 12);
     book->insert_image(png, QStringLiteral("image/png"), {});
     const QString name = QStringLiteral("img_inserted_1");
     QCOMPARE(picture_names(book->document()), QStringList{fb2->image_scheme() + ":" + name});
@@ -264,7 +255,7 @@ class RichEditorLinksTest : public QObject {
     QCOMPARE(tab->document()->toHtml(), before);
     QVERIFY(!tab->document()->isModified());
     // A picture that decodes arrives the same way.
-    emit tab->paper_view()->imageInsertRequested(png_bytes(8, 8), QStringLiteral("image/png"));
+    emit tab->paper_view()->imageInsertRequested(test_pictures::png(Qt::darkRed, 8, 8), QStringLiteral("image/png"));
     QCOMPARE(picture_names(tab->document()).size(), 1);
   }
 
@@ -302,7 +293,7 @@ class RichEditorLinksTest : public QObject {
     tab->edit_link();
     tab->retarget_link(QStringLiteral("#y"));
     tab->insert_image_dialog();
-    emit tab->paper_view()->imageInsertRequested(png_bytes(8, 8), QStringLiteral("image/png"));
+    emit tab->paper_view()->imageInsertRequested(test_pictures::png(Qt::darkRed, 8, 8), QStringLiteral("image/png"));
     QCOMPARE(page->toHtml(), before);
     QCOMPARE(asked, 0);
     QVERIFY(tab->link_popover() == nullptr || !tab->link_popover()->isVisible());
