@@ -3,7 +3,8 @@
 // application object of the given class (QCoreApplication for work without
 // fonts, QGuiApplication for text), then Google Benchmark. The second form
 // calls `cleanup()` after the benchmarks, while the application object still
-// exists (widgets kept between benchmarks must go before it).
+// exists (widgets kept between benchmarks must go before it). And the wait
+// on the event loop such benchmarks share.
 //
 //   KIV_APP_BENCH_MAIN(QGuiApplication)
 //   KIV_APP_BENCH_MAIN_THEN(QApplication, [] { shared_views.clear(); })
@@ -11,9 +12,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <thread>
+
 #include "AppTestEnvironment.h"
 
 namespace kiv_bench {
+
+// Spins the event loop until `done` holds; false when it never does within
+// `give_up_after`. The short sleep leaves the core to the workers waited for.
+template <class Done>
+bool wait_until(Done done, std::chrono::steady_clock::duration give_up_after) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!done()) {
+    if (std::chrono::steady_clock::now() - start > give_up_after) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
 
 // What the main of KIV_APP_BENCH_MAIN_THEN does, for a benchmark that needs
 // a main of its own (for example to run as a child process first).

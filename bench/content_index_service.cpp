@@ -13,6 +13,7 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "app/io/FsPath.h"
 #include "app/projects/ProjectFile.h"
 #include "app/services/ContentIndexService.h"
 #include "editor/cidx/OpenIndex.h"
@@ -43,19 +44,10 @@ double seconds_between(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 // Spins the event loop until `done` holds; false when it never does.
 template <class Done>
 bool wait_until(Done done) {
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Clock::now() - start > kGiveUpAfter)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
+  return kiv_bench::wait_until(done, kGiveUpAfter);
 }
 
 void write_text(const fs::path& file, int seed) {
@@ -77,9 +69,9 @@ struct Projects {
       fs::create_directories(src);
       for (int f = 0; f < kFilesPerFolder; ++f)
         write_text(src / ("f" + std::to_string(f) + ".txt"), p * 1000 + f);
-      const QString project_file = kiv_app::project::project_file_in(qpath(base));
-      kiv_app::project::create(project_file, qpath(src));
-      roots.append({qpath(src), project_file, nullptr});
+      const QString project_file = kiv_app::project::project_file_in(kiv_app::to_qstring(base));
+      kiv_app::project::create(project_file, kiv_app::to_qstring(src));
+      roots.append({kiv_app::to_qstring(src), project_file, nullptr});
     }
   }
 };

@@ -32,6 +32,7 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "app/io/FsPath.h"
 #include "app/projects/ProjectFile.h"
 #include "app/search/FindInFilesDock.h"
 #include "app/search/FindInFilesWorker.h"
@@ -54,17 +55,10 @@ constexpr const char* kLiteral = "PANEL_NEEDLE";
 // Building a table and an index of the full tree takes minutes at most.
 constexpr auto kGiveUpAfter = std::chrono::minutes(20);
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 // Runs the event loop until `done` holds; false when it never does.
 template <class Done>
 bool wait_until(Done done) {
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Clock::now() - start > kGiveUpAfter) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
+  return kiv_bench::wait_until(done, kGiveUpAfter);
 }
 
 // The registered root and the panel that searches it; made once, gone
@@ -87,8 +81,8 @@ struct Setup {
       std::ofstream out(dir / ("f" + std::to_string(f) + ".txt"), std::ios::binary);
       if (f % 1000 == 500) out << "the " << kLiteral << " is here\n";
     }
-    root = qpath(src);
-    const QString project_file = kiv_app::project::project_file_in(qpath(folder.dir));
+    root = kiv_app::to_qstring(src);
+    const QString project_file = kiv_app::project::project_file_in(kiv_app::to_qstring(folder.dir));
     if (kiv_app::project::create(project_file, root).error != kiv_app::project::Error::None) return;
     ContentIndexService& indexes = ContentIndexService::instance();
     FileTableService& tables = FileTableService::instance();
