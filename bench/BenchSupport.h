@@ -2,6 +2,7 @@
 // folder for their files, sample text and the peak resident memory.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -254,13 +255,20 @@ inline double thread_cpu_ms() {
 
 // The peak resident memory since the last reset_peak_rss (since the start
 // without one), from the kernel's high-water mark.
-inline void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 inline double peak_rss_since_reset_mib() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
   return 0;
+}
+// Resets the high-water mark to the current resident size and returns that
+// size, MiB. Memory freed earlier goes back to the system first, or the
+// work measured next would reuse it unseen.
+inline double reset_peak_rss() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peak_rss_since_reset_mib();
 }
 
 }  // namespace kiv_bench

@@ -18,11 +18,9 @@
 // folder through a real host.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <zip.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTextDocument>
@@ -131,28 +129,6 @@ const Book& book() {
   return made;
 }
 
-// A field of /proc/self/status in bytes, or -1.
-std::int64_t status_bytes(const char* field) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong() * 1024;
-  }
-  return -1;
-}
-
-// Resets the kernel's peak resident memory to the current size and returns
-// that size; -1 when the kernel does not allow it.
-std::int64_t reset_peak() {
-  // Memory freed earlier goes back to the system first, or the read would
-  // reuse it unseen.
-  ::malloc_trim(0);
-  QFile clear("/proc/self/clear_refs");
-  if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
-  clear.close();
-  return status_bytes("VmRSS:");
-}
-
 void BM_EpubRichRead(benchmark::State& state) {
   const Book& input = book();
   editor::PluginManager manager;
@@ -165,7 +141,7 @@ void BM_EpubRichRead(benchmark::State& state) {
   const auto length = std::size_t(input.bytes.size());
   double peak_rise = -1;
   for (auto _ : state) {
-    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    const double resident_mib = peak_rise < 0 ? kiv_bench::reset_peak_rss() : -1;
     EditorRichResult result;
     std::memset(&result, 0, sizeof result);
     if (plugin->info->rich_read(bytes, length, &result) != EDITOR_OK ||
@@ -173,7 +149,7 @@ void BM_EpubRichRead(benchmark::State& state) {
       state.SkipWithError("the book did not read whole");
       break;
     }
-    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+    if (resident_mib > 0) peak_rise = (kiv_bench::peak_rss_since_reset_mib() - resident_mib) * (1 << 20);
     result.free(&result);
   }
   state.counters["archive_mib"] = double(input.bytes.size()) / (1 << 20);
@@ -244,14 +220,14 @@ void BM_EpubUpdateSave(benchmark::State& state) {
   double peak_rise = -1;
   std::size_t saved_bytes = 0;
   for (auto _ : state) {
-    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    const double resident_mib = peak_rise < 0 ? kiv_bench::reset_peak_rss() : -1;
     EditorBuffer buffer{};
     const int status = plugin->info->rich_write(&read->record->document, &buffer);
     if (status != EDITOR_OK || !buffer.data) {
       state.SkipWithError("the book did not save");
       break;
     }
-    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+    if (resident_mib > 0) peak_rise = (kiv_bench::peak_rss_since_reset_mib() - resident_mib) * (1 << 20);
     saved_bytes = buffer.size;
     buffer.free(&buffer);
   }
@@ -272,7 +248,7 @@ void BM_ZipPassAndHtml(benchmark::State& state) {
   const Book& input = book();
   double peak_rise = -1;
   for (auto _ : state) {
-    const std::int64_t resident = peak_rise < 0 ? reset_peak() : -1;
+    const double resident_mib = peak_rise < 0 ? kiv_bench::reset_peak_rss() : -1;
     // As the plug-in gets it: UTF-8 bytes of the record.
     const QString html = QString::fromUtf8(read->record->document.html, qsizetype(read->record->document.html_len));
     const std::vector<richtext::ZipEntry> entries = richtext::zip_read_all(input.bytes);
@@ -284,7 +260,7 @@ void BM_ZipPassAndHtml(benchmark::State& state) {
       state.SkipWithError("the bare pass failed");
       break;
     }
-    if (resident > 0) peak_rise = double(status_bytes("VmHWM:") - resident);
+    if (resident_mib > 0) peak_rise = (kiv_bench::peak_rss_since_reset_mib() - resident_mib) * (1 << 20);
   }
   state.counters["peak_rise_x"] = peak_rise / double(input.inflated);
   state.SetBytesProcessed(std::int64_t(state.iterations() * input.inflated));
