@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPdfDocument>
 #include <QPdfSearchModel>
 #include <QProcess>
@@ -30,8 +29,10 @@
 
 #include "AppBenchMain.h"
 #include "BenchSupport.h"
+#include "app/io/FsPath.h"
 #include "app/viewers/LinkedPdfView.h"
 #include "app/viewers/PdfAnchors.h"
+#include "tests/app/viewers/PdfFixtures.h"
 
 namespace {
 
@@ -43,16 +44,10 @@ kiv_bench::BenchFolder& folder() {
   return made;
 }
 
-// Ghostscript's PDF of `postscript`, or empty.
+// Ghostscript's PDF of `postscript` on A4 (its default here), or empty.
 QString make_pdf(const char* name, const QByteArray& postscript) {
-  const QString base = QString::fromStdString((folder().dir / name).string());
-  QFile source(base + ".ps");
-  if (!source.open(QIODevice::WriteOnly) || source.write(postscript) != postscript.size()) return {};
-  source.close();
-  QProcess gs;
-  gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + base + ".pdf",
-                  base + ".ps"});
-  return gs.waitForFinished(-1) && gs.exitCode() == 0 ? base + ".pdf" : QString();
+  return pdf_fixture::make(kiv_app::to_qstring(folder().dir), QString::fromLatin1(name), postscript,
+                           QStringLiteral("a4"));
 }
 
 const QString& document_path() {

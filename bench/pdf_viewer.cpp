@@ -16,11 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QProcess>
 #include <memory>
 
 #include "AppBenchMain.h"
@@ -29,6 +27,7 @@
 #include "app/viewers/LinkedPdfView.h"
 #include "app/viewers/PdfPageList.h"
 #include "app/viewers/PdfViewerWidget.h"
+#include "tests/app/viewers/PdfFixtures.h"
 
 namespace {
 
@@ -40,18 +39,12 @@ const QString& document_path() {
   static const QString path = []() -> QString {
     const std::string given = kiv_bench::env_or_empty("KIV_BENCH_FILE");
     if (!given.empty()) return QString::fromStdString(given);
-    const QString base = QString::fromStdString((folder.dir / "pages").string());
-    QFile source(base + ".ps");
     const QByteArray ps = "%!PS\n/Helvetica findfont 12 scalefont setfont\n1 1 " + QByteArray::number(kPages) +
                           " { /n exch def 72 720 moveto (Page ) show n 10 string cvs show\n"
                           "  0 1 29 { 700 exch 20 mul sub 72 exch moveto"
                           " (a line of text to read on the page, and a little more of it) show } for showpage } for\n";
-    if (!source.open(QIODevice::WriteOnly) || source.write(ps) != ps.size()) return {};
-    source.close();
-    QProcess gs;
-    gs.start("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + base + ".pdf",
-                    base + ".ps"});
-    return gs.waitForFinished(-1) && gs.exitCode() == 0 ? base + ".pdf" : QString();
+    // A4 pages, as ghostscript made them here by default.
+    return pdf_fixture::make(kiv_app::to_qstring(folder.dir), QStringLiteral("pages"), ps, QStringLiteral("a4"));
   }();
   return path;
 }
